@@ -1,0 +1,71 @@
+#include "app/JsonFiles.h"
+
+#include <chrono>
+#include <fmt/format.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& path)
+{
+    constexpr int attempts = 3;
+    constexpr auto pauseAfterFailedParse = std::chrono::milliseconds (200);
+
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        std::ifstream in (path);
+        if (! in.is_open())
+            throw std::runtime_error (fmt::format ("can't open: {}", path.string()));
+
+        std::ostringstream content;
+        content << in.rdbuf();
+        const auto text = content.str();
+
+        auto document = std::make_unique<rapidjson::Document>();
+        document->Parse<rapidjson::kParseCommentsFlag> (text.c_str(), text.size());
+
+        if (! document->HasParseError())
+            return document;
+
+        std::this_thread::sleep_for (pauseAfterFailedParse);
+    }
+
+    throw std::runtime_error (fmt::format ("error while parsing json file: {}", path.string()));
+}
+
+void writeTextFile (const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out (path, std::ios::out | std::ios::trunc);
+    if (! out.is_open())
+        throw std::runtime_error (fmt::format ("can't open: {}", path.string()));
+
+    out.write (text.data(), static_cast<std::streamsize> (text.size()));
+    out.close();
+
+    // A full disk or an I/O error shows up only here; a cut file must not pass as written.
+    if (out.fail())
+        throw std::runtime_error (fmt::format ("can't write: {}", path.string()));
+}
+
+void createFolder (const std::filesystem::path& path)
+{
+    if (std::filesystem::exists (path))
+        throw std::runtime_error (fmt::format ("can't create folder: {}, it already exists", path.string()));
+
+    std::filesystem::create_directories (path);
+}
+
+bool removeFileIfExists (const std::filesystem::path& path)
+{
+    if (! std::filesystem::exists (path))
+        return false;
+
+    std::filesystem::remove (path);
+    return true;
+}
+
+bool fileExists (const std::filesystem::path& path)
+{
+    return std::filesystem::exists (path);
+}

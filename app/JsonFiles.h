@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <rapidjson/document.h>
+#include <string>
+
+/** Reads and parses a whole JSON file (comments allowed). A file that cannot be
+    opened fails at once with "can't open: {}"; a file that does not parse is read
+    again, up to three attempts 200 ms apart, before "error while parsing json file: {}"
+    (a writer may be halfway through replacing it). */
+std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& path);
+
+/** Writes the text to the file, creating it or cutting it to zero length first.
+    Throws std::runtime_error "can't open: {}" when the file cannot be opened, and
+    "can't write: {}" when the text could not be written completely. */
+void writeTextFile (const std::filesystem::path& path, const std::string& text);
+
+/** Creates a folder with every missing parent; throws when the path already exists. */
+void createFolder (const std::filesystem::path& path);
+
+/** Removes the file when it exists; false when there was nothing to remove. */
+bool removeFileIfExists (const std::filesystem::path& path);
+
+/** As std::filesystem::exists. */
+bool fileExists (const std::filesystem::path& path);

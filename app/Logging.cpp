@@ -1,0 +1,41 @@
+#include "app/Logging.h"
+
+#include <array>
+#include <spdlog/pattern_formatter.h>
+#include <utility>
+
+void setLogLevel (const std::string& levelName)
+{
+    static constexpr std::array<std::pair<const char*, spdlog::level::level_enum>, 4> levels { {
+        { "debug", spdlog::level::debug },
+        { "info", spdlog::level::info },
+        { "warn", spdlog::level::warn },
+        { "error", spdlog::level::err },
+    } };
+
+    const auto found = std::find_if (levels.begin(), levels.end(), [&] (const auto& entry) { return levelName == entry.first; });
+
+    if (found == levels.end())
+    {
+        spdlog::error ("log level: {} not recognised, going for debug", levelName);
+        spdlog::set_level (spdlog::level::debug);
+    }
+    else
+    {
+        spdlog::set_level (found->second);
+        spdlog::set_formatter (std::make_unique<spdlog::pattern_formatter> ("[%l] %v", spdlog::pattern_time_type::local, "\r\n"));
+    }
+
+    spdlog::info ("logs level is set to: {}", levelName);
+}
+
+void emitEvent (const std::string& name, const std::string& payload)
+{
+    const auto event = fmt::format ("[\"{}\", {}]", name, payload);
+    (void) event;
+}
+
+void emitLogEvent (const std::string& text)
+{
+    emitEvent ("log", fmt::format ("{{\"message\":\"{}\"}}", text));
+}

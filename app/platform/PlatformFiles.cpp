@@ -1,0 +1,75 @@
+#include "app/platform/PlatformFiles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+    #define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace kalvor::studio::platform
+{
+    namespace
+    {
+        int renameNoReplace (const char* from, const char* to)
+        {
+           #ifdef SYS_renameat2
+            return static_cast<int> (::syscall (SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+           #else
+            errno = ENOSYS;
+            return -1;
+           #endif
+        }
+
+        [[noreturn]] void throwError (int error, const std::filesystem::path& from, const std::filesystem::path& to)
+        {
+            throw std::filesystem::filesystem_error ("rename without replacing", from, to, std::error_code (error, std::generic_category()));
+        }
+    } // namespace
+
+    void renameWithoutReplacing (const std::filesystem::path& from, const std::filesystem::path& to)
+    {
+        if (renameNoReplace (from.c_str(), to.c_str()) == 0)
+            return;
+
+        const int error = errno;
+
+        // Some file systems cannot do an exclusive rename. For a plain file, a hard link
+        // followed by removing the old name gives the same guarantee: link() never replaces.
+        if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
+            throwError (error, from, to);
+
+        struct stat info {};
+        if (::lstat (from.c_str(), &info) != 0)
+            throwError (errno, from, to);
+
+        if (S_ISDIR (info.st_mode))
+            throwError (error, from, to);
+
+        if (::link (from.c_str(), to.c_str()) != 0)
+            throwError (errno, from, to);
+
+        if (::unlink (from.c_str()) != 0)
+        {
+            const int unlinkError = errno;
+            ::unlink (to.c_str());
+            throwError (unlinkError, from, to);
+        }
+    }
+
+    bool entryExists (const std::filesystem::path& path) noexcept
+    {
+        struct stat info {};
+        return ::lstat (path.c_str(), &info) == 0;
+    }
+
+    bool isSymbolicLink (const std::filesystem::path& path) noexcept
+    {
+        struct stat info {};
+        return ::lstat (path.c_str(), &info) == 0 && S_ISLNK (info.st_mode);
+    }
+} // namespace kalvor::studio::platform

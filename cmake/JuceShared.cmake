@@ -1,0 +1,65 @@
+# JUCE's module code is compiled exactly once, into juce_shared. Every library,
+# executable and test of the project links this target and never a juce::juce_*
+# module target itself, so no JUCE translation unit is compiled twice.
+
+add_library(juce_shared STATIC "${CMAKE_CURRENT_LIST_DIR}/juce_shared.cpp")
+
+target_link_libraries(juce_shared
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_audio_devices
+        juce::juce_audio_basics
+        juce::juce_gui_extra
+        juce::juce_gui_basics
+        juce::juce_graphics
+        juce::juce_data_structures
+        juce::juce_events
+        juce::juce_core
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+target_compile_definitions(juce_shared
+    PUBLIC
+        JUCE_STANDALONE_APPLICATION=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_USE_DARK_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_USE_LAME_AUDIO_FORMAT=0
+        JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_VST=0
+        JUCE_PLUGINHOST_AU=0
+        JUCE_PLUGINHOST_LADSPA=0
+        JUCE_PLUGINHOST_LV2=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_JACK=0
+        JUCE_ALSA=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+# Re-export what users of JUCE's headers need: the module include folders and
+# the JUCE_MODULE_AVAILABLE_* definitions that the module targets put on us.
+target_compile_definitions(juce_shared INTERFACE
+    $<TARGET_PROPERTY:juce_shared,COMPILE_DEFINITIONS>)
+target_include_directories(juce_shared INTERFACE
+    $<TARGET_PROPERTY:juce_shared,INCLUDE_DIRECTORIES>)
+
+# Debian's JUCE is packaged without its bundled codecs: link the system ones.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KALVOR_CODECS REQUIRED IMPORTED_TARGET flac)
+find_package(CURL REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(ZLIB REQUIRED)
+target_link_libraries(juce_shared PUBLIC PkgConfig::KALVOR_CODECS CURL::libcurl PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+
+set_target_properties(juce_shared PROPERTIES POSITION_INDEPENDENT_CODE ON)

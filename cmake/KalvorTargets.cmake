@@ -1,0 +1,44 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+set(KALVOR_SOURCE_ROOT "${CMAKE_SOURCE_DIR}")
+
+# kalvor_add_library(<name> ALIAS <alias> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# One static library per folder of the layout; includes are qualified from the root.
+function(kalvor_add_library name)
+    cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    if(ARG_ALIAS)
+        add_library(${ARG_ALIAS} ALIAS ${name})
+    endif()
+    target_include_directories(${name} PUBLIC "${KALVOR_SOURCE_ROOT}")
+    target_link_libraries(${name}
+        PUBLIC juce_shared ${ARG_PUBLIC_LIBS}
+        PRIVATE juce::juce_recommended_warning_flags ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# kalvor_add_tests(<name> SOURCES ... [LIBS ...])
+# A GoogleTest program whose tests are registered with ctest one by one.
+function(kalvor_add_tests name)
+    if(NOT KALVOR_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name}
+        PRIVATE ${ARG_LIBS} kalvor::testmain kalvor::testsupport
+                GTest::gtest GTest::gmock juce::juce_recommended_warning_flags)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# kalvor_add_benchmark(<name> SOURCES ... [LIBS ...])
+# A Google Benchmark program, built only for `make bench`.
+function(kalvor_add_benchmark name)
+    if(NOT KALVOR_BUILD_BENCHMARKS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name}
+        PRIVATE ${ARG_LIBS} kalvor::testsupport benchmark::benchmark benchmark::benchmark_main)
+    set_property(GLOBAL APPEND PROPERTY KALVOR_BENCHMARK_TARGETS ${name})
+endfunction()

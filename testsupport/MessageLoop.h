@@ -1,0 +1,15 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace kalvor::testsupport
+{
+    /** Runs the JUCE message loop until the condition holds or the time-out passes.
+        Returns the condition's last answer. Must be called on the message thread. */
+    bool pumpMessagesUntil (const std::function<bool()>& condition,
+                            std::chrono::milliseconds timeout = std::chrono::seconds (10));
+
+    /** Runs the JUCE message loop for a while, delivering whatever is posted. */
+    void pumpMessagesFor (std::chrono::milliseconds duration);
+} // namespace kalvor::testsupport

@@ -1,0 +1,47 @@
+#include "testsupport/TestFolder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace kalvor::testsupport
+{
+    TestFolder::TestFolder (const std::string& prefix)
+    {
+        auto pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("cannot create test folder " + pattern);
+
+        folder = pattern;
+    }
+
+    TestFolder::~TestFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::permissions (folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all (folder, ignored);
+    }
+
+    void writeFile (const std::filesystem::path& file, const std::string& bytes)
+    {
+        if (file.has_parent_path())
+            std::filesystem::create_directories (file.parent_path());
+
+        std::ofstream out (file, std::ios::binary | std::ios::trunc);
+        out.write (bytes.data(), static_cast<std::streamsize> (bytes.size()));
+        if (! out)
+            throw std::runtime_error ("cannot write test file " + file.string());
+    }
+
+    std::string readFile (const std::filesystem::path& file)
+    {
+        std::ifstream in (file, std::ios::binary);
+        if (! in)
+            throw std::runtime_error ("cannot read test file " + file.string());
+
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+} // namespace kalvor::testsupport

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace kalvor::testsupport
+{
+    /** A fresh folder under the test process's temporary folder, removed with everything
+        in it when the object goes. */
+    class TestFolder
+    {
+    public:
+        explicit TestFolder (const std::string& prefix = "test");
+        ~TestFolder();
+
+        TestFolder (const TestFolder&) = delete;
+        TestFolder& operator= (const TestFolder&) = delete;
+
+        const std::filesystem::path& path() const noexcept { return folder; }
+        std::filesystem::path operator/ (const std::filesystem::path& child) const { return folder / child; }
+
+    private:
+        std::filesystem::path folder;
+    };
+
+    /** Writes bytes to a file, creating parent folders; fails the test process loudly if it can't. */
+    void writeFile (const std::filesystem::path& file, const std::string& bytes);
+
+    /** Reads a whole file as bytes; throws when it can't be opened. */
+    std::string readFile (const std::filesystem::path& file);
+} // namespace kalvor::testsupport

@@ -1,0 +1,55 @@
+// The main() of every test program.
+//
+// Each test process gets its own empty home folder (HOME, XDG_CONFIG_HOME, TMPDIR), so
+// tests never read or write the real user's settings and parallel test processes
+// never see each other's files. JUCE's GUI side is initialised once for the process.
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+#include <string>
+
+namespace
+{
+    std::filesystem::path makeIsolatedHome()
+    {
+        const char* base = std::getenv ("TMPDIR");
+        std::string pattern = std::string (base != nullptr && base[0] == '/' ? base : "/tmp") + "/kalvor-test-home-XXXXXX";
+
+        if (::mkdtemp (pattern.data()) == nullptr)
+        {
+            std::perror ("mkdtemp");
+            std::exit (2);
+        }
+
+        const std::filesystem::path home (pattern);
+        std::filesystem::create_directories (home / ".config");
+        std::filesystem::create_directories (home / "tmp");
+
+        ::setenv ("HOME", home.c_str(), 1);
+        ::setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        ::setenv ("TMPDIR", (home / "tmp").c_str(), 1);
+        return home;
+    }
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto home = makeIsolatedHome();
+    int result = 0;
+
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        ::testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+
+    if (std::getenv ("KALVOR_KEEP_TEST_HOME") == nullptr)
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (home, ignored);
+    }
+
+    return result;
+}
