@@ -52,12 +52,26 @@ namespace
         return text.substr (first, text.find_last_not_of (blanks) - first + 1);
     }
 
+    /** The job's cancel check as asked from inside libcurl's callbacks, where no
+        exception may pass: a check that throws counts as a cancellation. */
+    bool askCancelled (const KitNetworkTransfer::CancelCheck& cancelled) noexcept
+    {
+        try
+        {
+            return cancelled && cancelled();
+        }
+        catch (...)
+        {
+            return true;
+        }
+    }
+
     size_t receiveBody (char* data, size_t size, size_t count, void* user)
     {
         auto& exchange = *static_cast<Exchange*> (user);
         const auto bytes = size * count;
 
-        if (exchange.cancelled && exchange.cancelled())
+        if (askCancelled (exchange.cancelled))
         {
             exchange.stoppedByCancel = true;
             return 0;
@@ -103,7 +117,7 @@ namespace
             exchange.lastActivity = Clock::now();
         }
 
-        if (exchange.cancelled && exchange.cancelled())
+        if (askCancelled (exchange.cancelled))
         {
             exchange.stoppedByCancel = true;
             return 1;
