@@ -14,30 +14,30 @@
 
 namespace
 {
-using namespace picturegen;
+    using namespace picturegen;
 
-struct Picture
-{
-    const char* fileName;
-    std::function<void (juce::Graphics&)> draw;
-};
-
-juce::MemoryBlock render (const Picture& picture)
-{
-    juce::Image image (juce::Image::ARGB, pictureSize, pictureSize, true);
+    struct Picture
     {
-        juce::Graphics g (image);
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        picture.draw (g);
+        const char* fileName;
+        std::function<void (juce::Graphics&)> draw;
+    };
+
+    juce::MemoryBlock render (const Picture& picture)
+    {
+        juce::Image image (juce::Image::ARGB, pictureSize, pictureSize, true);
+        {
+            juce::Graphics g (image);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            picture.draw (g);
+        }
+
+        juce::MemoryOutputStream png;
+        juce::PNGImageFormat format;
+        if (! format.writeImageToStream (image, png))
+            throw std::runtime_error (std::string ("cannot encode ") + picture.fileName);
+
+        return png.getMemoryBlock();
     }
-
-    juce::MemoryOutputStream png;
-    juce::PNGImageFormat format;
-    if (! format.writeImageToStream (image, png))
-        throw std::runtime_error (std::string ("cannot encode ") + picture.fileName);
-
-    return png.getMemoryBlock();
-}
 } // namespace
 
 int main (int argc, char** argv)

@@ -4,20 +4,20 @@
 
 namespace
 {
-constexpr float captionKerning = 0.08f;
+    constexpr float captionKerning = 0.08f;
 
-juce::Font withCaptionKerning (juce::Font font)
-{
-    font.setExtraKerningFactor (captionKerning);
-    return font;
-}
+    juce::Font withCaptionKerning (juce::Font font)
+    {
+        font.setExtraKerningFactor (captionKerning);
+        return font;
+    }
 
-juce::Font sansSerifFont (float height)
-{
-    // No typeface of its own: it resolves through the look-and-feel's default
-    // sans-serif typeface when drawn.
-    return withCaptionKerning (juce::Font (juce::Font::getDefaultSansSerifFontName(), height, juce::Font::plain));
-}
+    juce::Font sansSerifFont (float height)
+    {
+        // No typeface of its own: it resolves through the look-and-feel's default
+        // sans-serif typeface when drawn.
+        return withCaptionKerning (juce::Font (juce::Font::getDefaultSansSerifFontName(), height, juce::Font::plain));
+    }
 } // namespace
 
 juce::Typeface::Ptr getMonospacedTypeface()
@@ -49,13 +49,13 @@ void installMonospacedTypeface (juce::LookAndFeel& lookAndFeel)
 
 namespace StudioControls
 {
-juce::Font getLabelFont()
-{
-    return withCaptionKerning (getMonospacedFont (11.0f));
-}
+    juce::Font getLabelFont()
+    {
+        return withCaptionKerning (getMonospacedFont (11.0f));
+    }
 
-juce::Font getBodyFont()
-{
-    return withCaptionKerning (getMonospacedFont (13.0f));
-}
+    juce::Font getBodyFont()
+    {
+        return withCaptionKerning (getMonospacedFont (13.0f));
+    }
 } // namespace StudioControls

@@ -25,10 +25,10 @@ void installMonospacedTypeface (juce::LookAndFeel& lookAndFeel);
 
 namespace StudioControls
 {
-/** The caption font of the control styles, headers and most views: monospaced,
+    /** The caption font of the control styles, headers and most views: monospaced,
         height 11, extra kerning 0.08. */
-juce::Font getLabelFont();
+    juce::Font getLabelFont();
 
-/** The button-text font of the editor styles: monospaced, height 13, extra kerning 0.08. */
-juce::Font getBodyFont();
+    /** The button-text font of the editor styles: monospaced, height 13, extra kerning 0.08. */
+    juce::Font getBodyFont();
 } // namespace StudioControls

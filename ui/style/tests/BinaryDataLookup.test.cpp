@@ -8,43 +8,43 @@
 
 namespace
 {
-struct Resource
-{
-    const char* name;
-    const char* fileName;
-};
+    struct Resource
+    {
+        const char* name;
+        const char* fileName;
+    };
 
-// The embedded resources in their fixed order.
-constexpr Resource resources[] = {
-    { "ShareTechMonoRegular_ttf", "ShareTechMono-Regular.ttf" },
-    { "ShareTechMonoOFL_txt", "ShareTechMono-OFL.txt" },
-    { "snare_png", "snare.png" },
-    { "kick_png", "kick.png" },
-    { "hihat_png", "hihat.png" },
-    { "racktom_png", "rack-tom.png" },
-    { "floortom_png", "floor-tom.png" },
-    { "ride_png", "ride.png" },
-    { "crash_png", "crash.png" },
-    { "kicksilverpearl_png", "kick-silver-pearl.png" },
-    { "kickkalvor_png", "kick-kalvor.png" },
-    { "racktomsilverpearl_png", "rack-tom-silver-pearl.png" },
-    { "racktomkalvor_png", "rack-tom-kalvor.png" },
-    { "floortomsilverpearl_png", "floor-tom-silver-pearl.png" },
-    { "floortomkalvor_png", "floor-tom-kalvor.png" },
-    { "clean_mix_json", "clean.mix.json" },
-};
+    // The embedded resources in their fixed order.
+    constexpr Resource resources[] = {
+        { "ShareTechMonoRegular_ttf", "ShareTechMono-Regular.ttf" },
+        { "ShareTechMonoOFL_txt", "ShareTechMono-OFL.txt" },
+        { "snare_png", "snare.png" },
+        { "kick_png", "kick.png" },
+        { "hihat_png", "hihat.png" },
+        { "racktom_png", "rack-tom.png" },
+        { "floortom_png", "floor-tom.png" },
+        { "ride_png", "ride.png" },
+        { "crash_png", "crash.png" },
+        { "kicksilverpearl_png", "kick-silver-pearl.png" },
+        { "kickkalvor_png", "kick-kalvor.png" },
+        { "racktomsilverpearl_png", "rack-tom-silver-pearl.png" },
+        { "racktomkalvor_png", "rack-tom-kalvor.png" },
+        { "floortomsilverpearl_png", "floor-tom-silver-pearl.png" },
+        { "floortomkalvor_png", "floor-tom-kalvor.png" },
+        { "clean_mix_json", "clean.mix.json" },
+    };
 
-std::string committedFile (const char* fileName)
-{
-    return kalvor::testsupport::readFile (std::filesystem::path (KALVOR_RESOURCES_FOLDER) / fileName);
-}
+    std::string committedFile (const char* fileName)
+    {
+        return kalvor::testsupport::readFile (std::filesystem::path (KALVOR_RESOURCES_FOLDER) / fileName);
+    }
 
-std::string embedded (const char* name)
-{
-    int size = -1;
-    const auto* data = BinaryData::getNamedResource (name, size);
-    return data == nullptr ? std::string() : std::string (data, static_cast<size_t> (size));
-}
+    std::string embedded (const char* name)
+    {
+        int size = -1;
+        const auto* data = BinaryData::getNamedResource (name, size);
+        return data == nullptr ? std::string() : std::string (data, static_cast<size_t> (size));
+    }
 } // namespace
 
 TEST (BinaryData, ListsSixteenResourcesInOrderAndFindsEachByNameAndByFileName)
