@@ -3,9 +3,16 @@
 // Each test process gets its own empty home folder (HOME, XDG_CONFIG_HOME, TMPDIR), so
 // tests never read or write the real user's settings and parallel test processes
 // never see each other's files. JUCE's GUI side is initialised once for the process.
+//
+// The home folder's .asoundrc adds a silent ALSA device, "Silent test device" (ALSA's
+// null PCM), so JUCE's own ALSA device type has something to open on machines without
+// a sound card. It is not paced: its callbacks come as fast as the CPU allows. Tests
+// that need real-time pacing use the device type of SilentAudioDevice.h, which offers
+// a device of the same name.
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <string>
@@ -26,6 +33,11 @@ namespace
         const std::filesystem::path home (pattern);
         std::filesystem::create_directories (home / ".config");
         std::filesystem::create_directories (home / "tmp");
+
+        std::ofstream (home / ".asoundrc") << "pcm.kalvortest {\n"
+                                              "    type null\n"
+                                              "    hint { show on; description \"Silent test device\" }\n"
+                                              "}\n";
 
         ::setenv ("HOME", home.c_str(), 1);
         ::setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
