@@ -20,7 +20,8 @@ namespace kalvor::studio
         /** The same question as a function, for code that takes a cancel check. */
         std::function<bool()> asCheck() const
         {
-            return [f = flag] { return f != nullptr && f->load(); };
+            return [f = flag]
+            { return f != nullptr && f->load(); };
         }
 
     private:

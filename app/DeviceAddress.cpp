@@ -69,7 +69,8 @@ namespace kalvor::studio
                 start = end + 1;
             }
 
-            const bool looksNumeric = std::all_of (host.begin(), host.end(), [] (char c) { return isAsciiDigit (c) || c == '.'; });
+            const bool looksNumeric = std::all_of (host.begin(), host.end(), [] (char c)
+                                                   { return isAsciiDigit (c) || c == '.'; });
             if (looksNumeric && ! isValidIPv4Address (host))
                 throwDeviceAddressError ("The kalvor IPv4 address is invalid.");
         }
@@ -99,8 +100,7 @@ namespace kalvor::studio
         const bool hasForbiddenCharacter = std::any_of (text.begin(), text.end(), [] (char c)
                                                         {
                                                             const auto code = static_cast<unsigned char> (c);
-                                                            return code <= 32 || code == 127 || c == '\\' || c == '?' || c == '#';
-                                                        });
+                                                            return code <= 32 || code == 127 || c == '\\' || c == '?' || c == '#'; });
         if (hasForbiddenCharacter)
             throwDeviceAddressError ("The kalvor address cannot contain spaces, a query, or a fragment.");
 

@@ -13,7 +13,8 @@ void setLogLevel (const std::string& levelName)
         { "error", spdlog::level::err },
     } };
 
-    const auto found = std::find_if (levels.begin(), levels.end(), [&] (const auto& entry) { return levelName == entry.first; });
+    const auto found = std::find_if (levels.begin(), levels.end(), [&] (const auto& entry)
+                                     { return levelName == entry.first; });
 
     if (found == levels.end())
     {

@@ -18,7 +18,8 @@ TaskRunner::~TaskRunner()
 
 std::shared_ptr<std::atomic<bool>> TaskRunner::run (Job job)
 {
-    std::erase_if (tasks, [] (const auto& task) { return task->doneFlag->load(); });
+    std::erase_if (tasks, [] (const auto& task)
+                   { return task->doneFlag->load(); });
 
     auto task = std::make_unique<Task>();
 
@@ -40,8 +41,7 @@ std::shared_ptr<std::atomic<bool>> TaskRunner::run (Job job)
                                     }
 
                                     job = nullptr;
-                                    done->exchange (true);
-                                });
+                                    done->exchange (true); });
 
     auto cancelFlag = task->cancelFlag;
     tasks.push_back (std::move (task));
@@ -50,7 +50,8 @@ std::shared_ptr<std::atomic<bool>> TaskRunner::run (Job job)
 
 std::size_t TaskRunner::runningCount() const noexcept
 {
-    return static_cast<std::size_t> (std::count_if (tasks.begin(), tasks.end(), [] (const auto& task) { return ! task->doneFlag->load(); }));
+    return static_cast<std::size_t> (std::count_if (tasks.begin(), tasks.end(), [] (const auto& task)
+                                                    { return ! task->doneFlag->load(); }));
 }
 
 void TaskRunner::cancelAll()

@@ -11,91 +11,91 @@
 
 namespace kalvor::testsupport
 {
-namespace
-{
-    fakemodule::Options withStore (fakemodule::Options options, const std::filesystem::path& store)
+    namespace
     {
-        options.store = store;
-        options.host = "127.0.0.1";
-        options.port = 0;
-        return options;
+        fakemodule::Options withStore (fakemodule::Options options, const std::filesystem::path& store)
+        {
+            options.store = store;
+            options.host = "127.0.0.1";
+            options.port = 0;
+            return options;
+        }
+
+        void addExtension (X509* certificate, int nid, const char* value)
+        {
+            X509V3_CTX context;
+            X509V3_set_ctx_nodb (&context);
+            X509V3_set_ctx (&context, certificate, certificate, nullptr, nullptr, 0);
+
+            auto* extension = X509V3_EXT_conf_nid (nullptr, &context, nid, value);
+            if (extension == nullptr || X509_add_ext (certificate, extension, -1) != 1)
+                throw std::runtime_error ("cannot add a certificate extension");
+
+            X509_EXTENSION_free (extension);
+        }
+
+        void writePem (const std::filesystem::path& file, const std::function<int (FILE*)>& write)
+        {
+            std::unique_ptr<FILE, int (*) (FILE*)> stream (std::fopen (file.c_str(), "wb"), &std::fclose);
+            if (stream == nullptr || write (stream.get()) != 1)
+                throw std::runtime_error ("cannot write " + file.string());
+        }
+    } // namespace
+
+    FakeModule::FakeModule (fakemodule::Options options) : server (withStore (std::move (options), store.path()))
+    {
+        server.start();
     }
 
-    void addExtension (X509* certificate, int nid, const char* value)
+    FakeModule::~FakeModule()
     {
-        X509V3_CTX context;
-        X509V3_set_ctx_nodb (&context);
-        X509V3_set_ctx (&context, certificate, certificate, nullptr, nullptr, 0);
-
-        auto* extension = X509V3_EXT_conf_nid (nullptr, &context, nid, value);
-        if (extension == nullptr || X509_add_ext (certificate, extension, -1) != 1)
-            throw std::runtime_error ("cannot add a certificate extension");
-
-        X509_EXTENSION_free (extension);
+        server.stop();
     }
 
-    void writePem (const std::filesystem::path& file, const std::function<int (FILE*)>& write)
+    std::vector<std::string> FakeModule::requestLines() const
     {
-        std::unique_ptr<FILE, int (*) (FILE*)> stream (std::fopen (file.c_str(), "wb"), &std::fclose);
-        if (stream == nullptr || write (stream.get()) != 1)
-            throw std::runtime_error ("cannot write " + file.string());
+        std::vector<std::string> lines;
+        for (const auto& request : server.requests())
+            lines.push_back (request.method + " " + request.target);
+
+        return lines;
     }
-} // namespace
 
-FakeModule::FakeModule (fakemodule::Options options) : server (withStore (std::move (options), store.path()))
-{
-    server.start();
-}
+    bool FakeModule::hasReceived (const std::string& method, const std::string& targetPrefix) const
+    {
+        for (const auto& request : server.requests())
+            if (request.method == method && request.target.rfind (targetPrefix, 0) == 0)
+                return true;
 
-FakeModule::~FakeModule()
-{
-    server.stop();
-}
+        return false;
+    }
 
-std::vector<std::string> FakeModule::requestLines() const
-{
-    std::vector<std::string> lines;
-    for (const auto& request : server.requests())
-        lines.push_back (request.method + " " + request.target);
+    void writeSelfSignedCertificate (const std::filesystem::path& certificateFile, const std::filesystem::path& privateKeyFile)
+    {
+        std::unique_ptr<EVP_PKEY, void (*) (EVP_PKEY*)> key (EVP_RSA_gen (2048), &EVP_PKEY_free);
+        std::unique_ptr<X509, void (*) (X509*)> certificate (X509_new(), &X509_free);
+        if (key == nullptr || certificate == nullptr)
+            throw std::runtime_error ("cannot make a test key");
 
-    return lines;
-}
+        X509_set_version (certificate.get(), 2);
+        ASN1_INTEGER_set (X509_get_serialNumber (certificate.get()), 1);
+        X509_gmtime_adj (X509_getm_notBefore (certificate.get()), -60);
+        X509_gmtime_adj (X509_getm_notAfter (certificate.get()), 60 * 60 * 24);
+        X509_set_pubkey (certificate.get(), key.get());
 
-bool FakeModule::hasReceived (const std::string& method, const std::string& targetPrefix) const
-{
-    for (const auto& request : server.requests())
-        if (request.method == method && request.target.rfind (targetPrefix, 0) == 0)
-            return true;
+        auto* name = X509_get_subject_name (certificate.get());
+        X509_NAME_add_entry_by_txt (name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*> ("Kalvor test module"), -1, -1, 0);
+        X509_set_issuer_name (certificate.get(), name);
 
-    return false;
-}
+        addExtension (certificate.get(), NID_basic_constraints, "critical,CA:TRUE");
+        addExtension (certificate.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
 
-void writeSelfSignedCertificate (const std::filesystem::path& certificateFile, const std::filesystem::path& privateKeyFile)
-{
-    std::unique_ptr<EVP_PKEY, void (*) (EVP_PKEY*)> key (EVP_RSA_gen (2048), &EVP_PKEY_free);
-    std::unique_ptr<X509, void (*) (X509*)> certificate (X509_new(), &X509_free);
-    if (key == nullptr || certificate == nullptr)
-        throw std::runtime_error ("cannot make a test key");
+        if (X509_sign (certificate.get(), key.get(), EVP_sha256()) == 0)
+            throw std::runtime_error ("cannot sign the test certificate");
 
-    X509_set_version (certificate.get(), 2);
-    ASN1_INTEGER_set (X509_get_serialNumber (certificate.get()), 1);
-    X509_gmtime_adj (X509_getm_notBefore (certificate.get()), -60);
-    X509_gmtime_adj (X509_getm_notAfter (certificate.get()), 60 * 60 * 24);
-    X509_set_pubkey (certificate.get(), key.get());
-
-    auto* name = X509_get_subject_name (certificate.get());
-    X509_NAME_add_entry_by_txt (name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*> ("Kalvor test module"), -1, -1, 0);
-    X509_set_issuer_name (certificate.get(), name);
-
-    addExtension (certificate.get(), NID_basic_constraints, "critical,CA:TRUE");
-    addExtension (certificate.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
-
-    if (X509_sign (certificate.get(), key.get(), EVP_sha256()) == 0)
-        throw std::runtime_error ("cannot sign the test certificate");
-
-    writePem (certificateFile, [&] (FILE* f)
-              { return PEM_write_X509 (f, certificate.get()); });
-    writePem (privateKeyFile, [&] (FILE* f)
-              { return PEM_write_PrivateKey (f, key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
-}
+        writePem (certificateFile, [&] (FILE* f)
+                  { return PEM_write_X509 (f, certificate.get()); });
+        writePem (privateKeyFile, [&] (FILE* f)
+                  { return PEM_write_PrivateKey (f, key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
+    }
 } // namespace kalvor::testsupport

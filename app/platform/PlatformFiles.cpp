@@ -17,12 +17,12 @@ namespace kalvor::studio::platform
     {
         int renameNoReplace (const char* from, const char* to)
         {
-           #ifdef SYS_renameat2
+#ifdef SYS_renameat2
             return static_cast<int> (::syscall (SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
-           #else
+#else
             errno = ENOSYS;
             return -1;
-           #endif
+#endif
         }
 
         [[noreturn]] void throwError (int error, const std::filesystem::path& from, const std::filesystem::path& to)
@@ -43,7 +43,9 @@ namespace kalvor::studio::platform
         if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
             throwError (error, from, to);
 
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::lstat (from.c_str(), &info) != 0)
             throwError (errno, from, to);
 
@@ -63,13 +65,17 @@ namespace kalvor::studio::platform
 
     bool entryExists (const std::filesystem::path& path) noexcept
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return ::lstat (path.c_str(), &info) == 0;
     }
 
     bool isSymbolicLink (const std::filesystem::path& path) noexcept
     {
-        struct stat info {};
+        struct stat info
+        {
+        };
         return ::lstat (path.c_str(), &info) == 0 && S_ISLNK (info.st_mode);
     }
 } // namespace kalvor::studio::platform

@@ -3,9 +3,9 @@
 #include "testsupport/TestFolder.h"
 
 #include <chrono>
-#include <thread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using kalvor::testsupport::readFile;
@@ -48,7 +48,8 @@ TEST (ReadJsonFile, MissingFileFailsAtOnce)
     TestFolder folder;
     const auto path = folder / "absent.json";
 
-    const auto [message, duration] = failureAndDuration ([&] { readJsonFile (path); });
+    const auto [message, duration] = failureAndDuration ([&]
+                                                         { readJsonFile (path); });
     EXPECT_EQ (message, "can't open: " + path.string());
     EXPECT_LT (duration, std::chrono::milliseconds (150)); // no retry pause for a file that is not there
 }
@@ -62,7 +63,8 @@ TEST (ReadJsonFile, UnparsableFileIsTriedThreeTimesBeforeItCountsAsBroken)
         const auto path = folder / "broken.json";
         writeFile (path, content);
 
-        const auto [message, duration] = failureAndDuration ([&] { readJsonFile (path); });
+        const auto [message, duration] = failureAndDuration ([&]
+                                                             { readJsonFile (path); });
         EXPECT_EQ (message, "error while parsing json file: " + path.string()) << content;
         EXPECT_GE (duration, std::chrono::milliseconds (600)) << "three attempts, each followed by a 200 ms pause";
     }
@@ -77,8 +79,7 @@ TEST (ReadJsonFile, AFileRepairedBetweenAttemptsIsRead)
     std::thread repair ([&]
                         {
                             std::this_thread::sleep_for (std::chrono::milliseconds (250));
-                            writeFile (path, "{\"a\": 5}");
-                        });
+                            writeFile (path, "{\"a\": 5}"); });
 
     const auto document = readJsonFile (path);
     repair.join();
@@ -94,7 +95,8 @@ TEST (WriteTextFile, CreatesOrTruncates)
     writeTextFile (path, "short");
     EXPECT_EQ (readFile (path), "short");
 
-    const auto [message, duration] = failureAndDuration ([&] { writeTextFile (folder / "no" / "such" / "folder.txt", "x"); });
+    const auto [message, duration] = failureAndDuration ([&]
+                                                         { writeTextFile (folder / "no" / "such" / "folder.txt", "x"); });
     EXPECT_EQ (message, "can't open: " + (folder / "no" / "such" / "folder.txt").string());
 }
 
@@ -103,7 +105,8 @@ TEST (WriteTextFile, AFailedWriteThrowsInsteadOfPassingAsWritten)
     if (::access ("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full on this machine";
 
-    const auto [message, duration] = failureAndDuration ([] { writeTextFile ("/dev/full", std::string (1 << 16, 'x')); });
+    const auto [message, duration] = failureAndDuration ([]
+                                                         { writeTextFile ("/dev/full", std::string (1 << 16, 'x')); });
     EXPECT_EQ (message, "can't write: /dev/full");
 }
 
@@ -115,7 +118,8 @@ TEST (FolderAndFileFunctions, CreateRemoveAndExist)
     createFolder (nested);
     EXPECT_TRUE (fileExists (nested));
 
-    const auto [message, duration] = failureAndDuration ([&] { createFolder (nested); });
+    const auto [message, duration] = failureAndDuration ([&]
+                                                         { createFolder (nested); });
     EXPECT_EQ (message, "can't create folder: " + nested.string() + ", it already exists");
 
     writeFile (nested / "f.txt", "x");

@@ -1,7 +1,7 @@
 #include "app/JsonValidation.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -108,13 +108,17 @@ TEST (ValidateJsonMember, MessagesCarryThePathPrefixAndTheQuotedName)
 
     EXPECT_NO_THROW (validateJsonMember ("missing", object, false, JsonType::Int, ""));
 
-    EXPECT_EQ (messageOf ([&] { validateJsonMember ("missing", object, true, JsonType::Int, ""); }),
+    EXPECT_EQ (messageOf ([&]
+                          { validateJsonMember ("missing", object, true, JsonType::Int, ""); }),
                R"( \"missing\" not found)");
-    EXPECT_EQ (messageOf ([&] { validateJsonMember ("missing", object, true, JsonType::Int, "tracks[2]"); }),
+    EXPECT_EQ (messageOf ([&]
+                          { validateJsonMember ("missing", object, true, JsonType::Int, "tracks[2]"); }),
                R"(tracks[2] ->  \"missing\" not found)");
-    EXPECT_EQ (messageOf ([&] { validateJsonMember ("rate", object, true, JsonType::Int, ""); }),
+    EXPECT_EQ (messageOf ([&]
+                          { validateJsonMember ("rate", object, true, JsonType::Int, ""); }),
                " rate: must be an int");
-    EXPECT_EQ (messageOf ([&] { validateJsonMember ("rate", object, false, JsonType::Int, "info"); }),
+    EXPECT_EQ (messageOf ([&]
+                          { validateJsonMember ("rate", object, false, JsonType::Int, "info"); }),
                "info ->  rate: must be an int");
 }
 
@@ -136,7 +140,9 @@ TEST (ValidateJsonMember, RulesApplyInListOrderAndTheFirstFailureWins)
         { JsonType::Int, true, "b" },
     };
 
-    EXPECT_EQ (messageOf ([&] { validateJsonMembers (object, rules, "root"); }), R"(root ->  \"c\" not found)");
+    EXPECT_EQ (messageOf ([&]
+                          { validateJsonMembers (object, rules, "root"); }),
+               R"(root ->  \"c\" not found)");
 }
 
 TEST (SetMembers, ASetMemberMovesToTheEndAndTheOthersKeepTheirOrder)
@@ -159,5 +165,7 @@ TEST (SetMembers, AddIntMemberIfMissingAppendsOrValidates)
     addIntMemberIfMissing ("bufferSize", document, 64, document, "");
     EXPECT_EQ (compactText (document), R"({"bufferSize":128,"bad":-3,"sampleRate":44100})");
 
-    EXPECT_EQ (messageOf ([&] { addIntMemberIfMissing ("bad", document, 1, document, ""); }), " bad: must be a positive integer");
+    EXPECT_EQ (messageOf ([&]
+                          { addIntMemberIfMissing ("bad", document, 1, document, ""); }),
+               " bad: must be a positive integer");
 }

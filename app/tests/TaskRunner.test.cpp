@@ -18,8 +18,7 @@ TEST (TaskRunner, TheReturnedFlagIsTheOneTheJobSees)
                             {
                                 while (! token.isCancelled())
                                     std::this_thread::sleep_for (1ms);
-                                seen.set_value();
-                            });
+                                seen.set_value(); });
 
     flag->store (true);
     EXPECT_EQ (seen.get_future().wait_for (10s), std::future_status::ready);
@@ -32,7 +31,8 @@ TEST (TaskRunner, FinishedJobsAreForgottenWhenTheNextOneStarts)
     auto released = release.get_future().share();
 
     runner.run ([] (CancellationToken) {});
-    runner.run ([released] (CancellationToken) { released.wait(); });
+    runner.run ([released] (CancellationToken)
+                { released.wait(); });
 
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (runner.runningCount() != 1 && std::chrono::steady_clock::now() < deadline)
@@ -54,16 +54,14 @@ TEST (TaskRunner, CancelAllSetsEveryFlagThenWaitsForJobsThatIgnoreIt)
     runner.run ([&] (CancellationToken)
                 {
                     std::this_thread::sleep_for (100ms);
-                    slowJobFinished = true;
-                });
+                    slowJobFinished = true; });
 
     for (int i = 0; i < 3; ++i)
         runner.run ([&] (CancellationToken token)
                     {
                         while (! token.isCancelled())
                             std::this_thread::sleep_for (1ms);
-                        ++cancelledJobs;
-                    });
+                        ++cancelledJobs; });
 
     runner.cancelAll();
 
@@ -87,7 +85,8 @@ TEST (TaskRunner, AnEscapingExceptionIsLoggedAndDoesNotEndTheProcess)
 {
     {
         TaskRunner runner;
-        runner.run ([] (CancellationToken) { throw std::runtime_error ("disk on fire"); });
+        runner.run ([] (CancellationToken)
+                    { throw std::runtime_error ("disk on fire"); });
     }
 
     EXPECT_EQ (LogHistory::getInstance().snapshot().back(), "[error]: background job failed: disk on fire");

@@ -7,14 +7,14 @@
 /** The HTTP exchange behind KitNetworkTransfer's default transport, over libcurl. */
 namespace kalvor::studio::httpexchange
 {
-/** Performs one request: the method with its body and headers (Content-Length is left
+    /** Performs one request: the method with its body and headers (Content-Length is left
         to libcurl), no redirects followed, HTTPS peers verified against the system's
         certificate authorities, or only against certificateAuthorityFile when one is
         given (tests use it to trust their own server). Gives up with status 0 when
         nothing moves for request.timeoutMs, when the connection fails or the reply is
         cut off. Throws KitNetworkTransfer::Error code 0 once cancelled (polled every few
         milliseconds while waiting) and code 4 for a reply body above 1 MiB. */
-KitNetworkTransfer::Response perform (const KitNetworkTransfer::Request& request,
-                                      const KitNetworkTransfer::CancelCheck& cancelled,
-                                      const std::string& certificateAuthorityFile = {});
+    KitNetworkTransfer::Response perform (const KitNetworkTransfer::Request& request,
+                                          const KitNetworkTransfer::CancelCheck& cancelled,
+                                          const std::string& certificateAuthorityFile = {});
 } // namespace kalvor::studio::httpexchange

@@ -10,342 +10,342 @@
 
 namespace kalvor::studio
 {
-namespace
-{
-    namespace fs = std::filesystem;
-
-    constexpr const char* transfersPath = "/api/studio-kit-transfers";
-    constexpr std::uint64_t largestExactJsonInteger = 9007199254740991ull; // 2^53 - 1
-    constexpr std::size_t maximumFileCount = 100000;
-    constexpr std::uint64_t chunkBytes = 1048576;
-    constexpr int completionTimeoutMs = 300000;
-    constexpr std::size_t maximumIdLength = 200;
-    constexpr int maximumWarningCharacters = 400;
-
-    const char* const fileChanged = "An exported file changed while the kit was being sent.";
-
-    std::string utf8Of (const fs::path& path)
+    namespace
     {
-        const auto text = path.generic_u8string();
-        return { text.begin(), text.end() };
-    }
+        namespace fs = std::filesystem;
 
-    fs::path pathFromUtf8 (const std::string& text)
-    {
-        return fs::path (std::u8string (text.begin(), text.end()));
-    }
+        constexpr const char* transfersPath = "/api/studio-kit-transfers";
+        constexpr std::uint64_t largestExactJsonInteger = 9007199254740991ull; // 2^53 - 1
+        constexpr std::size_t maximumFileCount = 100000;
+        constexpr std::uint64_t chunkBytes = 1048576;
+        constexpr int completionTimeoutMs = 300000;
+        constexpr std::size_t maximumIdLength = 200;
+        constexpr int maximumWarningCharacters = 400;
 
-    bool isValidTransferId (const juce::var& id)
-    {
-        if (! id.isString())
-            return false;
+        const char* const fileChanged = "An exported file changed while the kit was being sent.";
 
-        const auto text = id.toString().toStdString();
-        if (text.empty() || text.size() > maximumIdLength)
-            return false;
-
-        return std::all_of (text.begin(), text.end(), [] (char c)
-                            { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'; });
-    }
-
-    bool isStringEqualTo (const juce::var& value, const std::string& expected)
-    {
-        return value.isString() && value.toString().toStdString() == expected;
-    }
-
-    juce::var creationBody (const std::vector<KitNetworkTransfer::ExportedFile>& files,
-                            const std::string& kitName,
-                            bool selection,
-                            const std::string& revision)
-    {
-        juce::Array<juce::var> fileList;
-        fileList.ensureStorageAllocated (static_cast<int> (files.size()));
-
-        for (const auto& file : files)
+        std::string utf8Of (const fs::path& path)
         {
-            auto* entry = new juce::DynamicObject();
-            entry->setProperty ("path", juce::String::fromUTF8 (file.relativePath.data(), static_cast<int> (file.relativePath.size())));
-            entry->setProperty ("size", static_cast<juce::int64> (file.size));
-            fileList.add (juce::var (entry));
+            const auto text = path.generic_u8string();
+            return { text.begin(), text.end() };
         }
 
-        auto* body = new juce::DynamicObject();
-        const juce::var result (body);
-        body->setProperty ("kitName", juce::String::fromUTF8 (kitName.data(), static_cast<int> (kitName.size())));
-        body->setProperty ("files", fileList);
-
-        if (selection)
+        fs::path pathFromUtf8 (const std::string& text)
         {
-            body->setProperty ("mode", "selection");
-            body->setProperty ("revision", juce::String::fromUTF8 (revision.data(), static_cast<int> (revision.size())));
+            return fs::path (std::u8string (text.begin(), text.end()));
         }
 
-        return result;
-    }
-} // namespace
-
-//==============================================================================
-std::vector<KitNetworkTransfer::ExportedFile> KitNetworkTransfer::scanExportedKit (const fs::path& exportFolder,
-                                                                                   const CancelCheck& cancelled,
-                                                                                   std::uint64_t& totalBytes)
-{
-    jassert (totalBytes == 0);
-
-    // symlink_status throws for real file-system errors but answers not_found for a
-    // missing path, which is refused like any other non-folder.
-    if (fs::symlink_status (exportFolder).type() != fs::file_type::directory)
-        throw Error (Error::invalidKit, "The exported kit must be a directory, not a symbolic link.");
-
-    std::vector<ExportedFile> files;
-
-    for (fs::recursive_directory_iterator walk (exportFolder, fs::directory_options::none), end; walk != end; ++walk)
-    {
-        throwIfCancelled (cancelled);
-
-        const auto& entry = *walk;
-        const auto type = fs::symlink_status (entry.path()).type();
-
-        if (type == fs::file_type::directory)
-            continue;
-
-        if (type != fs::file_type::regular)
-            throw Error (Error::invalidKit, "The exported kit contains a symbolic link or an unsupported file.");
-
-        const auto relative = entry.path().lexically_relative (exportFolder);
-        const auto relativeText = utf8Of (relative);
-
-        if (relative.empty() || relative.is_absolute() || *relative.begin() == ".." || relativeText.find ('\\') != std::string::npos)
-            throw Error (Error::invalidKit, "An exported file has an invalid relative path.");
-
-        const auto size = static_cast<std::uint64_t> (fs::file_size (entry.path()));
-
-        if (size > largestExactJsonInteger || totalBytes > largestExactJsonInteger - size)
-            throw Error (Error::invalidKit, "The exported kit is too large to send.");
-
-        totalBytes += size;
-        files.push_back ({ entry.path(), relativeText, size });
-
-        if (files.size() > maximumFileCount)
-            throw Error (Error::invalidKit, "The exported kit contains too many files to send.");
-    }
-
-    if (files.empty())
-        throw Error (Error::invalidKit, "The exported kit contains no files.");
-
-    std::sort (files.begin(), files.end(), [] (const ExportedFile& a, const ExportedFile& b)
-               { return a.relativePath < b.relativePath; });
-    return files;
-}
-
-bool KitNetworkTransfer::fileUnchanged (const fs::path& exportFolder, const ExportedFile& file)
-{
-    if (fs::symlink_status (exportFolder).type() != fs::file_type::directory)
-        return false;
-
-    // Each step is looked at without following links, so a folder swapped for a
-    // link since the scan is noticed rather than read through.
-    auto current = exportFolder;
-    std::size_t start = 0;
-
-    for (;;)
-    {
-        const auto slash = file.relativePath.find ('/', start);
-        current /= pathFromUtf8 (file.relativePath.substr (start, slash == std::string::npos ? std::string::npos : slash - start));
-        const auto type = fs::symlink_status (current).type();
-
-        if (slash == std::string::npos)
-            return type == fs::file_type::regular && static_cast<std::uint64_t> (fs::file_size (current)) == file.size;
-
-        if (type != fs::file_type::directory)
-            return false;
-
-        start = slash + 1;
-    }
-}
-
-//==============================================================================
-void KitNetworkTransfer::sendKit (const fs::path& exportFolder,
-                                  const std::string& kitName,
-                                  const ProgressFunction& progress,
-                                  const CancelCheck& cancelled)
-{
-    requireValidKitName (kitName);
-    lastReloadWarning.clear();
-
-    if (selectionUpdate && (selectionKitName != kitName || selectionRevision.empty()))
-        throw Error (Error::invalidKit, "Check the destination kit before sending selected instruments.");
-
-    std::string transferId;
-    std::string transferPath;
-
-    const auto abandon = [&]
-    {
-        if (transferPath.empty())
-            return;
-
-        try
+        bool isValidTransferId (const juce::var& id)
         {
-            request ("DELETE", transferPath, {}, {}, {});
+            if (! id.isString())
+                return false;
+
+            const auto text = id.toString().toStdString();
+            if (text.empty() || text.size() > maximumIdLength)
+                return false;
+
+            return std::all_of (text.begin(), text.end(), [] (char c)
+                                { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'; });
         }
-        catch (...)
+
+        bool isStringEqualTo (const juce::var& value, const std::string& expected)
         {
-            // The failure that brought us here is the one to report.
+            return value.isString() && value.toString().toStdString() == expected;
         }
-    };
 
-    try
+        juce::var creationBody (const std::vector<KitNetworkTransfer::ExportedFile>& files,
+                                const std::string& kitName,
+                                bool selection,
+                                const std::string& revision)
+        {
+            juce::Array<juce::var> fileList;
+            fileList.ensureStorageAllocated (static_cast<int> (files.size()));
+
+            for (const auto& file : files)
+            {
+                auto* entry = new juce::DynamicObject();
+                entry->setProperty ("path", juce::String::fromUTF8 (file.relativePath.data(), static_cast<int> (file.relativePath.size())));
+                entry->setProperty ("size", static_cast<juce::int64> (file.size));
+                fileList.add (juce::var (entry));
+            }
+
+            auto* body = new juce::DynamicObject();
+            const juce::var result (body);
+            body->setProperty ("kitName", juce::String::fromUTF8 (kitName.data(), static_cast<int> (kitName.size())));
+            body->setProperty ("files", fileList);
+
+            if (selection)
+            {
+                body->setProperty ("mode", "selection");
+                body->setProperty ("revision", juce::String::fromUTF8 (revision.data(), static_cast<int> (revision.size())));
+            }
+
+            return result;
+        }
+    } // namespace
+
+    //==============================================================================
+    std::vector<KitNetworkTransfer::ExportedFile> KitNetworkTransfer::scanExportedKit (const fs::path& exportFolder,
+                                                                                       const CancelCheck& cancelled,
+                                                                                       std::uint64_t& totalBytes)
     {
-        std::uint64_t total = 0;
-        const auto files = scanExportedKit (exportFolder, cancelled, total);
+        jassert (totalBytes == 0);
 
-        createTransfer (files, kitName, cancelled, transferId, transferPath);
+        // symlink_status throws for real file-system errors but answers not_found for a
+        // missing path, which is refused like any other non-folder.
+        if (fs::symlink_status (exportFolder).type() != fs::file_type::directory)
+            throw Error (Error::invalidKit, "The exported kit must be a directory, not a symbolic link.");
 
-        if (progress)
-            progress (0, total);
+        std::vector<ExportedFile> files;
 
-        uploadFiles (exportFolder, files, transferPath, total, progress, cancelled);
-        completeTransfer (transferId, transferPath, kitName);
-    }
-    catch (const fs::filesystem_error& e)
-    {
-        abandon();
-        throw Error (Error::invalidKit, std::string ("Could not read the exported kit: ") + e.what());
-    }
-    catch (...)
-    {
-        abandon();
-        throw;
-    }
-}
-
-void KitNetworkTransfer::createTransfer (const std::vector<ExportedFile>& files,
-                                         const std::string& kitName,
-                                         const CancelCheck& cancelled,
-                                         std::string& transferId,
-                                         std::string& transferPath)
-{
-    const auto reply = request ("POST", transfersPath, jsonBody (creationBody (files, kitName, selectionUpdate, selectionRevision)), "application/json", cancelled);
-    reply.requireStatus (201, true);
-    const auto answer = reply.json();
-
-    const auto id = answer["id"];
-    if (! isValidTransferId (id))
-        throw Error (Error::incompatibleDevice, "kalvor returned an invalid transfer identifier.");
-
-    // From here on the device holds a transfer that a failure must abandon.
-    transferId = id.toString().toStdString();
-    transferPath = std::string (transfersPath) + "/" + transferId;
-
-    requireProtocolVersion (answer);
-
-    if (selectionUpdate && ! isStringEqualTo (answer["mode"], "selection"))
-        throw Error (Error::incompatibleDevice, "kalvor did not confirm a selection update. No sound files were sent.");
-
-    throwIfCancelled (cancelled);
-}
-
-void KitNetworkTransfer::uploadFiles (const fs::path& exportFolder,
-                                      const std::vector<ExportedFile>& files,
-                                      const std::string& transferPath,
-                                      std::uint64_t total,
-                                      const ProgressFunction& progress,
-                                      const CancelCheck& cancelled)
-{
-    std::uint64_t sent = 0;
-
-    for (std::size_t index = 0; index < files.size(); ++index)
-    {
-        const auto& file = files[index];
-        throwIfCancelled (cancelled);
-
-        if (! fileUnchanged (exportFolder, file))
-            throw Error (Error::invalidKit, fileChanged);
-
-        std::ifstream stream (file.fullPath, std::ios::binary);
-        if (! stream.is_open())
-            throw Error (Error::invalidKit, "Could not read an exported kit file.");
-
-        for (std::uint64_t offset = 0; offset < file.size;)
+        for (fs::recursive_directory_iterator walk (exportFolder, fs::directory_options::none), end; walk != end; ++walk)
         {
             throwIfCancelled (cancelled);
 
-            const auto chunk = std::min (file.size - offset, chunkBytes);
-            std::vector<char> bytes (static_cast<std::size_t> (chunk));
-            stream.read (bytes.data(), static_cast<std::streamsize> (chunk));
+            const auto& entry = *walk;
+            const auto type = fs::symlink_status (entry.path()).type();
 
-            if (static_cast<std::uint64_t> (stream.gcount()) != chunk)
-                throw Error (Error::invalidKit, fileChanged);
+            if (type == fs::file_type::directory)
+                continue;
 
-            const auto path = transferPath + "/files/" + std::to_string (index) + "?offset=" + std::to_string (offset);
-            const auto reply = request ("PUT", path, std::move (bytes), "application/octet-stream", cancelled);
-            reply.requireStatus (200, false);
+            if (type != fs::file_type::regular)
+                throw Error (Error::invalidKit, "The exported kit contains a symbolic link or an unsupported file.");
 
-            const auto confirmed = reply.json()["offset"];
-            if (! ((confirmed.isInt() || confirmed.isInt64()) && static_cast<juce::int64> (confirmed) == static_cast<juce::int64> (offset + chunk)))
-                throw Error (Error::incompatibleDevice, "kalvor did not confirm all bytes of the uploaded file.");
+            const auto relative = entry.path().lexically_relative (exportFolder);
+            const auto relativeText = utf8Of (relative);
 
-            offset += chunk;
-            sent += chunk;
+            if (relative.empty() || relative.is_absolute() || *relative.begin() == ".." || relativeText.find ('\\') != std::string::npos)
+                throw Error (Error::invalidKit, "An exported file has an invalid relative path.");
 
-            if (progress)
-                progress (sent, total);
+            const auto size = static_cast<std::uint64_t> (fs::file_size (entry.path()));
+
+            if (size > largestExactJsonInteger || totalBytes > largestExactJsonInteger - size)
+                throw Error (Error::invalidKit, "The exported kit is too large to send.");
+
+            totalBytes += size;
+            files.push_back ({ entry.path(), relativeText, size });
+
+            if (files.size() > maximumFileCount)
+                throw Error (Error::invalidKit, "The exported kit contains too many files to send.");
         }
 
-        if (stream.peek() != std::ifstream::traits_type::eof())
-            throw Error (Error::invalidKit, fileChanged);
+        if (files.empty())
+            throw Error (Error::invalidKit, "The exported kit contains no files.");
+
+        std::sort (files.begin(), files.end(), [] (const ExportedFile& a, const ExportedFile& b)
+                   { return a.relativePath < b.relativePath; });
+        return files;
     }
-}
 
-void KitNetworkTransfer::completeTransfer (const std::string& transferId, const std::string& transferPath, const std::string& kitName)
-{
-    // The completion runs to its end whatever the job wants: once the device may be
-    // installing the kit, only its answer (or the confirmation below) can say how it went.
-    try
+    bool KitNetworkTransfer::fileUnchanged (const fs::path& exportFolder, const ExportedFile& file)
     {
-        const auto reply = request ("POST", transferPath + "/complete", { '{', '}' }, "application/json", {}, completionTimeoutMs);
-        reply.requireStatus (200, false);
-        const auto answer = reply.json();
+        if (fs::symlink_status (exportFolder).type() != fs::file_type::directory)
+            return false;
 
-        if (! isStringEqualTo (answer["kit"], kitName))
-            throw Error (Error::incompatibleDevice, "kalvor did not confirm the completed kit.");
+        // Each step is looked at without following links, so a folder swapped for a
+        // link since the scan is noticed rather than read through.
+        auto current = exportFolder;
+        std::size_t start = 0;
 
-        keepReloadWarning (answer);
+        for (;;)
+        {
+            const auto slash = file.relativePath.find ('/', start);
+            current /= pathFromUtf8 (file.relativePath.substr (start, slash == std::string::npos ? std::string::npos : slash - start));
+            const auto type = fs::symlink_status (current).type();
+
+            if (slash == std::string::npos)
+                return type == fs::file_type::regular && static_cast<std::uint64_t> (fs::file_size (current)) == file.size;
+
+            if (type != fs::file_type::directory)
+                return false;
+
+            start = slash + 1;
+        }
     }
-    catch (...)
+
+    //==============================================================================
+    void KitNetworkTransfer::sendKit (const fs::path& exportFolder,
+                                      const std::string& kitName,
+                                      const ProgressFunction& progress,
+                                      const CancelCheck& cancelled)
     {
-        if (! transferConfirmedComplete (transferId, transferPath, kitName))
+        requireValidKitName (kitName);
+        lastReloadWarning.clear();
+
+        if (selectionUpdate && (selectionKitName != kitName || selectionRevision.empty()))
+            throw Error (Error::invalidKit, "Check the destination kit before sending selected instruments.");
+
+        std::string transferId;
+        std::string transferPath;
+
+        const auto abandon = [&]
+        {
+            if (transferPath.empty())
+                return;
+
+            try
+            {
+                request ("DELETE", transferPath, {}, {}, {});
+            }
+            catch (...)
+            {
+                // The failure that brought us here is the one to report.
+            }
+        };
+
+        try
+        {
+            std::uint64_t total = 0;
+            const auto files = scanExportedKit (exportFolder, cancelled, total);
+
+            createTransfer (files, kitName, cancelled, transferId, transferPath);
+
+            if (progress)
+                progress (0, total);
+
+            uploadFiles (exportFolder, files, transferPath, total, progress, cancelled);
+            completeTransfer (transferId, transferPath, kitName);
+        }
+        catch (const fs::filesystem_error& e)
+        {
+            abandon();
+            throw Error (Error::invalidKit, std::string ("Could not read the exported kit: ") + e.what());
+        }
+        catch (...)
+        {
+            abandon();
             throw;
+        }
     }
-}
 
-bool KitNetworkTransfer::transferConfirmedComplete (const std::string& transferId, const std::string& transferPath, const std::string& kitName)
-{
-    try
+    void KitNetworkTransfer::createTransfer (const std::vector<ExportedFile>& files,
+                                             const std::string& kitName,
+                                             const CancelCheck& cancelled,
+                                             std::string& transferId,
+                                             std::string& transferPath)
     {
-        const auto reply = request ("GET", transferPath, {}, {}, {});
-        reply.requireStatus (200, false);
+        const auto reply = request ("POST", transfersPath, jsonBody (creationBody (files, kitName, selectionUpdate, selectionRevision)), "application/json", cancelled);
+        reply.requireStatus (201, true);
         const auto answer = reply.json();
 
-        const bool complete = isStringEqualTo (answer["id"], transferId)
-                              && isStringEqualTo (answer["kitName"], kitName)
-                              && isStringEqualTo (answer["state"], "complete")
-                              && (! selectionUpdate || isStringEqualTo (answer["mode"], "selection"));
+        const auto id = answer["id"];
+        if (! isValidTransferId (id))
+            throw Error (Error::incompatibleDevice, "kalvor returned an invalid transfer identifier.");
 
-        if (complete)
-            keepReloadWarning (answer);
+        // From here on the device holds a transfer that a failure must abandon.
+        transferId = id.toString().toStdString();
+        transferPath = std::string (transfersPath) + "/" + transferId;
 
-        return complete;
+        requireProtocolVersion (answer);
+
+        if (selectionUpdate && ! isStringEqualTo (answer["mode"], "selection"))
+            throw Error (Error::incompatibleDevice, "kalvor did not confirm a selection update. No sound files were sent.");
+
+        throwIfCancelled (cancelled);
     }
-    catch (...)
+
+    void KitNetworkTransfer::uploadFiles (const fs::path& exportFolder,
+                                          const std::vector<ExportedFile>& files,
+                                          const std::string& transferPath,
+                                          std::uint64_t total,
+                                          const ProgressFunction& progress,
+                                          const CancelCheck& cancelled)
     {
-        return false;
-    }
-}
+        std::uint64_t sent = 0;
 
-void KitNetworkTransfer::keepReloadWarning (const juce::var& reply)
-{
-    const auto warning = reply["reloadWarning"];
-    if (warning.isString())
-        lastReloadWarning = warning.toString().trim().substring (0, maximumWarningCharacters).toStdString();
-}
+        for (std::size_t index = 0; index < files.size(); ++index)
+        {
+            const auto& file = files[index];
+            throwIfCancelled (cancelled);
+
+            if (! fileUnchanged (exportFolder, file))
+                throw Error (Error::invalidKit, fileChanged);
+
+            std::ifstream stream (file.fullPath, std::ios::binary);
+            if (! stream.is_open())
+                throw Error (Error::invalidKit, "Could not read an exported kit file.");
+
+            for (std::uint64_t offset = 0; offset < file.size;)
+            {
+                throwIfCancelled (cancelled);
+
+                const auto chunk = std::min (file.size - offset, chunkBytes);
+                std::vector<char> bytes (static_cast<std::size_t> (chunk));
+                stream.read (bytes.data(), static_cast<std::streamsize> (chunk));
+
+                if (static_cast<std::uint64_t> (stream.gcount()) != chunk)
+                    throw Error (Error::invalidKit, fileChanged);
+
+                const auto path = transferPath + "/files/" + std::to_string (index) + "?offset=" + std::to_string (offset);
+                const auto reply = request ("PUT", path, std::move (bytes), "application/octet-stream", cancelled);
+                reply.requireStatus (200, false);
+
+                const auto confirmed = reply.json()["offset"];
+                if (! ((confirmed.isInt() || confirmed.isInt64()) && static_cast<juce::int64> (confirmed) == static_cast<juce::int64> (offset + chunk)))
+                    throw Error (Error::incompatibleDevice, "kalvor did not confirm all bytes of the uploaded file.");
+
+                offset += chunk;
+                sent += chunk;
+
+                if (progress)
+                    progress (sent, total);
+            }
+
+            if (stream.peek() != std::ifstream::traits_type::eof())
+                throw Error (Error::invalidKit, fileChanged);
+        }
+    }
+
+    void KitNetworkTransfer::completeTransfer (const std::string& transferId, const std::string& transferPath, const std::string& kitName)
+    {
+        // The completion runs to its end whatever the job wants: once the device may be
+        // installing the kit, only its answer (or the confirmation below) can say how it went.
+        try
+        {
+            const auto reply = request ("POST", transferPath + "/complete", { '{', '}' }, "application/json", {}, completionTimeoutMs);
+            reply.requireStatus (200, false);
+            const auto answer = reply.json();
+
+            if (! isStringEqualTo (answer["kit"], kitName))
+                throw Error (Error::incompatibleDevice, "kalvor did not confirm the completed kit.");
+
+            keepReloadWarning (answer);
+        }
+        catch (...)
+        {
+            if (! transferConfirmedComplete (transferId, transferPath, kitName))
+                throw;
+        }
+    }
+
+    bool KitNetworkTransfer::transferConfirmedComplete (const std::string& transferId, const std::string& transferPath, const std::string& kitName)
+    {
+        try
+        {
+            const auto reply = request ("GET", transferPath, {}, {}, {});
+            reply.requireStatus (200, false);
+            const auto answer = reply.json();
+
+            const bool complete = isStringEqualTo (answer["id"], transferId)
+                                  && isStringEqualTo (answer["kitName"], kitName)
+                                  && isStringEqualTo (answer["state"], "complete")
+                                  && (! selectionUpdate || isStringEqualTo (answer["mode"], "selection"));
+
+            if (complete)
+                keepReloadWarning (answer);
+
+            return complete;
+        }
+        catch (...)
+        {
+            return false;
+        }
+    }
+
+    void KitNetworkTransfer::keepReloadWarning (const juce::var& reply)
+    {
+        const auto warning = reply["reloadWarning"];
+        if (warning.isString())
+            lastReloadWarning = warning.toString().trim().substring (0, maximumWarningCharacters).toStdString();
+    }
 } // namespace kalvor::studio

@@ -16,352 +16,352 @@
 
 namespace kalvor::fakemodule
 {
-namespace
-{
-    namespace fs = std::filesystem;
-
-    constexpr std::pair<Step, const char*> stepNames[] {
-        { Step::challenge, "challenge" },
-        { Step::login, "login" },
-        { Step::check, "check" },
-        { Step::create, "create" },
-        { Step::chunk, "chunk" },
-        { Step::complete, "complete" },
-        { Step::confirm, "confirm" },
-        { Step::abandon, "abandon" },
-    };
-
-    bool needsSession (Step step)
+    namespace
     {
-        return step != Step::challenge && step != Step::login;
-    }
+        namespace fs = std::filesystem;
 
-    fs::path makeStagingRoot()
-    {
-        auto pattern = (fs::temp_directory_path() / "kalvor-fakemodule-XXXXXX").string();
-        if (::mkdtemp (pattern.data()) == nullptr)
-            throw std::runtime_error ("cannot create a staging folder under " + fs::temp_directory_path().string());
-
-        return pattern;
-    }
-} // namespace
-
-const char* stepName (Step step)
-{
-    for (const auto& [candidate, name] : stepNames)
-        if (candidate == step)
-            return name;
-
-    return "?";
-}
-
-Step stepFromName (const std::string& name)
-{
-    for (const auto& [step, candidate] : stepNames)
-        if (name == candidate)
-            return step;
-
-    throw std::invalid_argument ("unknown step: " + name);
-}
-
-//==============================================================================
-struct FakeModuleServer::Impl
-{
-    explicit Impl (Options o) : options (std::move (o)), login (options), transfers (options) {}
-
-    /** What a step's work decided beyond the reply itself. */
-    struct Outcome
-    {
-        bool dropReply = false;
-    };
-
-    using Work = std::function<Outcome (const httplib::Request&, httplib::Response&)>;
-
-    Options options;
-    ModuleLogin login;
-    ModuleTransfers transfers;
-
-    std::unique_ptr<httplib::Server> server;
-    std::thread serverThread;
-    int boundPort = 0;
-
-    mutable std::mutex mutex; // guards the log, the login state and the transfers
-    std::condition_variable stopSignal;
-    bool stopping = false;
-    std::vector<LoggedRequest> log;
-
-    std::size_t arrive (const httplib::Request& request)
-    {
-        LoggedRequest entry;
-        entry.method = request.method;
-        entry.target = request.target;
-        entry.cookie = request.get_header_value ("Cookie");
-        entry.hadValidSession = login.hasSession (entry.cookie);
-        entry.bodyBytes = request.body.size();
-
-        log.push_back (entry);
-        return log.size() - 1;
-    }
-
-    void finish (std::size_t index, int status, bool answered)
-    {
-        std::lock_guard lock (mutex);
-        auto& entry = log[index];
-        entry.status = status;
-        entry.answered = answered;
-
-        if (options.printRequests)
-        {
-            // Method, target and status only: never bodies, cookies or the password.
-            if (answered)
-                std::printf ("%s %s -> %d\n", entry.method.c_str(), entry.target.c_str(), status);
-            else
-                std::printf ("%s %s -> reply dropped\n", entry.method.c_str(), entry.target.c_str());
-
-            std::fflush (stdout);
-        }
-    }
-
-    void holdBack (Step step)
-    {
-        if (options.slowReplyMs <= 0 || (! options.slowSteps.empty() && options.slowSteps.count (step) == 0))
-            return;
-
-        std::unique_lock lock (mutex);
-        stopSignal.wait_for (lock, std::chrono::milliseconds (options.slowReplyMs), [this]
-                             { return stopping; });
-    }
-
-    void serve (Step step, const httplib::Request& request, httplib::Response& response, const Work& work)
-    {
-        Outcome outcome;
-        std::size_t index = 0;
-
-        {
-            std::lock_guard lock (mutex);
-            index = arrive (request);
-
-            try
-            {
-                if (const auto canned = options.cannedReplies.find (step); canned != options.cannedReplies.end())
-                {
-                    response.status = canned->second.status;
-                    for (const auto& [name, value] : canned->second.headers)
-                        response.set_header (name, value);
-
-                    response.set_content (canned->second.body, canned->second.contentType.c_str());
-                }
-                else if (needsSession (step) && login.isEnabled() && ! log[index].hadValidSession)
-                {
-                    response.status = 401;
-                    response.set_content (json::errorBody ("Log in to kalvor first."), "application/json");
-                }
-                else
-                {
-                    outcome = work (request, response);
-                }
-            }
-            catch (const std::exception& e)
-            {
-                response.status = 500;
-                response.set_content (json::errorBody (e.what()), "application/json");
-            }
-        }
-
-        if (response.status == -1)
-            response.status = 200;
-
-        holdBack (step);
-
-        if (outcome.dropReply)
-        {
-            // Headers go out, then the connection closes before the promised body:
-            // the client never gets a usable reply.
-            response.status = 200;
-            response.body.clear();
-            response.headers.clear();
-            response.set_content_provider (
-                16, "application/json", [] (size_t, size_t, httplib::DataSink&)
-                { return false; });
-            finish (index, 0, false);
-            return;
-        }
-
-        finish (index, response.status, true);
-    }
-
-    void route (Step step, Work work)
-    {
-        auto handler = [this, step, work = std::move (work)] (const httplib::Request& request, httplib::Response& response)
-        { serve (step, request, response, work); };
-
-        const std::string transfer = "/api/studio-kit-transfers/([A-Za-z0-9_-]+)";
-
-        switch (step)
-        {
-            case Step::challenge:
-                server->Post ("/api/auth_challenge", handler);
-                break;
-            case Step::login:
-                server->Post ("/api/auth_login", handler);
-                break;
-            case Step::check:
-                server->Get ("/api/studio-kit-transfers/check", handler);
-                break;
-            case Step::create:
-                server->Post ("/api/studio-kit-transfers", handler);
-                break;
-            case Step::chunk:
-                server->Put (transfer + "/files/([0-9]+)", handler);
-                break;
-            case Step::complete:
-                server->Post (transfer + "/complete", handler);
-                break;
-            case Step::confirm:
-                server->Get (transfer, handler);
-                break;
-            case Step::abandon:
-                server->Delete (transfer, handler);
-                break;
-        }
-    }
-
-    void installRoutes()
-    {
-        const auto plain = [] (auto function)
-        {
-            return [function] (const httplib::Request& request, httplib::Response& response)
-            {
-                function (request, response);
-                return Outcome {};
-            };
+        constexpr std::pair<Step, const char*> stepNames[] {
+            { Step::challenge, "challenge" },
+            { Step::login, "login" },
+            { Step::check, "check" },
+            { Step::create, "create" },
+            { Step::chunk, "chunk" },
+            { Step::complete, "complete" },
+            { Step::confirm, "confirm" },
+            { Step::abandon, "abandon" },
         };
 
-        // The check route comes first: "check" would also match a transfer id.
-        route (Step::check, plain ([this] (auto& q, auto& r)
-                                   { transfers.check (q, r); }));
-        route (Step::challenge, plain ([this] (auto& q, auto& r)
-                                       { login.challenge (q, r); }));
-        route (Step::login, plain ([this] (auto& q, auto& r)
-                                   { login.answer (q, r); }));
-        route (Step::create, plain ([this] (auto& q, auto& r)
-                                    { transfers.create (q, r); }));
-        route (Step::chunk, plain ([this] (auto& q, auto& r)
-                                   { transfers.receiveChunk (q, r); }));
-        route (Step::confirm, plain ([this] (auto& q, auto& r)
-                                     { transfers.describe (q, r); }));
-        route (Step::abandon, plain ([this] (auto& q, auto& r)
-                                     { transfers.abandon (q, r); }));
-        route (Step::complete, [this] (const httplib::Request& q, httplib::Response& r)
-               {
-                       const bool installed = transfers.complete (q, r);
-                       return Outcome { installed && options.loseCompletionReply }; });
-
-        const auto unknown = [this] (const httplib::Request& request, httplib::Response& response)
+        bool needsSession (Step step)
         {
+            return step != Step::challenge && step != Step::login;
+        }
+
+        fs::path makeStagingRoot()
+        {
+            auto pattern = (fs::temp_directory_path() / "kalvor-fakemodule-XXXXXX").string();
+            if (::mkdtemp (pattern.data()) == nullptr)
+                throw std::runtime_error ("cannot create a staging folder under " + fs::temp_directory_path().string());
+
+            return pattern;
+        }
+    } // namespace
+
+    const char* stepName (Step step)
+    {
+        for (const auto& [candidate, name] : stepNames)
+            if (candidate == step)
+                return name;
+
+        return "?";
+    }
+
+    Step stepFromName (const std::string& name)
+    {
+        for (const auto& [step, candidate] : stepNames)
+            if (name == candidate)
+                return step;
+
+        throw std::invalid_argument ("unknown step: " + name);
+    }
+
+    //==============================================================================
+    struct FakeModuleServer::Impl
+    {
+        explicit Impl (Options o) : options (std::move (o)), login (options), transfers (options) {}
+
+        /** What a step's work decided beyond the reply itself. */
+        struct Outcome
+        {
+            bool dropReply = false;
+        };
+
+        using Work = std::function<Outcome (const httplib::Request&, httplib::Response&)>;
+
+        Options options;
+        ModuleLogin login;
+        ModuleTransfers transfers;
+
+        std::unique_ptr<httplib::Server> server;
+        std::thread serverThread;
+        int boundPort = 0;
+
+        mutable std::mutex mutex; // guards the log, the login state and the transfers
+        std::condition_variable stopSignal;
+        bool stopping = false;
+        std::vector<LoggedRequest> log;
+
+        std::size_t arrive (const httplib::Request& request)
+        {
+            LoggedRequest entry;
+            entry.method = request.method;
+            entry.target = request.target;
+            entry.cookie = request.get_header_value ("Cookie");
+            entry.hadValidSession = login.hasSession (entry.cookie);
+            entry.bodyBytes = request.body.size();
+
+            log.push_back (entry);
+            return log.size() - 1;
+        }
+
+        void finish (std::size_t index, int status, bool answered)
+        {
+            std::lock_guard lock (mutex);
+            auto& entry = log[index];
+            entry.status = status;
+            entry.answered = answered;
+
+            if (options.printRequests)
+            {
+                // Method, target and status only: never bodies, cookies or the password.
+                if (answered)
+                    std::printf ("%s %s -> %d\n", entry.method.c_str(), entry.target.c_str(), status);
+                else
+                    std::printf ("%s %s -> reply dropped\n", entry.method.c_str(), entry.target.c_str());
+
+                std::fflush (stdout);
+            }
+        }
+
+        void holdBack (Step step)
+        {
+            if (options.slowReplyMs <= 0 || (! options.slowSteps.empty() && options.slowSteps.count (step) == 0))
+                return;
+
+            std::unique_lock lock (mutex);
+            stopSignal.wait_for (lock, std::chrono::milliseconds (options.slowReplyMs), [this]
+                                 { return stopping; });
+        }
+
+        void serve (Step step, const httplib::Request& request, httplib::Response& response, const Work& work)
+        {
+            Outcome outcome;
             std::size_t index = 0;
+
             {
                 std::lock_guard lock (mutex);
                 index = arrive (request);
+
+                try
+                {
+                    if (const auto canned = options.cannedReplies.find (step); canned != options.cannedReplies.end())
+                    {
+                        response.status = canned->second.status;
+                        for (const auto& [name, value] : canned->second.headers)
+                            response.set_header (name, value);
+
+                        response.set_content (canned->second.body, canned->second.contentType.c_str());
+                    }
+                    else if (needsSession (step) && login.isEnabled() && ! log[index].hadValidSession)
+                    {
+                        response.status = 401;
+                        response.set_content (json::errorBody ("Log in to kalvor first."), "application/json");
+                    }
+                    else
+                    {
+                        outcome = work (request, response);
+                    }
+                }
+                catch (const std::exception& e)
+                {
+                    response.status = 500;
+                    response.set_content (json::errorBody (e.what()), "application/json");
+                }
             }
-            response.status = 404;
-            response.set_content (json::errorBody ("No such endpoint."), "application/json");
-            finish (index, 404, true);
-        };
 
-        server->Get (".*", unknown);
-        server->Post (".*", unknown);
-        server->Put (".*", unknown);
-        server->Delete (".*", unknown);
-        server->Patch (".*", unknown);
+            if (response.status == -1)
+                response.status = 200;
+
+            holdBack (step);
+
+            if (outcome.dropReply)
+            {
+                // Headers go out, then the connection closes before the promised body:
+                // the client never gets a usable reply.
+                response.status = 200;
+                response.body.clear();
+                response.headers.clear();
+                response.set_content_provider (
+                    16, "application/json", [] (size_t, size_t, httplib::DataSink&)
+                    { return false; });
+                finish (index, 0, false);
+                return;
+            }
+
+            finish (index, response.status, true);
+        }
+
+        void route (Step step, Work work)
+        {
+            auto handler = [this, step, work = std::move (work)] (const httplib::Request& request, httplib::Response& response)
+            { serve (step, request, response, work); };
+
+            const std::string transfer = "/api/studio-kit-transfers/([A-Za-z0-9_-]+)";
+
+            switch (step)
+            {
+                case Step::challenge:
+                    server->Post ("/api/auth_challenge", handler);
+                    break;
+                case Step::login:
+                    server->Post ("/api/auth_login", handler);
+                    break;
+                case Step::check:
+                    server->Get ("/api/studio-kit-transfers/check", handler);
+                    break;
+                case Step::create:
+                    server->Post ("/api/studio-kit-transfers", handler);
+                    break;
+                case Step::chunk:
+                    server->Put (transfer + "/files/([0-9]+)", handler);
+                    break;
+                case Step::complete:
+                    server->Post (transfer + "/complete", handler);
+                    break;
+                case Step::confirm:
+                    server->Get (transfer, handler);
+                    break;
+                case Step::abandon:
+                    server->Delete (transfer, handler);
+                    break;
+            }
+        }
+
+        void installRoutes()
+        {
+            const auto plain = [] (auto function)
+            {
+                return [function] (const httplib::Request& request, httplib::Response& response)
+                {
+                    function (request, response);
+                    return Outcome {};
+                };
+            };
+
+            // The check route comes first: "check" would also match a transfer id.
+            route (Step::check, plain ([this] (auto& q, auto& r)
+                                       { transfers.check (q, r); }));
+            route (Step::challenge, plain ([this] (auto& q, auto& r)
+                                           { login.challenge (q, r); }));
+            route (Step::login, plain ([this] (auto& q, auto& r)
+                                       { login.answer (q, r); }));
+            route (Step::create, plain ([this] (auto& q, auto& r)
+                                        { transfers.create (q, r); }));
+            route (Step::chunk, plain ([this] (auto& q, auto& r)
+                                       { transfers.receiveChunk (q, r); }));
+            route (Step::confirm, plain ([this] (auto& q, auto& r)
+                                         { transfers.describe (q, r); }));
+            route (Step::abandon, plain ([this] (auto& q, auto& r)
+                                         { transfers.abandon (q, r); }));
+            route (Step::complete, [this] (const httplib::Request& q, httplib::Response& r)
+                   {
+                       const bool installed = transfers.complete (q, r);
+                       return Outcome { installed && options.loseCompletionReply }; });
+
+            const auto unknown = [this] (const httplib::Request& request, httplib::Response& response)
+            {
+                std::size_t index = 0;
+                {
+                    std::lock_guard lock (mutex);
+                    index = arrive (request);
+                }
+                response.status = 404;
+                response.set_content (json::errorBody ("No such endpoint."), "application/json");
+                finish (index, 404, true);
+            };
+
+            server->Get (".*", unknown);
+            server->Post (".*", unknown);
+            server->Put (".*", unknown);
+            server->Delete (".*", unknown);
+            server->Patch (".*", unknown);
+        }
+    };
+
+    //==============================================================================
+    FakeModuleServer::FakeModuleServer (Options options) : impl (std::make_unique<Impl> (std::move (options))) {}
+
+    FakeModuleServer::~FakeModuleServer()
+    {
+        stop();
     }
-};
 
-//==============================================================================
-FakeModuleServer::FakeModuleServer (Options options) : impl (std::make_unique<Impl> (std::move (options))) {}
+    int FakeModuleServer::start()
+    {
+        auto& options = impl->options;
 
-FakeModuleServer::~FakeModuleServer()
-{
-    stop();
-}
+        if (options.store.empty())
+            throw std::runtime_error ("the fake module needs a store folder");
 
-int FakeModuleServer::start()
-{
-    auto& options = impl->options;
+        fs::create_directories (options.store);
+        impl->transfers.setStagingRoot (makeStagingRoot());
 
-    if (options.store.empty())
-        throw std::runtime_error ("the fake module needs a store folder");
+        if (! options.certificateFile.empty() || ! options.privateKeyFile.empty())
+            impl->server = std::make_unique<httplib::SSLServer> (options.certificateFile.c_str(), options.privateKeyFile.c_str());
+        else
+            impl->server = std::make_unique<httplib::Server>();
 
-    fs::create_directories (options.store);
-    impl->transfers.setStagingRoot (makeStagingRoot());
+        if (! impl->server->is_valid())
+            throw std::runtime_error ("cannot use the certificate and key given");
 
-    if (! options.certificateFile.empty() || ! options.privateKeyFile.empty())
-        impl->server = std::make_unique<httplib::SSLServer> (options.certificateFile.c_str(), options.privateKeyFile.c_str());
-    else
-        impl->server = std::make_unique<httplib::Server>();
+        impl->installRoutes();
 
-    if (! impl->server->is_valid())
-        throw std::runtime_error ("cannot use the certificate and key given");
+        if (options.port == 0)
+            impl->boundPort = impl->server->bind_to_any_port (options.host);
+        else if (impl->server->bind_to_port (options.host, options.port))
+            impl->boundPort = options.port;
 
-    impl->installRoutes();
+        if (impl->boundPort <= 0)
+            throw std::runtime_error ("cannot listen on " + options.host + " port " + std::to_string (options.port));
 
-    if (options.port == 0)
-        impl->boundPort = impl->server->bind_to_any_port (options.host);
-    else if (impl->server->bind_to_port (options.host, options.port))
-        impl->boundPort = options.port;
+        impl->serverThread = std::thread ([server = impl->server.get()]
+                                          { server->listen_after_bind(); });
 
-    if (impl->boundPort <= 0)
-        throw std::runtime_error ("cannot listen on " + options.host + " port " + std::to_string (options.port));
+        // stop() only reaches a server that is already running.
+        while (! impl->server->is_running())
+            std::this_thread::yield();
 
-    impl->serverThread = std::thread ([server = impl->server.get()]
-                                      { server->listen_after_bind(); });
+        return impl->boundPort;
+    }
 
-    // stop() only reaches a server that is already running.
-    while (! impl->server->is_running())
-        std::this_thread::yield();
+    void FakeModuleServer::stop()
+    {
+        if (impl->server == nullptr)
+            return;
 
-    return impl->boundPort;
-}
+        {
+            std::lock_guard lock (impl->mutex);
+            impl->stopping = true;
+        }
 
-void FakeModuleServer::stop()
-{
-    if (impl->server == nullptr)
-        return;
+        impl->stopSignal.notify_all();
+        impl->server->stop();
 
+        if (impl->serverThread.joinable())
+            impl->serverThread.join();
+
+        impl->server.reset();
+        impl->transfers.removeStagingRoot();
+    }
+
+    int FakeModuleServer::port() const
+    {
+        return impl->boundPort;
+    }
+
+    std::string FakeModuleServer::address() const
+    {
+        const bool secure = ! impl->options.certificateFile.empty();
+        return std::string (secure ? "https://" : "http://") + impl->options.host + ":" + std::to_string (impl->boundPort);
+    }
+
+    std::filesystem::path FakeModuleServer::kitFolder (const std::string& kitName) const
+    {
+        return impl->transfers.kitFolder (kitName);
+    }
+
+    std::vector<LoggedRequest> FakeModuleServer::requests() const
     {
         std::lock_guard lock (impl->mutex);
-        impl->stopping = true;
+        return impl->log;
     }
-
-    impl->stopSignal.notify_all();
-    impl->server->stop();
-
-    if (impl->serverThread.joinable())
-        impl->serverThread.join();
-
-    impl->server.reset();
-    impl->transfers.removeStagingRoot();
-}
-
-int FakeModuleServer::port() const
-{
-    return impl->boundPort;
-}
-
-std::string FakeModuleServer::address() const
-{
-    const bool secure = ! impl->options.certificateFile.empty();
-    return std::string (secure ? "https://" : "http://") + impl->options.host + ":" + std::to_string (impl->boundPort);
-}
-
-std::filesystem::path FakeModuleServer::kitFolder (const std::string& kitName) const
-{
-    return impl->transfers.kitFolder (kitName);
-}
-
-std::vector<LoggedRequest> FakeModuleServer::requests() const
-{
-    std::lock_guard lock (impl->mutex);
-    return impl->log;
-}
 } // namespace kalvor::fakemodule

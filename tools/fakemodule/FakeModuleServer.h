@@ -15,132 +15,132 @@
     into a store folder, and switches that make it misbehave on purpose. */
 namespace kalvor::fakemodule
 {
-/** The exchanges of the service, used to aim a switch at one of them. */
-enum class Step
-{
-    challenge,
-    login,
-    check,
-    create,
-    chunk,
-    complete,
-    confirm,
-    abandon
-};
+    /** The exchanges of the service, used to aim a switch at one of them. */
+    enum class Step
+    {
+        challenge,
+        login,
+        check,
+        create,
+        chunk,
+        complete,
+        confirm,
+        abandon
+    };
 
-/** "challenge", "login", "check", "create", "chunk", "complete", "confirm", "abandon". */
-const char* stepName (Step step);
+    /** "challenge", "login", "check", "create", "chunk", "complete", "confirm", "abandon". */
+    const char* stepName (Step step);
 
-/** The step of that name; throws std::invalid_argument for an unknown name. */
-Step stepFromName (const std::string& name);
+    /** The step of that name; throws std::invalid_argument for an unknown name. */
+    Step stepFromName (const std::string& name);
 
-/** A reply given instead of the service's own at one step; the step's work is skipped. */
-struct CannedReply
-{
-    int status = 500;
-    std::string body;
-    std::string contentType = "application/json";
-    std::vector<std::pair<std::string, std::string>> headers;
-};
+    /** A reply given instead of the service's own at one step; the step's work is skipped. */
+    struct CannedReply
+    {
+        int status = 500;
+        std::string body;
+        std::string contentType = "application/json";
+        std::vector<std::pair<std::string, std::string>> headers;
+    };
 
-/** How the server is set up; the switches default to a well-behaved module. */
-struct Options
-{
-    /** The module's password; empty means the login is switched off and transfers are open. */
-    std::string password;
+    /** How the server is set up; the switches default to a well-behaved module. */
+    struct Options
+    {
+        /** The module's password; empty means the login is switched off and transfers are open. */
+        std::string password;
 
-    /** Completed kits land in store/<kit name>/. */
-    std::filesystem::path store;
+        /** Completed kits land in store/<kit name>/. */
+        std::filesystem::path store;
 
-    std::string host = "127.0.0.1";
+        std::string host = "127.0.0.1";
 
-    /** 0 picks a free port. */
-    int port = 0;
+        /** 0 picks a free port. */
+        int port = 0;
 
-    /** Both set: serve HTTPS with this PEM certificate and key. */
-    std::filesystem::path certificateFile;
-    std::filesystem::path privateKeyFile;
+        /** Both set: serve HTTPS with this PEM certificate and key. */
+        std::filesystem::path certificateFile;
+        std::filesystem::path privateKeyFile;
 
-    /** Refuse every login answer, right or wrong. */
-    bool refusePassword = false;
+        /** Refuse every login answer, right or wrong. */
+        bool refusePassword = false;
 
-    /** The "protocolVersion" that checks and transfer creation report. */
-    int protocolVersion = 1;
+        /** The "protocolVersion" that checks and transfer creation report. */
+        int protocolVersion = 1;
 
-    /** Keep one byte less of every chunk and confirm the shorter offset. */
-    bool cutChunkShort = false;
+        /** Keep one byte less of every chunk and confirm the shorter offset. */
+        bool cutChunkShort = false;
 
-    /** Install the completed kit, then drop the connection instead of answering. */
-    bool loseCompletionReply = false;
+        /** Install the completed kit, then drop the connection instead of answering. */
+        bool loseCompletionReply = false;
 
-    /** Hold back the reply of the listed steps (every step when empty) for this long,
+        /** Hold back the reply of the listed steps (every step when empty) for this long,
             after the step's work is done. Interrupted when the server stops. */
-    int slowReplyMs = 0;
-    std::set<Step> slowSteps;
+        int slowReplyMs = 0;
+        std::set<Step> slowSteps;
 
-    /** Replies that replace the service's own at a step. */
-    std::map<Step, CannedReply> cannedReplies;
+        /** Replies that replace the service's own at a step. */
+        std::map<Step, CannedReply> cannedReplies;
 
-    /** The Set-Cookie headers of a successful login, each as (name, value); "{session}"
+        /** The Set-Cookie headers of a successful login, each as (name, value); "{session}"
             in a value stands for the new session token. Empty: one standard session cookie. */
-    std::vector<std::pair<std::string, std::string>> loginCookies;
+        std::vector<std::pair<std::string, std::string>> loginCookies;
 
-    /** Sent as "reloadWarning" with a completed kit when not empty. */
-    std::string reloadWarning;
+        /** Sent as "reloadWarning" with a completed kit when not empty. */
+        std::string reloadWarning;
 
-    /** Print one line per request on standard output (never bodies or cookies). */
-    bool printRequests = false;
-};
+        /** Print one line per request on standard output (never bodies or cookies). */
+        bool printRequests = false;
+    };
 
-/** One request as the server saw it. */
-struct LoggedRequest
-{
-    std::string method;
+    /** One request as the server saw it. */
+    struct LoggedRequest
+    {
+        std::string method;
 
-    /** Path and query exactly as they arrived, percent-encoding included. */
-    std::string target;
+        /** Path and query exactly as they arrived, percent-encoding included. */
+        std::string target;
 
-    /** The request's Cookie header; kept in memory for tests, never printed. */
-    std::string cookie;
+        /** The request's Cookie header; kept in memory for tests, never printed. */
+        std::string cookie;
 
-    bool hadValidSession = false;
-    std::size_t bodyBytes = 0;
+        bool hadValidSession = false;
+        std::size_t bodyBytes = 0;
 
-    /** The status answered; 0 until the reply is written, and for a dropped reply. */
-    int status = 0;
-    bool answered = false;
-};
+        /** The status answered; 0 until the reply is written, and for a dropped reply. */
+        int status = 0;
+        bool answered = false;
+    };
 
-/** The fake module's HTTP server. Serves on its own threads once started. */
-class FakeModuleServer
-{
-public:
-    explicit FakeModuleServer (Options options);
-    ~FakeModuleServer();
+    /** The fake module's HTTP server. Serves on its own threads once started. */
+    class FakeModuleServer
+    {
+    public:
+        explicit FakeModuleServer (Options options);
+        ~FakeModuleServer();
 
-    FakeModuleServer (const FakeModuleServer&) = delete;
-    FakeModuleServer& operator= (const FakeModuleServer&) = delete;
+        FakeModuleServer (const FakeModuleServer&) = delete;
+        FakeModuleServer& operator= (const FakeModuleServer&) = delete;
 
-    /** Binds and starts serving on a background thread; returns the port. Throws
+        /** Binds and starts serving on a background thread; returns the port. Throws
             std::runtime_error when the address cannot be bound or the TLS files are unusable. */
-    int start();
+        int start();
 
-    /** Stops serving, cuts short any held-back reply and waits for the threads. */
-    void stop();
+        /** Stops serving, cuts short any held-back reply and waits for the threads. */
+        void stop();
 
-    int port() const;
+        int port() const;
 
-    /** "http://host:port" (or https), ready for the studio's address setting. */
-    std::string address() const;
+        /** "http://host:port" (or https), ready for the studio's address setting. */
+        std::string address() const;
 
-    /** Where a completed kit of this name is stored. */
-    std::filesystem::path kitFolder (const std::string& kitName) const;
+        /** Where a completed kit of this name is stored. */
+        std::filesystem::path kitFolder (const std::string& kitName) const;
 
-    /** Every request so far, in arrival order. */
-    std::vector<LoggedRequest> requests() const;
+        /** Every request so far, in arrival order. */
+        std::vector<LoggedRequest> requests() const;
 
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl;
-};
+    private:
+        struct Impl;
+        std::unique_ptr<Impl> impl;
+    };
 } // namespace kalvor::fakemodule

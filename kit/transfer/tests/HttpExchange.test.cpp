@@ -12,30 +12,30 @@ using kalvor::testsupport::TestFolder;
 
 namespace
 {
-Transfer::Request checkRequest (const std::string& address, int timeoutMs = 10000)
-{
-    Transfer::Request request;
-    request.method = "GET";
-    request.url = address + "/api/studio-kit-transfers/check?name=Rock";
-    request.headers["Accept"] = "application/json";
-    request.timeoutMs = timeoutMs;
-    return request;
-}
+    Transfer::Request checkRequest (const std::string& address, int timeoutMs = 10000)
+    {
+        Transfer::Request request;
+        request.method = "GET";
+        request.url = address + "/api/studio-kit-transfers/check?name=Rock";
+        request.headers["Accept"] = "application/json";
+        request.timeoutMs = timeoutMs;
+        return request;
+    }
 
-/** A JSON object padded with blanks to exactly this many bytes. */
-std::string jsonOfSize (std::size_t size)
-{
-    const std::string core = R"({"protocolVersion": 1, "available": true)";
-    return core + std::string (size - core.size() - 1, ' ') + "}";
-}
+    /** A JSON object padded with blanks to exactly this many bytes. */
+    std::string jsonOfSize (std::size_t size)
+    {
+        const std::string core = R"({"protocolVersion": 1, "available": true)";
+        return core + std::string (size - core.size() - 1, ' ') + "}";
+    }
 
-kalvor::fakemodule::Options slowChecks()
-{
-    kalvor::fakemodule::Options options;
-    options.slowReplyMs = 60000;
-    options.slowSteps = { Step::check };
-    return options;
-}
+    kalvor::fakemodule::Options slowChecks()
+    {
+        kalvor::fakemodule::Options options;
+        options.slowReplyMs = 60000;
+        options.slowSteps = { Step::check };
+        return options;
+    }
 } // namespace
 
 TEST (HttpExchange, ReplyOfOneMebibyteIsReadAndOneByteMoreIsRefused)

@@ -7,21 +7,21 @@ using kalvor::testsupport::FakeModule;
 
 namespace
 {
-std::string checkFailure (const kalvor::fakemodule::Options& options)
-{
-    FakeModule module (options);
-    Transfer client (module.address());
-    return failureOf ([&]
-                      { client.checkKitNameAvailable ("Rock", never); });
-}
+    std::string checkFailure (const kalvor::fakemodule::Options& options)
+    {
+        FakeModule module (options);
+        Transfer client (module.address());
+        return failureOf ([&]
+                          { client.checkKitNameAvailable ("Rock", never); });
+    }
 
-std::string selectionFailure (const std::string& reply)
-{
-    FakeModule module (cannedAt (Step::check, 200, reply));
-    Transfer client (module.address());
-    return failureOf ([&]
-                      { client.checkSelectionUpdate ("Rock", never); });
-}
+    std::string selectionFailure (const std::string& reply)
+    {
+        FakeModule module (cannedAt (Step::check, 200, reply));
+        Transfer client (module.address());
+        return failureOf ([&]
+                          { client.checkSelectionUpdate ("Rock", never); });
+    }
 } // namespace
 
 TEST (KitTransferChecks, KitNameIsPercentEncodedOverUtf8Bytes)

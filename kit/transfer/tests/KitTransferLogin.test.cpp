@@ -6,22 +6,22 @@ using kalvor::testsupport::FakeModule;
 
 namespace
 {
-kalvor::fakemodule::Options protectedBy (const std::string& password)
-{
-    kalvor::fakemodule::Options options;
-    options.password = password;
-    return options;
-}
+    kalvor::fakemodule::Options protectedBy (const std::string& password)
+    {
+        kalvor::fakemodule::Options options;
+        options.password = password;
+        return options;
+    }
 
-kalvor::fakemodule::Options withLoginCookies (std::vector<std::pair<std::string, std::string>> cookies)
-{
-    auto options = protectedBy ("secret");
-    options.loginCookies = std::move (cookies);
-    return options;
-}
+    kalvor::fakemodule::Options withLoginCookies (std::vector<std::pair<std::string, std::string>> cookies)
+    {
+        auto options = protectedBy ("secret");
+        options.loginCookies = std::move (cookies);
+        return options;
+    }
 
-const std::string notAccepted = expected (1, "The kalvor password was not accepted.");
-const std::string noSession = expected (4, "kalvor did not return a login session.");
+    const std::string notAccepted = expected (1, "The kalvor password was not accepted.");
+    const std::string noSession = expected (4, "kalvor did not return a login session.");
 } // namespace
 
 TEST (KitTransferLogin, PasswordLoopOnOneClientEndsWithTheCookieSent)

@@ -14,55 +14,55 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const std::string cancelledMessage = expected (0, "Sending the kit was cancelled.");
+    const std::string cancelledMessage = expected (0, "Sending the kit was cancelled.");
 
-std::string patternBytes (std::size_t size, int seed)
-{
-    std::string bytes (size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char> ((i * 31 + static_cast<std::size_t> (seed) * 7 + i / 251) & 0xff);
+    std::string patternBytes (std::size_t size, int seed)
+    {
+        std::string bytes (size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char> ((i * 31 + static_cast<std::size_t> (seed) * 7 + i / 251) & 0xff);
 
-    return bytes;
-}
+        return bytes;
+    }
 
-/** Every regular file under the folder by its relative path, with its bytes. */
-std::map<std::string, std::string> treeOf (const fs::path& folder)
-{
-    std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator (folder))
-        if (entry.is_regular_file())
-            tree[entry.path().lexically_relative (folder).generic_string()] = readFile (entry.path());
+    /** Every regular file under the folder by its relative path, with its bytes. */
+    std::map<std::string, std::string> treeOf (const fs::path& folder)
+    {
+        std::map<std::string, std::string> tree;
+        for (const auto& entry : fs::recursive_directory_iterator (folder))
+            if (entry.is_regular_file())
+                tree[entry.path().lexically_relative (folder).generic_string()] = readFile (entry.path());
 
-    return tree;
-}
+        return tree;
+    }
 
-/** The PUT targets the module received, in order. */
-std::vector<std::string> chunkTargets (const FakeModule& module)
-{
-    std::vector<std::string> targets;
-    for (const auto& request : module.requests())
-        if (request.method == "PUT")
-            targets.push_back (request.target.substr (request.target.find ("/files/")));
+    /** The PUT targets the module received, in order. */
+    std::vector<std::string> chunkTargets (const FakeModule& module)
+    {
+        std::vector<std::string> targets;
+        for (const auto& request : module.requests())
+            if (request.method == "PUT")
+                targets.push_back (request.target.substr (request.target.find ("/files/")));
 
-    return targets;
-}
+        return targets;
+    }
 
-bool abandoned (const FakeModule& module)
-{
-    return module.hasReceived ("DELETE", "/api/studio-kit-transfers/");
-}
+    bool abandoned (const FakeModule& module)
+    {
+        return module.hasReceived ("DELETE", "/api/studio-kit-transfers/");
+    }
 
-/** A small exported kit: nested folders, names whose byte order differs from a
+    /** A small exported kit: nested folders, names whose byte order differs from a
         case-blind one, and two empty files. */
-void writeSmallKit (const fs::path& folder)
-{
-    writeFile (folder / "default.map.json", R"({"kit": "map"})");
-    writeFile (folder / "Sounds/Snare/hit-1.wav", patternBytes (5000, 1));
-    writeFile (folder / "Sounds/kick/hit-1.wav", patternBytes (70000, 2));
-    writeFile (folder / "Sounds/kick/hit-1.wav.txt", "");
-    writeFile (folder / "all.preset.json", "");
-    fs::create_directories (folder / "empty/folder");
-}
+    void writeSmallKit (const fs::path& folder)
+    {
+        writeFile (folder / "default.map.json", R"({"kit": "map"})");
+        writeFile (folder / "Sounds/Snare/hit-1.wav", patternBytes (5000, 1));
+        writeFile (folder / "Sounds/kick/hit-1.wav", patternBytes (70000, 2));
+        writeFile (folder / "Sounds/kick/hit-1.wav.txt", "");
+        writeFile (folder / "all.preset.json", "");
+        fs::create_directories (folder / "empty/folder");
+    }
 } // namespace
 
 TEST (KitUpload, LargeFileGoesInThreeConfirmedChunks)

@@ -10,15 +10,15 @@ namespace fs = std::filesystem;
 
 namespace
 {
-std::string scanFailure (const fs::path& folder, const Transfer::CancelCheck& cancelled = {})
-{
-    return failureOf ([&]
-                      {
+    std::string scanFailure (const fs::path& folder, const Transfer::CancelCheck& cancelled = {})
+    {
+        return failureOf ([&]
+                          {
                               std::uint64_t total = 0;
                               Transfer::scanExportedKit (folder, cancelled, total); });
-}
+    }
 
-const std::string unsupportedEntry = expected (6, "The exported kit contains a symbolic link or an unsupported file.");
+    const std::string unsupportedEntry = expected (6, "The exported kit contains a symbolic link or an unsupported file.");
 } // namespace
 
 TEST (KitUploadScan, ListsRegularFilesInByteOrderWithTheirTotal)

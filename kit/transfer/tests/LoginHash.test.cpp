@@ -5,10 +5,10 @@ using namespace kalvor::kittransfertests;
 
 namespace
 {
-juce::String fromUtf8 (const std::string& text)
-{
-    return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-}
+    juce::String fromUtf8 (const std::string& text)
+    {
+        return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+    }
 } // namespace
 
 TEST (LoginHash, MatchesTheVectorsOverUtf16CodeUnits)
