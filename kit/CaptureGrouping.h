@@ -11,8 +11,8 @@
 namespace kalvor::pluginhost::capturegrouping
 {
 /** One range per captured controller value (0..127), in ascending order of value: each
-        boundary lies midway between neighbouring values, converted to percent. Throws when
-        a value is out of range, repeated, or would make a range narrower than 2 %. */
+    boundary lies midway between neighbouring values, converted to percent. Throws when
+    a value is out of range, repeated, or would make a range narrower than 2 %. */
 std::vector<kitdocument::CtrlRange> controllerRangesFromValues (std::vector<int> values);
 
 /** The 24 standard articulation names offered as mappings, built once and never changed. */

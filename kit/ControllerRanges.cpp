@@ -55,10 +55,10 @@ namespace
     std::vector<MappingGroup> mappingGroupsOf (const rapidjson::Value& articulations)
     {
         std::vector<MappingGroup> groups;
-        detail::forEachMappingGroup (articulations, [&groups] (std::span<const unsigned> members)
-                                     {
-                groups.push_back ({ { members.begin(), members.end() } });
-                return true; });
+        const auto addGroup = [&groups] (std::span<const unsigned> members)
+        { groups.push_back ({ { members.begin(), members.end() } }); };
+
+        detail::forEachMappingGroup (articulations, addGroup);
         return groups;
     }
 

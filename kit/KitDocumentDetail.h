@@ -15,7 +15,7 @@
 namespace kitdocument::detail
 {
 /** The member's text, or an empty view when the value is not an object or the member
-        is missing or not text. */
+    is missing or not text. */
 std::string_view textMember (const rapidjson::Value& object, const char* key) noexcept;
 
 /** A mapping key without its prefix: which of the two texts decides, and that text. */
@@ -38,8 +38,8 @@ struct MappingKeyView
 MappingKeyView mappingKeyViewOf (const rapidjson::Value& articulation) noexcept;
 
 /** Calls visit (members) once per mapping group of the articulations, in the order of
-        each group's first articulation; members ascend. An articulation with an empty key
-        is a group of its own. Stops early when visit returns false. */
+    each group's first articulation; members ascend. An articulation with an empty key
+    is a group of its own. */
 template <typename Visit>
 void forEachMappingGroup (const rapidjson::Value& articulations, Visit&& visit)
 {
@@ -73,8 +73,7 @@ void forEachMappingGroup (const rapidjson::Value& articulations, Visit&& visit)
             }
         }
 
-        if (! visit (std::span<const unsigned> (members)))
-            return;
+        visit (std::span<const unsigned> (members));
     }
 }
 

@@ -5,7 +5,6 @@
 #include "kit/StoredPaths.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cwctype>
 #include <juce_core/juce_core.h>
 #include <locale.h>
@@ -32,17 +31,18 @@ namespace
     {
         std::vector<std::optional<kitdocument::CtrlRange>> ranges (articulations.Size());
 
-        kitdocument::detail::forEachMappingGroup (articulations, [&] (std::span<const unsigned> members)
-                                                  {
-                const auto key = kitdocument::detail::mappingKeyViewOf (articulations[members.front()]);
-                if (members.size() < 2 || key.kind != kitdocument::detail::MappingKeyView::Kind::mapping)
-                    return true;
+        const auto readGroup = [&] (std::span<const unsigned> members)
+        {
+            const auto key = kitdocument::detail::mappingKeyViewOf (articulations[members.front()]);
+            if (members.size() < 2 || key.kind != kitdocument::detail::MappingKeyView::Kind::mapping)
+                return;
 
-                const auto groupRanges = kitdocument::detail::groupRanges (articulations, members);
-                for (size_t k = 0; k < members.size(); ++k)
-                    ranges[members[k]] = groupRanges[k];
+            const auto groupRanges = kitdocument::detail::groupRanges (articulations, members);
+            for (size_t k = 0; k < members.size(); ++k)
+                ranges[members[k]] = groupRanges[k];
+        };
 
-                return true; });
+        kitdocument::detail::forEachMappingGroup (articulations, readGroup);
 
         return ranges;
     }

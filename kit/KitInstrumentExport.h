@@ -11,7 +11,7 @@
 namespace kalvor::studio
 {
 /** One instrument of the open kit prepared for export or sending: what the kit map and
-        the sound rendering need, with sound paths resolved and controller ranges settled. */
+    the sound rendering need, with sound paths resolved and controller ranges settled. */
 struct KitInstrumentExport
 {
     /** One articulation that has a sound. */
@@ -37,6 +37,6 @@ struct KitInstrumentExport
 };
 
 /** The name under which each sound project was exported, by its normalised absolute
-        path. An empty name counts as not exported. */
+    path. An empty name counts as not exported. */
 using ExportedSoundNames = std::map<std::filesystem::path, std::string>;
 } // namespace kalvor::studio

@@ -131,46 +131,46 @@ namespace
 
         std::vector<CtrlRange> saved;
 
-        detail::forEachMappingGroup (*articulations, [&] (std::span<const unsigned> members)
-                                     {
-                auto label = [&]
-                {
-                    const auto mapping = detail::textMember ((*articulations)[members.front()], "mapping");
-                    return mapping.empty() ? where() + ", unmapped group"
-                                           : where() + ", mapping '" + std::string (mapping) + "'";
-                };
+        const auto checkGroup = [&] (std::span<const unsigned> members)
+        {
+            auto label = [&]
+            {
+                const auto mapping = detail::textMember ((*articulations)[members.front()], "mapping");
+                return mapping.empty() ? where() + ", unmapped group" : where() + ", mapping '" + std::string (mapping) + "'";
+            };
 
-                if (members.size() > 100)
-                    throw std::runtime_error (label() + " cannot contain more than 100 controller ranges.");
+            if (members.size() > 100)
+                throw std::runtime_error (label() + " cannot contain more than 100 controller ranges.");
 
-                size_t withRange = 0;
+            size_t withRange = 0;
 
-                for (const auto index : members)
-                {
-                    const auto& articulation = (*articulations)[index];
-                    if (! articulation.IsObject() || ! articulation.HasMember ("ctrlRange"))
-                        continue;
+            for (const auto index : members)
+            {
+                const auto& articulation = (*articulations)[index];
+                if (! articulation.IsObject() || ! articulation.HasMember ("ctrlRange"))
+                    continue;
 
-                    if (members.size() == 1)
-                        throw std::runtime_error (articulationWhere (index) + ": controller ranges require at least two sounds in the same mapping group.");
+                if (members.size() == 1)
+                    throw std::runtime_error (articulationWhere (index) + ": controller ranges require at least two sounds in the same mapping group.");
 
-                    CtrlRange range;
-                    if (! readCtrlRange (articulation, range))
-                        throw std::runtime_error (articulationWhere (index) + ".ctrlRange must contain two whole percentages with 0 <= lower < upper <= 100.");
+                CtrlRange range;
+                if (! readCtrlRange (articulation, range))
+                    throw std::runtime_error (articulationWhere (index) + ".ctrlRange must contain two whole percentages with 0 <= lower < upper <= 100.");
 
-                    ++withRange;
-                }
+                ++withRange;
+            }
 
-                if (withRange == 0)
-                    return true;
+            if (withRange == 0)
+                return;
 
-                if (withRange != members.size())
-                    throw std::runtime_error (label() + " must save ctrlRange for every sound or omit it for every sound.");
+            if (withRange != members.size())
+                throw std::runtime_error (label() + " must save ctrlRange for every sound or omit it for every sound.");
 
-                if (! detail::savedRanges (*articulations, members, saved))
-                    throw std::runtime_error (label() + " must start at 0% and have consecutive controller ranges in articulation order.");
+            if (! detail::savedRanges (*articulations, members, saved))
+                throw std::runtime_error (label() + " must start at 0% and have consecutive controller ranges in articulation order.");
+        };
 
-                return true; });
+        detail::forEachMappingGroup (*articulations, checkGroup);
     }
 
     void checkInstrument (const rapidjson::Value& instrument, unsigned number, std::set<Uuid>& identities)

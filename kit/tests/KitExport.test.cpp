@@ -1,7 +1,9 @@
 #include "kit/KitExport.h"
 #include "kit/DeviceKitMap.h"
 
+#include "kit/KitDocument.h"
 #include "kit/tests/KitTestHelpers.h"
+#include "testsupport/KitFixtures.h"
 
 using kalvor::studio::ExportedSoundNames;
 using kalvor::studio::KitInstrumentExport;
@@ -128,6 +130,16 @@ TEST (CollectKitInstrumentExports, AcceptsSixteenControllerGroupSounds)
     const auto instruments = kalvor::studio::collectKitInstrumentExports (document, kitFile);
     ASSERT_EQ (instruments.size(), 3u);
     EXPECT_EQ (instruments[1].articulations[7].range, (kitdocument::CtrlRange { 88, 100 }));
+}
+
+TEST (CollectKitInstrumentExports, RefusesALargeKitBeyondTheModulesLimits)
+{
+    // Valid as a document, but far more controller-group sounds than the module keeps.
+    const auto document = kit (kalvor::testsupport::largeKitText (128, 8));
+    EXPECT_TRUE (kitdocument::validateKit (document));
+    EXPECT_EQ (messageOf ([&]
+                          { kalvor::studio::collectKitInstrumentExports (document, kitFile); }),
+               "Controller groups exceed Kalvor's limit of 16 sounds per kit. Reduce the number of sounds in controller groups before exporting.");
 }
 
 struct SelectCase

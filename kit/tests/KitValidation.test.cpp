@@ -34,6 +34,16 @@ std::string sharedMappingKit (int sounds, const char* mapping, bool withRanges)
     return "{'instruments':[{'articulations':[" + articulations + "]}]}";
 }
 
+// An instrument with twenty unknown keys (checked by sorting rather than pairwise),
+// optionally repeating one of them at the end.
+std::string manyKeysKit (bool repeatOne)
+{
+    std::string keys;
+    for (int i = 0; i < 20; ++i)
+        keys += "'k" + std::to_string (i) + "':" + std::to_string (i) + ",";
+    return "{'instruments':[{" + keys + (repeatOne ? "'k7':7," : "") + "'articulations':[]}]}";
+}
+
 const std::string uuidA = "0f8fad5b-d9cb-469f-a165-70867728950e";
 const std::string uuidB = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
 
@@ -89,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         ValidationCase { "instrument not an object", "{'instruments':[[]]}", "Instrument 1 must be an object." },
         ValidationCase { "instrument repeats a key", "{'instruments':[{'articulations':[],'name':'a','name':'a'}]}", "Instrument 1 contains a repeated property." },
+        ValidationCase { "many keys, one repeated", manyKeysKit (true), "Instrument 1 contains a repeated property." },
+        ValidationCase { "many distinct keys", manyKeysKit (false), instrumentForm },
         ValidationCase { "name before studioId", "{'instruments':[{'name':1,'studioId':2}]}", "Instrument 1.name must be text." },
         ValidationCase { "studioId not text", "{'instruments':[{'studioId':2}]}", "Instrument 1.studioId must be text." },
         ValidationCase { "all-zero UUID", "{'instruments':[{'studioId':'00000000-0000-0000-0000-000000000000','articulations':[]}]}", "Instrument 1.studioId must be a UUID." },
