@@ -1,6 +1,6 @@
-// Cost of checking and mapping a large kit, measured against RapidJSON's own parse of the
-// same file text in the same run. The "x_parse" counter is the cost per call divided by
-// the cost of one parse.
+// Cost of checking and mapping a large kit (128 instruments of 8 sounds with shared
+// mapping groups and controller ranges), measured against RapidJSON's own parse of the
+// same file text in the same run.
 
 #include "kit/KitDocument.h"
 #include "kit/ControllerRanges.h"
@@ -34,24 +34,6 @@ const rapidjson::Document& kitDocument()
     return document;
 }
 
-double nanosecondsPerParse()
-{
-    static const double value = []
-    {
-        using clock = std::chrono::steady_clock;
-        constexpr int parses = 300;
-        const auto start = clock::now();
-        for (int i = 0; i < parses; ++i)
-        {
-            rapidjson::Document document;
-            document.Parse (kitText().c_str(), kitText().size());
-            benchmark::DoNotOptimize (document.IsObject());
-        }
-        return std::chrono::duration<double, std::nano> (clock::now() - start).count() / parses;
-    }();
-    return value;
-}
-
 // The export list as the export would see it, built without the module's per-kit limit
 // on controller-group sounds so that every instrument carries its groups.
 std::vector<kalvor::studio::KitInstrumentExport> exportsOf (const rapidjson::Document& kit)
@@ -81,35 +63,53 @@ std::vector<kalvor::studio::KitInstrumentExport> exportsOf (const rapidjson::Doc
     return exports;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double nanosecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::nano> (Clock::now() - start).count();
+}
+
+// Each iteration parses the kit text and then runs the call on the parsed kit, timing
+// both, so the two share the machine's conditions; "x_parse" is the call's total time
+// divided by the parses' total time.
 template <typename Call>
 void measureAgainstParse (benchmark::State& state, Call&& call)
 {
-    const auto parse = nanosecondsPerParse();
-    const auto start = std::chrono::steady_clock::now();
+    double parsing = 0;
+    double calling = 0;
 
     for (auto _ : state)
-        call();
+    {
+        rapidjson::Document document;
+        auto start = Clock::now();
+        document.Parse (kitText().c_str(), kitText().size());
+        parsing += nanosecondsSince (start);
 
-    const auto elapsed = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-    state.counters["x_parse"] = elapsed / static_cast<double> (state.iterations()) / parse;
+        start = Clock::now();
+        call (document);
+        calling += nanosecondsSince (start);
+    }
+
+    state.counters["x_parse"] = calling / parsing;
     state.counters["bytes"] = static_cast<double> (kitText().size());
 }
 } // namespace
 
 static void BM_ParseKit (benchmark::State& state)
 {
-    measureAgainstParse (state, []
-                         {
+    for (auto _ : state)
+    {
         rapidjson::Document document;
         document.Parse (kitText().c_str(), kitText().size());
-        benchmark::DoNotOptimize (document.IsObject()); });
+        benchmark::DoNotOptimize (document.IsObject());
+    }
 }
 BENCHMARK (BM_ParseKit);
 
 static void BM_ValidateKit (benchmark::State& state)
 {
-    const auto& document = kitDocument();
-    measureAgainstParse (state, [&]
+    measureAgainstParse (state, [] (const rapidjson::Document& document)
                          { benchmark::DoNotOptimize (kitdocument::validateKit (document)); });
 }
 BENCHMARK (BM_ValidateKit);
@@ -121,7 +121,7 @@ static void BM_BuildDeviceKitMap (benchmark::State& state)
     for (const auto& sound : kalvor::studio::soundFilesToExport (exports))
         names[sound] = sound.stem().string();
 
-    measureAgainstParse (state, [&]
+    measureAgainstParse (state, [&] (const rapidjson::Document&)
                          {
         rapidjson::Document map;
         kalvor::studio::buildDeviceKitMap (map, exports, names);
