@@ -146,8 +146,8 @@ void startCrashHelper (const juce::File& sessionFolder)
     }
     catch (const std::system_error& error)
     {
+        state.closeAll(); // frees what the failure may have run short of
         writeDumpError (sessionFolder, "Preparing the crash helper", errorCodeOf (error));
-        state.closeAll();
         return;
     }
 
@@ -157,8 +157,8 @@ void startCrashHelper (const juce::File& sessionFolder)
     }
     catch (const std::system_error& error)
     {
+        state.closeAll(); // frees what the failure may have run short of
         writeDumpError (sessionFolder, "Preparing the crash helper memory", errorCodeOf (error));
-        state.closeAll();
         return;
     }
 
@@ -184,8 +184,8 @@ void startCrashHelper (const juce::File& sessionFolder)
     }
     catch (const std::system_error& error)
     {
+        state.closeAll(); // frees what the failure may have run short of
         writeDumpError (sessionFolder, "Preparing crash helper handles", errorCodeOf (error));
-        state.closeAll();
         return;
     }
 
@@ -199,8 +199,8 @@ void startCrashHelper (const juce::File& sessionFolder)
     }
     catch (const std::system_error& error)
     {
+        state.closeAll(); // frees what the failure may have run short of
         writeDumpError (sessionFolder, "Starting the crash helper", errorCodeOf (error));
-        state.closeAll();
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "app/platform/EventDescriptor.h"
 #include "app/platform/FolderLock.h"
+#include "app/platform/PlatformSignals.h"
 #include "app/platform/ProcessHandle.h"
 #include "app/platform/ProcessLauncher.h"
 #include "app/platform/SharedMemoryBlock.h"
@@ -123,4 +124,50 @@ TEST (FolderLock, ExcludesAnotherHolderUntilReleased)
     first.release();
     EXPECT_TRUE (second.tryLock (folder.path()));
     EXPECT_FALSE (first.tryLock (folder / "missing"));
+}
+
+namespace
+{
+void ourHandler (int, siginfo_t*, void*) {}
+void laterHandler (int, siginfo_t*, void*) {}
+
+struct sigaction currentAction (int signal)
+{
+    struct sigaction action
+    {
+    };
+    ::sigaction (signal, nullptr, &action);
+    return action;
+}
+} // namespace
+
+TEST (PlatformSignals, RestoringPutsBackThePreviousHandlersButKeepsOneInstalledLater)
+{
+    const auto before = currentAction (SIGBUS);
+    ASSERT_EQ (platform::installCrashSignalHandlers (ourHandler), 0);
+
+    for (auto signal : platform::crashSignals)
+    {
+        const auto installed = currentAction (signal);
+        EXPECT_EQ (installed.sa_sigaction, ourHandler);
+        EXPECT_NE (installed.sa_flags & SA_ONSTACK, 0);
+    }
+
+    // Another component takes SIGSEGV after us: it keeps it when we leave.
+    struct sigaction later
+    {
+    };
+    later.sa_sigaction = laterHandler;
+    later.sa_flags = SA_SIGINFO;
+    ::sigaction (SIGSEGV, &later, nullptr);
+
+    platform::restoreCrashSignalHandlers (ourHandler);
+    EXPECT_EQ (currentAction (SIGSEGV).sa_sigaction, laterHandler);
+    EXPECT_EQ (currentAction (SIGBUS).sa_handler, before.sa_handler);
+
+    struct sigaction defaults
+    {
+    };
+    defaults.sa_handler = SIG_DFL;
+    ::sigaction (SIGSEGV, &defaults, nullptr);
 }

@@ -4,6 +4,7 @@
 #include "app/crash/tests/CrashTestHelpers.h"
 #include "app/crash/tests/FixtureStudio.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -127,18 +128,24 @@ TEST (CrashCollection, HelperThatDoesNotBecomeReadyIsRecordedAndTheStudioRunsOn)
 {
     const struct
     {
-        const char* misbehaviour;
+        const char* variable;
+        const char* value;
+        const char* step;
         int code;
-    } cases[] = { { "exit", 997 }, { "hang", 1460 } };
+    } cases[] = {
+        { "KALVOR_FIXTURE_FREE_DESCRIPTORS", "3", "Preparing the crash helper", EMFILE },
+        { "KALVOR_FIXTURE_HELPER", "exit", "Initialising the crash helper", 997 },
+        { "KALVOR_FIXTURE_HELPER", "hang", "Initialising the crash helper", 1460 },
+    };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.misbehaviour);
-        FixtureStudio studio (std::map<std::string, std::string> { { "KALVOR_FIXTURE_HELPER", c.misbehaviour } });
+        SCOPED_TRACE (c.value);
+        FixtureStudio studio (std::map<std::string, std::string> { { c.variable, c.value } });
         const auto session = studio.waitForLine ("SESSION ");
         ASSERT_TRUE (session.has_value()) << studio.transcript();
 
-        const auto expected = "Initialising the crash helper failed (Windows error " + std::to_string (c.code)
+        const auto expected = std::string (c.step) + " failed (Windows error " + std::to_string (c.code)
                               + "). A diagnostic report can still be created, but a crash dump may be unavailable.";
         EXPECT_EQ (juce::File (*session).getChildFile ("windows-dump-error.txt").loadFileAsString().toStdString(), expected + "\r\n");
         EXPECT_TRUE (childProcessesOf (studio.processId()).empty());
@@ -147,7 +154,7 @@ TEST (CrashCollection, HelperThatDoesNotBecomeReadyIsRecordedAndTheStudioRunsOn)
         ASSERT_TRUE (box.has_value()) << studio.transcript();
         EXPECT_EQ (*box, "Could not prepare crash report|Studio could not prepare a diagnostic ZIP.\\n\\n" + expected + "\\r\\n\\n\\nRestart Studio to retry. Any completed reports remain available in Help > Show crash reports folder.|OK");
         EXPECT_TRUE (studio.waitForLine ("IDLE").has_value()) << studio.transcript();
-        EXPECT_EQ (studio.linesStartingWith ("LOG Crash reporting: Initialising the crash helper failed").size(), 1u);
+        EXPECT_EQ (studio.linesStartingWith ("LOG Crash reporting: " + std::string (c.step) + " failed").size(), 1u);
 
         studio.send ("quit");
         EXPECT_TRUE (studio.waitForLine ("FINISHED").has_value()) << studio.transcript();

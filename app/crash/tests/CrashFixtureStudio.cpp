@@ -10,6 +10,8 @@
 // Line breaks inside a line are written as "\n". Environment switches:
 //   KALVOR_FIXTURE_ANSWER=reveal   answer report boxes with their first button (default: last)
 //   KALVOR_FIXTURE_HELPER=exit|hang   as crash helper, end at once or never answer
+//   KALVOR_FIXTURE_FREE_DESCRIPTORS=n   only n descriptors can be opened while crash
+//                                       collection starts, so its helper cannot be prepared
 
 #include "app/crash/Crash.h"
 #include "app/crash/CrashReportNotifier.h"
@@ -19,11 +21,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -64,6 +69,36 @@ juce::File findOwnSessionFolder()
     return {};
 }
 
+/** Lowers the descriptor limit so that exactly `count` more descriptors can be opened;
+    returns the limit to put back. */
+rlimit limitFreeDescriptors (int count)
+{
+    rlimit previous {};
+    ::getrlimit (RLIMIT_NOFILE, &previous);
+
+    // The listing's own descriptor is gone by now: keep only those still open.
+    std::vector<int> open;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd"))
+        if (const auto fd = std::stoi (entry.path().filename().string()); ::fcntl (fd, F_GETFD) != -1)
+            open.push_back (fd);
+
+    rlimit lowered = previous;
+    for (rlim_t limit = 0; limit < previous.rlim_cur; ++limit)
+    {
+        const auto used = std::count_if (open.begin(), open.end(), [limit] (int fd)
+                                         { return static_cast<rlim_t> (fd) < limit; });
+
+        if (limit - static_cast<rlim_t> (used) == static_cast<rlim_t> (count))
+        {
+            lowered.rlim_cur = limit;
+            break;
+        }
+    }
+
+    ::setrlimit (RLIMIT_NOFILE, &lowered);
+    return previous;
+}
+
 class FixtureStudio final : public juce::JUCEApplication, private juce::Timer
 {
 public:
@@ -99,7 +134,17 @@ public:
         }
 
         juce::Logger::setCurrentLogger (&logger);
-        crash::initialise (getApplicationVersion());
+
+        if (const auto free = juce::SystemStats::getEnvironmentVariable ("KALVOR_FIXTURE_FREE_DESCRIPTORS", {}); free.isNotEmpty())
+        {
+            const auto previous = limitFreeDescriptors (free.getIntValue());
+            crash::initialise (getApplicationVersion());
+            ::setrlimit (RLIMIT_NOFILE, &previous);
+        }
+        else
+        {
+            crash::initialise (getApplicationVersion());
+        }
 
         say ("SESSION " + findOwnSessionFolder().getFullPathName());
 

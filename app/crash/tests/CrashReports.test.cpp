@@ -160,6 +160,21 @@ TEST (CrashReports, CrashedStudioLeavesADumpThatTheNextStartOffersOnce)
     }
 }
 
+TEST (CrashReports, AbortIsCaughtAndStillEndsTheStudio)
+{
+    FixtureStudio aborting;
+    const auto session = aborting.waitForLine ("SESSION ");
+    ASSERT_TRUE (session.has_value()) << aborting.transcript();
+
+    aborting.send ("abort");
+    EXPECT_TRUE (killedBy (aborting.waitForExit(), SIGABRT)) << aborting.transcript();
+
+    const juce::File folder (*session);
+    EXPECT_TRUE (folder.getChildFile ("crash.dmp").getSize() > 0);
+    EXPECT_TRUE (folder.getChildFile ("windows-crash.txt").loadFileAsString().startsWith ("Unhandled Windows exception: 0x6\r\n"));
+    EXPECT_FALSE (folder.getChildFile ("windows-dump-error.txt").exists());
+}
+
 TEST (CrashReports, KilledStudioIsReportedWithoutADumpOnceItHasBeenGoneLongEnough)
 {
     FixtureStudio killed;
