@@ -9,9 +9,11 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -31,14 +33,27 @@ TEST (ProcessLauncher, ChildGetsExactlyThePassedDescriptorsRenumberedFromThree)
     platform::ProcessLauncher launcher;
     EXPECT_EQ (launcher.passDescriptors ({ second.descriptor(), first.descriptor() }), (std::vector<int> { 3, 4 }));
 
-    // posix_spawn returns once the child has started the program, so its descriptor table
-    // can be read straight away.
     auto child = launcher.launch ("/bin/sleep", { "sleep", "30" });
     ::close (stray);
 
+    // Read the table once sleep is asleep: while it starts up it may briefly open files
+    // of its own (locale data).
+    const auto proc = "/proc/" + std::to_string (child.processId());
+    const auto asleep = [&]
+    {
+        std::ifstream in (proc + "/syscall");
+        long number = -1;
+        in >> number;
+        return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+    };
+
+    for (int i = 0; i < 5000 && ! asleep(); ++i)
+        child.waitForEnd (1);
+
+    ASSERT_TRUE (asleep());
+
     std::set<std::string> descriptors;
-    const auto table = "/proc/" + std::to_string (child.processId()) + "/fd";
-    for (const auto& entry : std::filesystem::directory_iterator (table))
+    for (const auto& entry : std::filesystem::directory_iterator (proc + "/fd"))
         descriptors.insert (entry.path().filename().string() + " " + std::filesystem::read_symlink (entry.path()).string());
 
     child.terminate();
