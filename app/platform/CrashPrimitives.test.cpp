@@ -143,17 +143,17 @@ TEST (FolderLock, ExcludesAnotherHolderUntilReleased)
 
 namespace
 {
-void ourHandler (int, siginfo_t*, void*) {}
-void laterHandler (int, siginfo_t*, void*) {}
+    void ourHandler (int, siginfo_t*, void*) {}
+    void laterHandler (int, siginfo_t*, void*) {}
 
-struct sigaction currentAction (int signal)
-{
-    struct sigaction action
+    struct sigaction currentAction (int signal)
     {
-    };
-    ::sigaction (signal, nullptr, &action);
-    return action;
-}
+        struct sigaction action
+        {
+        };
+        ::sigaction (signal, nullptr, &action);
+        return action;
+    }
 } // namespace
 
 TEST (PlatformSignals, RestoringPutsBackThePreviousHandlersButKeepsOneInstalledLater)

@@ -6,31 +6,31 @@
 
 namespace kalvor::studio::platform
 {
-FolderLock::~FolderLock() { release(); }
+    FolderLock::~FolderLock() { release(); }
 
-bool FolderLock::tryLock (const std::filesystem::path& folder)
-{
-    release();
-
-    const int descriptor = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-
-    if (::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
+    bool FolderLock::tryLock (const std::filesystem::path& folder)
     {
-        ::close (descriptor);
-        return false;
+        release();
+
+        const int descriptor = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0)
+            return false;
+
+        if (::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
+        {
+            ::close (descriptor);
+            return false;
+        }
+
+        fd = descriptor;
+        return true;
     }
 
-    fd = descriptor;
-    return true;
-}
+    void FolderLock::release() noexcept
+    {
+        if (fd >= 0)
+            ::close (fd);
 
-void FolderLock::release() noexcept
-{
-    if (fd >= 0)
-        ::close (fd);
-
-    fd = -1;
-}
+        fd = -1;
+    }
 } // namespace kalvor::studio::platform

@@ -15,26 +15,26 @@ using namespace kalvor::studio::crash::testing;
 
 namespace
 {
-std::string sha256Of (const std::string& path)
-{
-    juce::MemoryBlock bytes;
-    juce::File (path).loadFileAsData (bytes);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest (bytes.getData(), bytes.getSize(), digest, &length, EVP_sha256(), nullptr);
-    return juce::String::toHexString (digest, static_cast<int> (length), 0).toStdString();
-}
+    std::string sha256Of (const std::string& path)
+    {
+        juce::MemoryBlock bytes;
+        juce::File (path).loadFileAsData (bytes);
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_Digest (bytes.getData(), bytes.getSize(), digest, &length, EVP_sha256(), nullptr);
+        return juce::String::toHexString (digest, static_cast<int> (length), 0).toStdString();
+    }
 
-std::string linkTarget (int processId, int descriptor)
-{
-    std::error_code error;
-    return std::filesystem::read_symlink ("/proc/" + std::to_string (processId) + "/fd/" + std::to_string (descriptor), error).string();
-}
+    std::string linkTarget (int processId, int descriptor)
+    {
+        std::error_code error;
+        return std::filesystem::read_symlink ("/proc/" + std::to_string (processId) + "/fd/" + std::to_string (descriptor), error).string();
+    }
 
-bool exitedNormally (const std::optional<int>& status)
-{
-    return status.has_value() && WIFEXITED (*status) && WEXITSTATUS (*status) == 0;
-}
+    bool exitedNormally (const std::optional<int>& status)
+    {
+        return status.has_value() && WIFEXITED (*status) && WEXITSTATUS (*status) == 0;
+    }
 } // namespace
 
 TEST (CrashCollection, StartedStudioOwnsItsSessionFolderAndANormalCloseRemovesIt)

@@ -54,40 +54,40 @@ TEST (CrashHelperProtocol, OnlyTheHelperSwitchMakesAHelperAndABadCommandLineDoes
 
 namespace
 {
-/** A studio side of the protocol inside this test process: the block and the events,
+    /** A studio side of the protocol inside this test process: the block and the events,
         with copies of each descriptor handed to the helper code (which closes its own). */
-struct StudioSide
-{
-    platform::SharedMemoryBlock block = platform::SharedMemoryBlock::create (sizeof (crash::SharedBlock));
-    platform::EventDescriptor crash = platform::EventDescriptor::create();
-    platform::EventDescriptor done = platform::EventDescriptor::create();
-    platform::EventDescriptor ready = platform::EventDescriptor::create();
-    platform::EventDescriptor exit = platform::EventDescriptor::create();
-    platform::ProcessHandle self = platform::ProcessHandle::forCurrentProcess();
-
-    explicit StudioSide (const juce::File& folder)
+    struct StudioSide
     {
-        block.map();
-        auto& shared = this->shared();
-        shared.tag = crash::blockTag;
-        shared.version = crash::blockVersion;
-        shared.processId = static_cast<std::uint32_t> (::getpid());
-        shared.helperStatus = crash::statusPending;
-        folder.getFullPathName().copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (shared.sessionFolder), 1024);
-    }
+        platform::SharedMemoryBlock block = platform::SharedMemoryBlock::create (sizeof (crash::SharedBlock));
+        platform::EventDescriptor crash = platform::EventDescriptor::create();
+        platform::EventDescriptor done = platform::EventDescriptor::create();
+        platform::EventDescriptor ready = platform::EventDescriptor::create();
+        platform::EventDescriptor exit = platform::EventDescriptor::create();
+        platform::ProcessHandle self = platform::ProcessHandle::forCurrentProcess();
 
-    crash::SharedBlock& shared() { return *static_cast<crash::SharedBlock*> (block.data()); }
+        explicit StudioSide (const juce::File& folder)
+        {
+            block.map();
+            auto& shared = this->shared();
+            shared.tag = crash::blockTag;
+            shared.version = crash::blockVersion;
+            shared.processId = static_cast<std::uint32_t> (::getpid());
+            shared.helperStatus = crash::statusPending;
+            folder.getFullPathName().copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (shared.sessionFolder), 1024);
+        }
 
-    juce::String helperCommandLine() const
-    {
-        juce::String line = crash::helperSwitch;
+        crash::SharedBlock& shared() { return *static_cast<crash::SharedBlock*> (block.data()); }
 
-        for (int descriptor : { block.descriptor(), crash.descriptor(), done.descriptor(), ready.descriptor(), exit.descriptor(), self.descriptor() })
-            line << " " << crash::formatHandle (static_cast<std::uint64_t> (::dup (descriptor)));
+        juce::String helperCommandLine() const
+        {
+            juce::String line = crash::helperSwitch;
 
-        return line;
-    }
-};
+            for (int descriptor : { block.descriptor(), crash.descriptor(), done.descriptor(), ready.descriptor(), exit.descriptor(), self.descriptor() })
+                line << " " << crash::formatHandle (static_cast<std::uint64_t> (::dup (descriptor)));
+
+            return line;
+        }
+    };
 } // namespace
 
 TEST (CrashHelperProtocol, HelperRefusesABlockThatIsNotTheStudiosWithoutAnsweringReady)

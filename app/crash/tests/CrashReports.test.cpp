@@ -15,52 +15,52 @@ using namespace kalvor::studio::crash::testing;
 
 namespace
 {
-const char* const readmeStart = "Kalvor Studio diagnostic report\n\nSend this ZIP privately to the Kalvor tester coordinator.";
+    const char* const readmeStart = "Kalvor Studio diagnostic report\n\nSend this ZIP privately to the Kalvor tester coordinator.";
 
-/** An xdg-open stand-in that records what it was asked to open. */
-struct FakeFileManager
-{
-    kalvor::testsupport::TestFolder folder { "fake-xdg-open" };
-
-    FakeFileManager()
+    /** An xdg-open stand-in that records what it was asked to open. */
+    struct FakeFileManager
     {
-        kalvor::testsupport::writeFile (folder / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (folder / "opened.txt").string() + "\"\n");
-        std::filesystem::permissions (folder / "xdg-open", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+        kalvor::testsupport::TestFolder folder { "fake-xdg-open" };
+
+        FakeFileManager()
+        {
+            kalvor::testsupport::writeFile (folder / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (folder / "opened.txt").string() + "\"\n");
+            std::filesystem::permissions (folder / "xdg-open", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+        }
+
+        std::map<std::string, std::string> environment (const char* answer) const
+        {
+            return { { "PATH", folder.path().string() + ":" + std::getenv ("PATH") }, { "KALVOR_FIXTURE_ANSWER", answer } };
+        }
+
+        juce::String opened() const
+        {
+            return juce::File ((folder / "opened.txt").string()).loadFileAsString();
+        }
+    };
+
+    /** Waits, while draining the studio's output, until the condition holds. */
+    template <typename Condition>
+    bool waitUntil (FixtureStudio& studio, Condition condition)
+    {
+        for (int i = 0; i < 1000 && ! condition(); ++i)
+            studio.waitForLine ("\x01", std::chrono::milliseconds (10));
+
+        return condition();
     }
 
-    std::map<std::string, std::string> environment (const char* answer) const
+    bool killedBy (const std::optional<int>& status, int signal)
     {
-        return { { "PATH", folder.path().string() + ":" + std::getenv ("PATH") }, { "KALVOR_FIXTURE_ANSWER", answer } };
+        return status.has_value() && WIFSIGNALED (*status) && WTERMSIG (*status) == signal;
     }
 
-    juce::String opened() const
+    void quitNormally (FixtureStudio& studio)
     {
-        return juce::File ((folder / "opened.txt").string()).loadFileAsString();
+        studio.send ("quit");
+        EXPECT_TRUE (studio.waitForLine ("FINISHED").has_value()) << studio.transcript();
+        const auto status = studio.waitForExit();
+        EXPECT_TRUE (status.has_value() && WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << studio.transcript();
     }
-};
-
-/** Waits, while draining the studio's output, until the condition holds. */
-template <typename Condition>
-bool waitUntil (FixtureStudio& studio, Condition condition)
-{
-    for (int i = 0; i < 1000 && ! condition(); ++i)
-        studio.waitForLine ("\x01", std::chrono::milliseconds (10));
-
-    return condition();
-}
-
-bool killedBy (const std::optional<int>& status, int signal)
-{
-    return status.has_value() && WIFSIGNALED (*status) && WTERMSIG (*status) == signal;
-}
-
-void quitNormally (FixtureStudio& studio)
-{
-    studio.send ("quit");
-    EXPECT_TRUE (studio.waitForLine ("FINISHED").has_value()) << studio.transcript();
-    const auto status = studio.waitForExit();
-    EXPECT_TRUE (status.has_value() && WIFEXITED (*status) && WEXITSTATUS (*status) == 0) << studio.transcript();
-}
 } // namespace
 
 TEST (CrashReports, CrashedStudioLeavesADumpThatTheNextStartOffersOnce)
