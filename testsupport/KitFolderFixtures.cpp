@@ -126,4 +126,14 @@ namespace kalvor::testsupport
         std::sort (files.begin(), files.end());
         return files;
     }
+
+    std::vector<std::string> entryNames (const std::filesystem::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator (folder))
+            names.push_back (entry.path().filename().string());
+
+        std::sort (names.begin(), names.end());
+        return names;
+    }
 } // namespace kalvor::testsupport

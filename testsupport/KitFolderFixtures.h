@@ -39,4 +39,7 @@ namespace kalvor::testsupport
 
     /** Every regular file below the folder, as sorted relative paths with "/" separators. */
     std::vector<std::string> filesUnder (const std::filesystem::path& folder);
+
+    /** The names of the entries directly in the folder (files, folders, links), sorted. */
+    std::vector<std::string> entryNames (const std::filesystem::path& folder);
 } // namespace kalvor::testsupport

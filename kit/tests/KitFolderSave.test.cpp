@@ -10,6 +10,7 @@
 #include <map>
 
 using namespace kalvor::studio;
+using kalvor::testsupport::entryNames;
 using kalvor::testsupport::filesUnder;
 using kalvor::testsupport::readFile;
 using kalvor::testsupport::TestFolder;
@@ -47,15 +48,6 @@ namespace
         for (const auto& file : filesUnder (folder))
             files[file] = readFile (folder / file);
         return files;
-    }
-
-    std::vector<std::string> entriesIn (const std::filesystem::path& folder)
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator (folder))
-            names.push_back (entry.path().filename().string());
-        std::sort (names.begin(), names.end());
-        return names;
     }
 
     std::string kitText (const std::string& body)
@@ -102,7 +94,7 @@ TEST (KitFolderSave, SavesTheExampleKitUnderANewNameWithEveryLinkedFile)
 
     const auto target = std::filesystem::weakly_canonical (root / "saved/Rock");
     EXPECT_EQ (newKitFile, target / "Rock.k-studio-kit");
-    EXPECT_EQ (entriesIn (root / "saved"), std::vector<std::string> { "Rock" });
+    EXPECT_EQ (entryNames (root / "saved"), std::vector<std::string> { "Rock" });
     EXPECT_EQ (snapshot (example.folder), sourceBefore);
 
     EXPECT_EQ (filesUnder (target), (std::vector<std::string> { "Rock.k-studio-kit", "images/custom/kit.png", "images/custom/snare.png", "sounds/Hats/Hats.k-studio", "sounds/Hats/hits/a.wav", "sounds/Hats/hits/b.wav", "sounds/Hats/hits/c.wav", "sounds/Snare/1.wav", "sounds/Snare/2.wav", "sounds/Snare/Snare.k-studio" }));
@@ -200,7 +192,7 @@ TEST (KitFolderSave, RefusesSoundProjectsThatAreSymbolicLinksIntoTheKit)
     EXPECT_EQ (messageOf ([&]
                           { saveKitToFolder (example.kitFile, root / "Rock", "Rock", {}); }),
                "Cannot relocate a linked sound file inside the kit folder: Snare.k-studio. Use the actual sound project file instead.");
-    EXPECT_EQ (entriesIn (root.path()), (std::vector<std::string> { "data", "elsewhere", "kits" }));
+    EXPECT_EQ (entryNames (root.path()), (std::vector<std::string> { "data", "elsewhere", "kits" }));
 }
 
 TEST (KitFolderSave, RefusesAKitNameThatWouldOverwriteAFileOfTheKit)
@@ -214,7 +206,7 @@ TEST (KitFolderSave, RefusesAKitNameThatWouldOverwriteAFileOfTheKit)
         EXPECT_EQ (messageOf ([&]
                               { saveKitToFolder (draft.kitFile, root / name, name, {}); }),
                    "The kit already contains a file named " + name + ".k-studio-kit. Choose a different kit name to preserve that file.");
-        EXPECT_EQ (entriesIn (root.path()), std::vector<std::string> { "data" });
+        EXPECT_EQ (entryNames (root.path()), std::vector<std::string> { "data" });
     }
 }
 
@@ -280,7 +272,7 @@ TEST (KitFolderSave, AFileChangedDuringTheSaveEndsItWithoutATargetFolder)
                               { saveKitToFolder (example.kitFile, root / "Rock", "Rock", touch); }),
                    c.message)
             << c.when << " " << c.changed;
-        EXPECT_EQ (entriesIn (root.path()), std::vector<std::string> { "kits" }) << c.when << " " << c.changed;
+        EXPECT_EQ (entryNames (root.path()), std::vector<std::string> { "kits" }) << c.when << " " << c.changed;
     }
 }
 
@@ -296,7 +288,7 @@ TEST (KitFolderSave, ATargetFolderThatAppearsBeforeTheRenameIsNeverReplaced)
     };
 
     EXPECT_THROW (saveKitToFolder (example.kitFile, root / "Rock", "Rock", createTarget), std::filesystem::filesystem_error);
-    EXPECT_EQ (entriesIn (root.path()), (std::vector<std::string> { "Rock", "kits" }));
+    EXPECT_EQ (entryNames (root.path()), (std::vector<std::string> { "Rock", "kits" }));
     EXPECT_TRUE (std::filesystem::is_empty (root / "Rock"));
 }
 
@@ -310,7 +302,7 @@ TEST (KitFolderSave, AProgressCallbackThatThrowsLeavesNothingBehind)
     {
         if (status.rfind ("Saving ", 0) == 0)
         {
-            for (const auto& name : entriesIn (root.path()))
+            for (const auto& name : entryNames (root.path()))
                 stagingSeen = stagingSeen || name.rfind (".kalvor-kit-save-", 0) == 0;
 
             throw std::runtime_error ("Kit save cancelled");
@@ -321,7 +313,7 @@ TEST (KitFolderSave, AProgressCallbackThatThrowsLeavesNothingBehind)
                           { saveKitToFolder (example.kitFile, root / "Rock", "Rock", cancel); }),
                "Kit save cancelled");
     EXPECT_TRUE (stagingSeen);
-    EXPECT_EQ (entriesIn (root.path()), std::vector<std::string> { "kits" });
+    EXPECT_EQ (entryNames (root.path()), std::vector<std::string> { "kits" });
 }
 
 TEST (KitFolderSave, RefusesUnusableTargetsBeforeReadingTheKit)
@@ -381,7 +373,7 @@ TEST (KitFolderSave, RefusesSoundProjectsWithoutUsableAudioFiles)
         EXPECT_EQ (messageOf ([&]
                               { saveKitToFolder (example.kitFile, root / "Rock", "Rock", {}); }),
                    message);
-        EXPECT_EQ (entriesIn (root.path()), std::vector<std::string> { "kits" });
+        EXPECT_EQ (entryNames (root.path()), std::vector<std::string> { "kits" });
     }
 }
 
