@@ -69,7 +69,7 @@ TEST (CrashCollection, StartedStudioOwnsItsSessionFolderAndANormalCloseRemovesIt
     // The helper: the same executable with the switch and six descriptors, which are the
     // shared block, four events and the studio's pidfd; the session folder is not among
     // what it holds.
-    const auto helpers = childProcessesOf (studio.processId());
+    const auto helpers = crashHelpersOf (studio.processId());
     ASSERT_EQ (helpers.size(), 1u);
     const auto arguments = commandLineOf (helpers[0]);
     EXPECT_EQ (arguments, (std::vector<std::string> { FixtureStudio::executable(), "--studio-crash-helper", "3", "4", "5", "6", "7", "8" }));
@@ -148,7 +148,7 @@ TEST (CrashCollection, HelperThatDoesNotBecomeReadyIsRecordedAndTheStudioRunsOn)
         const auto expected = std::string (c.step) + " failed (Windows error " + std::to_string (c.code)
                               + "). A diagnostic report can still be created, but a crash dump may be unavailable.";
         EXPECT_EQ (juce::File (*session).getChildFile ("windows-dump-error.txt").loadFileAsString().toStdString(), expected + "\r\n");
-        EXPECT_TRUE (childProcessesOf (studio.processId()).empty());
+        EXPECT_TRUE (crashHelpersOf (studio.processId()).empty());
 
         const auto box = studio.waitForLine ("BOX ");
         ASSERT_TRUE (box.has_value()) << studio.transcript();

@@ -196,6 +196,17 @@ namespace kalvor::studio::crash::testing
         return text + pending;
     }
 
+    std::vector<int> crashHelpersOf (int processId)
+    {
+        auto children = childProcessesOf (processId);
+        std::erase_if (children, [] (int child)
+                       {
+                           const auto arguments = commandLineOf (child);
+                           return arguments.size() < 2 || arguments[1] != "--studio-crash-helper";
+                       });
+        return children;
+    }
+
     std::vector<int> childProcessesOf (int processId)
     {
         std::vector<int> children;

@@ -57,6 +57,10 @@ namespace kalvor::studio::crash::testing
     /** The processes whose parent is the given process. */
     std::vector<int> childProcessesOf (int processId);
 
+    /** The children of the process that run as its crash helper. Other children (JUCE asks
+        gsettings about the desktop theme, for instance) are left out. */
+    std::vector<int> crashHelpersOf (int processId);
+
     /** A process's command line, one entry per argument. */
     std::vector<std::string> commandLineOf (int processId);
 
