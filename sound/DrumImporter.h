@@ -179,39 +179,69 @@ public:
     std::string toJson() const;
 
     //==============================================================================
+    /** The ".k-studio" file the sound was loaded from or saved to. */
     std::filesystem::path projectFile;
+    /** When false nothing is posted and no warning is shown. */
     bool notificationsEnabled;
+    /** The project object as last loaded (an empty object for a new sound). */
     std::shared_ptr<rapidjson::Document> projectDocument;
+    /** The project text last saved or loaded. */
     std::string savedProjectText;
+    /** Sample rate of the sound in Hz: -1 until a track is added. */
     double sampleRate = -1.0;
+    /** Most hits kept per round-robin group; 0 = unlimited. */
     int maxRoundRobins = 0;
+    /** 0 = peak, 1 = RMS. */
     int roundRobinGrouping = 1;
+    /** RMS window in ms. */
     int rmsWindowMs = 50;
+    /** The registered listeners. */
     juce::ListenerList<Listener, juce::Array<Listener*, juce::CriticalSection>> listeners;
+    /** The tracks are individual-WAV tracks (one file per hit); fixed by the first track. */
     bool individualWavs = false;
+    /** The warning box last shown. */
     kalvor::studio::ScopedWarningBox messageBox;
+    /** Samples of the longest track; every track added is padded to it. */
     int longestTrackLength = 0;
+    /** The sound's name. */
     std::string name;
+    /** Device playback values. */
     std::string transientMode;
     double transientAttack = 0.0;
     double transientDuration = 0.0;
+    /** Silence threshold in dB that ends a chop's tail. */
     float silenceDb = -85.0f;
+    /** Longest chop in seconds; 0 = no limit. */
     double maxChopLength = 0.0;
+    /** Fade-out at the end of every sample layer, in ms. */
     int sampleFadeOutMs = 20;
+    /** Device playback values. */
     double chokeTime = 0.0;
     bool selfDampening = false;
     bool crossFading = false;
+    /** Sample format of an export: "wav24bit", "flac16bit" or "flac24bit". */
     std::string fileExportType = "wav24bit";
+    /** Each track's name as it was when the track was added. */
     std::vector<std::filesystem::path> trackSourceNames;
+    /** Level difference in dB that separates round-robin groups. */
     float separationDb = 2.0f;
+    /** Per-track peak level found by the last render. */
     std::vector<float> layerMaxDb;
+    /** The groups' dB ranges as adjusted in the round-robin chart. */
     std::vector<DbRange> alternativeSampleDbRanges;
+    /** The folder audio paths of the project are relative to. */
     std::filesystem::path projectFolder;
+    /** Export target. */
     std::filesystem::path exportPath;
+    /** Folder of the rendered layer files as the device preset names it. */
     std::filesystem::path renderFolderName = "render";
+    /** Handed to listeners with every statistics posting; always 0. */
     double reservedStatsValue = 0.0;
+    /** The tracks in order; the list object is kept and edited in place. */
     std::shared_ptr<TrackList> tracks = std::make_shared<TrackList>();
+    /** One entry per round-robin group; null until the first calculation. */
     std::shared_ptr<StatList> stats;
+    /** One multi-layer sample per hit, in chop order; a new list every calculation. */
     std::shared_ptr<FatSampleList> fatSamples = std::make_shared<FatSampleList>();
 
 private:

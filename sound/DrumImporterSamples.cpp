@@ -5,6 +5,7 @@
 #include "app/Logging.h"
 
 #include <chrono>
+#include <map>
 #include <stdexcept>
 
 namespace
@@ -153,6 +154,13 @@ std::shared_ptr<DrumImporter::FatSampleList> DrumImporter::buildFatSamples() con
     for (std::size_t k = 0; k < count; ++k)
         samples->push_back (std::make_shared<FatSample> (sampleRate));
 
+    // The hits of the last calculation, by position: an unchanged hit shares its audio
+    // with them instead of copying it again.
+    std::map<int, const FatSample*> previousByStart;
+
+    for (const auto& previous : *fatSamples)
+        previousByStart.emplace (previous->start, previous.get());
+
     for (std::size_t t = 0; t < tracks->size(); ++t)
     {
         const auto& track = *(*tracks)[t];
@@ -161,8 +169,15 @@ std::shared_ptr<DrumImporter::FatSampleList> DrumImporter::buildFatSamples() con
         for (const auto& [position, chop] : *track.chops)
         {
             auto& sample = *samples->at (k++); // a track with more chops than the first fails here
+            const auto previous = previousByStart.find (chop->start);
 
-            sample.addLayer (*track.buffer, chop->start, chop->start + chop->length, sampleFadeOutMs, static_cast<float> (chop->level));
+            sample.addLayer (track.buffer,
+                             chop->start,
+                             chop->start + chop->length,
+                             sampleFadeOutMs,
+                             static_cast<float> (chop->level),
+                             previous != previousByStart.end() ? previous->second : nullptr,
+                             t);
 
             if (t == 0)
             {

@@ -51,6 +51,7 @@ bool DrumImporter::addTrack (const juce::Array<juce::URL>& trackFiles, TrackImpo
         {
             auto chop = std::make_shared<Track::Chop> (cut);
             chop->rmsCache.reset();
+            chop->scanCache.reset();
             (*track->chops)[cut.start] = std::move (chop);
         }
     }

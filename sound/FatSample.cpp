@@ -47,11 +47,23 @@ FatSample::FatSample (double sampleRateToUse)
     formatManager.registerBasicFormats();
 }
 
-void FatSample::addLayer (const juce::AudioBuffer<float>& source, int startSample, int endSample, int fadeOutMs, float levelDb)
+std::shared_ptr<const FatSample::LayerAudio> FatSample::cutLayer (const juce::AudioBuffer<float>& source,
+                                                                  int startSample,
+                                                                  int endSample,
+                                                                  int fadeOutMs,
+                                                                  double rate,
+                                                                  std::weak_ptr<juce::AudioBuffer<float>> origin)
 {
     const auto length = endSample - startSample;
     const auto numChannels = source.getNumChannels();
-    juce::AudioBuffer<float> layer (numChannels, length);
+    auto cut = std::make_shared<LayerAudio>();
+    auto& layer = cut->audio;
+    layer.setSize (numChannels, length, false, false, false);
+    cut->source = std::move (origin);
+    cut->sourceStart = startSample;
+    cut->sourceEnd = endSample;
+    cut->fadeOutMs = fadeOutMs;
+    cut->sampleRate = rate;
 
     if (source.hasBeenCleared())
         layer.clear();
@@ -63,9 +75,9 @@ void FatSample::addLayer (const juce::AudioBuffer<float>& source, int startSampl
     {
         int fadeLength = 0;
 
-        if (sampleRate > 0.0 && fadeOutMs > 0 && length > 0)
+        if (rate > 0.0 && fadeOutMs > 0 && length > 0)
         {
-            const auto samples = static_cast<double> (fadeOutMs) * sampleRate / 1000.0;
+            const auto samples = static_cast<double> (fadeOutMs) * rate / 1000.0;
             fadeLength = (! std::isfinite (samples) || samples >= length) ? length : static_cast<int> (samples);
         }
 
@@ -80,6 +92,20 @@ void FatSample::addLayer (const juce::AudioBuffer<float>& source, int startSampl
                     samples[i] *= 1.0f - static_cast<float> (i) * step;
             }
     }
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        cut->channels.push_back (layer.getWritePointer (channel));
+
+    return cut;
+}
+
+void FatSample::appendLayer (std::shared_ptr<const LayerAudio> cut, bool silent, int startSample, int endSample, float levelDb)
+{
+    const auto length = endSample - startSample;
+    juce::AudioBuffer<float> layer (const_cast<float* const*> (cut->channels.data()), static_cast<int> (cut->channels.size()), length);
+
+    if (silent)
+        layer.clear(); // marks it silent; its samples are zero already
 
     maxLayerLength = std::max (maxLayerLength, static_cast<juce::int64> (length));
 
@@ -96,8 +122,40 @@ void FatSample::addLayer (const juce::AudioBuffer<float>& source, int startSampl
 
     levels.push_back (level);
     layers.push_back (std::move (layer));
+    layerAudio.push_back (std::move (cut));
     streamLayers.push_back ({});
     spans.emplace_back (startSample, endSample);
+}
+
+void FatSample::addLayer (const juce::AudioBuffer<float>& source, int startSample, int endSample, int fadeOutMs, float levelDb)
+{
+    appendLayer (cutLayer (source, startSample, endSample, fadeOutMs, sampleRate, {}), source.hasBeenCleared(), startSample, endSample, levelDb);
+}
+
+void FatSample::addLayer (const std::shared_ptr<juce::AudioBuffer<float>>& source,
+                          int startSample,
+                          int endSample,
+                          int fadeOutMs,
+                          float levelDb,
+                          const FatSample* previous,
+                          std::size_t layerIndex)
+{
+    const bool silent = source->hasBeenCleared();
+
+    if (! silent && previous != nullptr && layerIndex < previous->layerAudio.size())
+    {
+        const auto& earlier = previous->layerAudio[layerIndex];
+
+        if (earlier->source.lock() == source && earlier->sourceStart == startSample && earlier->sourceEnd == endSample
+            && earlier->fadeOutMs == fadeOutMs && earlier->sampleRate == sampleRate
+            && static_cast<int> (earlier->channels.size()) == source->getNumChannels())
+        {
+            appendLayer (earlier, false, startSample, endSample, levelDb);
+            return;
+        }
+    }
+
+    appendLayer (cutLayer (*source, startSample, endSample, fadeOutMs, sampleRate, source), silent, startSample, endSample, levelDb);
 }
 
 void FatSample::loadLayerFile (LayerFileJob& job, int index)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -54,12 +55,27 @@ public:
         `levelDb` when above -100, else its own peak. */
     void addLayer (const juce::AudioBuffer<float>& source, int start, int end, int fadeOutMs, float levelDb);
 
+    /** As addLayer, for a layer cut from a track's shared buffer. When layer
+        `layerIndex` of `previous` (the same hit in an earlier calculation) was cut from
+        the same span of the same buffer object with the same fade, its audio is shared
+        instead of copied again. A track's audio is never changed in place (new audio
+        comes in a new buffer), so the same buffer object means the same samples. */
+    void addLayer (const std::shared_ptr<juce::AudioBuffer<float>>& source,
+                   int start,
+                   int end,
+                   int fadeOutMs,
+                   float levelDb,
+                   const FatSample* previous,
+                   std::size_t layerIndex);
+
     /** Task body that reads file `index` of the job into its result slot (all channels).
         Throws std::runtime_error for a missing, unreadable or too long file. Safe to run
         for several indices at once. */
     void loadLayerFile (LayerFileJob& job, int index);
 
-    /** One buffer per track, in track order: the hit's span, fade applied. */
+    /** One buffer per track, in track order: the hit's span, fade applied. The buffers
+        refer to audio this sample shares with the same hit's other calculations; they
+        are read, never written. */
     std::vector<juce::AudioBuffer<float>> layers;
     /** One streaming record per layer. */
     std::vector<StreamLayer> streamLayers;
@@ -83,5 +99,30 @@ public:
     std::size_t referenceLayer = 0;
 
 private:
+    /** The samples of one layer and where they were cut from. Never changed once made,
+        so the samples of successive calculations and the threads that play or render
+        them may share it. */
+    struct LayerAudio
+    {
+        juce::AudioBuffer<float> audio;
+        std::vector<float*> channels;
+        std::weak_ptr<juce::AudioBuffer<float>> source;
+        int sourceStart = 0;
+        int sourceEnd = 0;
+        int fadeOutMs = 0;
+        double sampleRate = 0.0;
+    };
+
+    static std::shared_ptr<const LayerAudio> cutLayer (const juce::AudioBuffer<float>& source,
+                                                       int start,
+                                                       int end,
+                                                       int fadeOutMs,
+                                                       double sampleRate,
+                                                       std::weak_ptr<juce::AudioBuffer<float>> origin);
+    void appendLayer (std::shared_ptr<const LayerAudio> audio, bool silent, int start, int end, float levelDb);
+
+    /** What `layers` refer to, one per layer. */
+    std::vector<std::shared_ptr<const LayerAudio>> layerAudio;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FatSample)
 };

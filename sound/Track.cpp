@@ -21,6 +21,13 @@ int roundToSamples (double value)
     return static_cast<int> (std::clamp (rounded, 0.0, static_cast<double> (std::numeric_limits<int>::max())));
 }
 
+bool sameScan (const Track::ScanCache& a, const Track::ScanCache& b)
+{
+    return ! a.buffer.owner_before (b.buffer) && ! b.buffer.owner_before (a.buffer) && ! a.buffer.expired()
+           && a.start == b.start && a.boundEnd == b.boundEnd && a.threshold == b.threshold
+           && a.releaseCoefficient == b.releaseCoefficient && a.holdSamples == b.holdSamples;
+}
+
 float peakDb (const juce::AudioBuffer<float>& audio, int start, int end)
 {
     const auto peak = audio.getMagnitude (start, end - start);
@@ -82,11 +89,35 @@ void Track::makeChops (int trackPosition, float silenceDb, double maxChopLengthS
         if (end <= start)
             throw std::runtime_error (fmt::format ("Cut {} has no audio before its end", start));
 
-        if (const auto tailEnd = trimmer.findTailEnd (*buffer, start, end))
-            end = *tailEnd;
+        // The tail search reads the whole hit; most rebuilds (a cut toggled elsewhere, a
+        // setting of the grouping) leave the hit as it was, so its last result stands.
+        ScanCache scan;
+        scan.buffer = buffer;
+        scan.start = start;
+        scan.boundEnd = end;
+        scan.threshold = trimmer.threshold;
+        scan.releaseCoefficient = trimmer.releaseCoefficient;
+        scan.holdSamples = trimmer.holdSamples;
+
+        if (const auto& cached = old.scanCache; cached && sameScan (*cached, scan))
+        {
+            scan.end = cached->end;
+            scan.peakDb = cached->peakDb;
+        }
+        else
+        {
+            scan.end = trimmer.findTailEnd (*buffer, start, end).value_or (end);
+        }
+
+        end = scan.end;
 
         if (isReference)
-            referenceLevels[key] = peakDb (*buffer, start, end);
+        {
+            if (! scan.peakDb)
+                scan.peakDb = peakDb (*buffer, start, end);
+
+            referenceLevels[key] = *scan.peakDb;
+        }
 
         const auto level = referenceLevels.find (key);
 
@@ -100,6 +131,7 @@ void Track::makeChops (int trackPosition, float silenceDb, double maxChopLengthS
 
         chop->length = end - start;
         chop->level = level->second;
+        chop->scanCache = std::move (scan);
         rebuilt[start] = std::move (chop);
     }
 

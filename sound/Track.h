@@ -30,6 +30,21 @@ public:
         float valueDb = -100.0f;
     };
 
+    /** The last tail search and peak measurement of a chop, reused while the chop's span,
+        the threshold and the track's buffer object are unchanged (a track's audio is
+        never changed in place). */
+    struct ScanCache
+    {
+        std::weak_ptr<juce::AudioBuffer<float>> buffer;
+        int start = 0;
+        int boundEnd = 0;
+        float threshold = 0.0f;
+        float releaseCoefficient = 0.0f;
+        int holdSamples = 0;
+        int end = 0;
+        std::optional<float> peakDb;
+    };
+
     /** One hit's span of the track. Copied by value when the chops are rebuilt or the
         track is cloned; the cut records handed to DrumImporter::addTrack are Chops too,
         of which only start, active and rrShift matter. */
@@ -56,6 +71,8 @@ public:
         std::string fileName;
         /** The last RMS measurement of this chop. */
         std::optional<RmsCache> rmsCache;
+        /** The last tail search of this chop. */
+        std::optional<ScanCache> scanCache;
     };
 
     /** Hears of cut edits; the importer that owns the track. */

@@ -25,12 +25,12 @@ TEST (TailTrimmer, StandardTimesAtCommonRates)
 
 TEST (TailTrimmer, TailEndsHoldSamplesAfterTheEnvelopeFallsBelowTheThreshold)
 {
-    // A -6 dB burst over samples 0..479, then digital silence. The envelope falls from
-    // 0.501 by 60 dB per 720 samples and is first at or below -85 dB 948 samples after
-    // the burst (at 1427); the 1680th quiet sample is 3106.
+    // A -6.04 dB burst over samples 0..479, then digital silence. The envelope falls by
+    // 60 dB per 720 samples, so it needs 12 * (85 - 6.04) = 947.5 samples to reach
+    // -85 dB: it is first quiet at 480 + 947 = 1427, and the 1680th quiet sample is 3106.
     TestRecording recording;
     recording.length = 10000;
-    recording.hits = { { 0, 480, -6.0f } };
+    recording.hits = { { 0, 480, -6.04f } };
     const auto audio = renderRecording (recording);
     const TailTrimmer trimmer (48000.0, -85.0f);
 
@@ -43,7 +43,7 @@ TEST (TailTrimmer, NothingIsFoundWithoutSoundOrWithoutARange)
 {
     TestRecording recording;
     recording.length = 10000;
-    recording.hits = { { 5000, 480, -6.0f } };
+    recording.hits = { { 5000, 480, -6.04f } };
     const auto audio = renderRecording (recording);
     const TailTrimmer trimmer (48000.0, -85.0f);
 
@@ -61,7 +61,7 @@ TEST (TailTrimmer, EveryChannelCounts)
     TestRecording recording;
     recording.numChannels = 2;
     recording.length = 10000;
-    recording.hits = { { 0, 480, -6.0f } };
+    recording.hits = { { 0, 480, -6.04f } };
     recording.channelOffsetsDb = { -200.0f, 0.0f };
 
     EXPECT_EQ (TailTrimmer (48000.0, -85.0f).findTailEnd (renderRecording (recording), 0, 10000), 3107);

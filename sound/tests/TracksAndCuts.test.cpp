@@ -143,10 +143,10 @@ TEST (TracksAndCuts, LongWavChopsEndBeforeTheNextCut)
 
 TEST (TracksAndCuts, TailTrimmingEndsAChopAtTheSilenceThreshold)
 {
-    // A -6 dB burst of 480 samples followed by silence dies away 3107 samples after its start at -85 dB.
+    // A -6.04 dB burst of 480 samples followed by silence dies away 3107 samples after its start at -85 dB.
     TestFolder folder;
     auto importer = std::make_shared<DrumImporter> (false);
-    addLongWavTrack (*importer, folder, "take.wav", hitsAt ({ 0, 20000 }, { -6.0f, -6.0f }, 40000), { 0, 20000 });
+    addLongWavTrack (*importer, folder, "take.wav", hitsAt ({ 0, 20000 }, { -6.04f, -6.04f }, 40000), { 0, 20000 });
 
     EXPECT_EQ (importer->tracks->at (0)->chops->at (0)->length, 3107);
     EXPECT_EQ (importer->fatSamples->at (0)->layers[0].getNumSamples(), 3107);
