@@ -9,7 +9,7 @@
 namespace
 {
 /** Moves members to the group their rrShift points at (clamped to the groups that
-        exist). A moved member's shift is cleared, so it moves once. */
+    exist). A moved member's shift is cleared, so it moves once. */
 void applyRoundRobinShifts (DrumImporter::GroupList& groups)
 {
     const auto last = static_cast<int> (groups.size()) - 1;

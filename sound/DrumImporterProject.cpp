@@ -9,7 +9,7 @@
 namespace
 {
 /** An audio file's path as the project stores it: relative to the project's folder
-        (absolute when the sound has no folder yet or the file is on another drive). */
+    (absolute when the sound has no folder yet or the file is on another drive). */
 std::string projectPathOf (const juce::URL& url, const std::filesystem::path& projectFolder)
 {
     const auto file = url.getLocalFile();

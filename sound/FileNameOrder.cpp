@@ -24,7 +24,7 @@ long long valueOf (const std::string& token)
 }
 
 /** True when two numeric tokens tell their files apart: other values, or the same
-        value written with a different number of digits. */
+    value written with a different number of digits. */
 bool numbersDiffer (const std::string& a, const std::string& b)
 {
     return valueOf (a) != valueOf (b) || a.size() != b.size();

@@ -5,11 +5,11 @@
 namespace kalvor::studio
 {
 /** An asynchronous message box that goes away with its owner, as JUCE 8's
-        juce::ScopedMessageBox does (JUCE 7 has none).
+    juce::ScopedMessageBox does (JUCE 7 has none).
 
-        The box is shown without blocking; it deletes itself when the user dismisses it.
-        Destroying or replacing the owner dismisses a box still open. Message thread only.
-    */
+    The box is shown without blocking; it deletes itself when the user dismisses it.
+    Destroying or replacing the owner dismisses a box still open. Message thread only.
+*/
 class ScopedWarningBox
 {
 public:
@@ -20,7 +20,7 @@ public:
     ScopedWarningBox& operator= (ScopedWarningBox&& other) noexcept;
 
     /** Shows the box the options describe (title, message, icon, buttons; the first
-            button answers the return key) and returns its owner. */
+        button answers the return key) and returns its owner. */
     static ScopedWarningBox show (const juce::MessageBoxOptions& options);
 
     /** Closes the box if it is still open. */

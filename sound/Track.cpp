@@ -12,7 +12,7 @@
 namespace
 {
 /** The gap left before the next cut of a long WAV, so a chop does not run into the
-        next hit's attack. */
+    next hit's attack. */
 constexpr double gapBeforeNextCutSeconds = 0.035;
 
 int roundToSamples (double value)

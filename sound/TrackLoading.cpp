@@ -16,7 +16,7 @@ namespace
 constexpr juce::int64 maxBufferLength = std::numeric_limits<int>::max();
 
 /** Reads all of a file into the buffer at `offset`: the first channel, and the second
-        when the file has more than one. */
+    when the file has more than one. */
 void readInto (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio, int offset)
 {
     const auto length = static_cast<int> (reader.lengthInSamples);

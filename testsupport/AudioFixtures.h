@@ -7,9 +7,9 @@
 namespace kalvor::testsupport
 {
 /** One drum hit in a generated recording: `length` samples of a square wave whose
-        magnitude is exactly `levelDb` dBFS (so its peak and its RMS are both `levelDb`),
-        starting at `start`, followed by whatever comes next (digital silence unless
-        another hit follows). A hit of -100 dB or lower is silent. */
+    magnitude is exactly `levelDb` dBFS (so its peak and its RMS are both `levelDb`),
+    starting at `start`, followed by whatever comes next (digital silence unless
+    another hit follows). A hit of -100 dB or lower is silent. */
 struct TestHit
 {
     int start = 0;
@@ -18,8 +18,8 @@ struct TestHit
 };
 
 /** A recording of hits, as a microphone track would hold it. Every channel carries
-        the same hits; `channelOffsetsDb` raises or lowers single channels (missing
-        entries are 0 dB), so a stereo fixture can have a louder right channel. */
+    the same hits; `channelOffsetsDb` raises or lowers single channels (missing
+    entries are 0 dB), so a stereo fixture can have a louder right channel. */
 struct TestRecording
 {
     double sampleRate = 48000.0;
@@ -46,7 +46,7 @@ float gainFromDb (float levelDb);
 juce::AudioBuffer<float> renderRecording (const TestRecording& recording);
 
 /** Writes the buffer as an audio file, creating parent folders. Fails loudly (throws
-        std::runtime_error) when the file cannot be written. */
+    std::runtime_error) when the file cannot be written. */
 void writeAudioFile (const std::filesystem::path& file,
                      const juce::AudioBuffer<float>& audio,
                      double sampleRate,

@@ -37,7 +37,7 @@ std::vector<int> cutPositions()
 }
 
 /** One microphone's recording: every hit at its own level, the microphone further
-        away (quieter and duller) the higher its number. */
+    away (quieter and duller) the higher its number. */
 juce::AudioBuffer<float> recordTrack (int trackIndex, const std::vector<float>& hitLevelsDb)
 {
     juce::AudioBuffer<float> audio (1, trackLength);

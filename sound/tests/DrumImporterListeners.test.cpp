@@ -32,7 +32,7 @@ std::vector<juce::String> buttonTexts (juce::AlertWindow& window)
 }
 
 /** An editor importer (notifications on) with one long-WAV track of three hits, the
-        postings of the set-up already delivered. */
+    postings of the set-up already delivered. */
 struct EditorSound
 {
     EditorSound()

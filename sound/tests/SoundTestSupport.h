@@ -17,7 +17,7 @@
 namespace soundtest
 {
 /** Records every posting as a short line ("info", "stats 3", "tracks 2 4800",
-        "samples 5"), in arrival order. */
+    "samples 5"), in arrival order. */
 class RecordingListener : public DrumImporter::Listener
 {
 public:
@@ -54,7 +54,7 @@ public:
 };
 
 /** Runs the message loop until everything posted so far has been delivered
-        (messages are delivered in the order they were posted). */
+    (messages are delivered in the order they were posted). */
 inline void deliverPostedMessages()
 {
     auto done = std::make_shared<bool> (false);
@@ -110,7 +110,7 @@ inline kalvor::testsupport::TestRecording hitsAt (const std::vector<int>& positi
 }
 
 /** Writes the recording into the folder and adds it to the importer as a long-WAV
-        track cut at the hit positions. */
+    track cut at the hit positions. */
 inline void addLongWavTrack (DrumImporter& importer,
                              const kalvor::testsupport::TestFolder& folder,
                              const std::string& fileName,
