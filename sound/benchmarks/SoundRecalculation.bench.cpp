@@ -321,10 +321,11 @@ static void BM_PeakMemoryAfterThresholdChange (benchmark::State& state)
     measurePeakMemory (state, &Session::changeSilenceThreshold);
 }
 
+// The fade change runs last: it grows the heap, which would spoil the others' peaks.
 BENCHMARK (BM_MemcpyOfTouchedAudio)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 BENCHMARK (BM_RecalculationAfterCutToggle)->Unit (benchmark::kMillisecond)->UseManualTime()->MinTime (2.0);
 BENCHMARK (BM_PeakMemoryAfterCutToggle)->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK (BM_RecalculationAfterFadeChange)->Unit (benchmark::kMillisecond)->UseManualTime()->MinTime (2.0);
-BENCHMARK (BM_PeakMemoryAfterFadeChange)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (BM_RecalculationAfterThresholdChange)->Unit (benchmark::kMillisecond)->UseManualTime()->MinTime (2.0);
 BENCHMARK (BM_PeakMemoryAfterThresholdChange)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_RecalculationAfterFadeChange)->Unit (benchmark::kMillisecond)->UseManualTime()->MinTime (2.0);
+BENCHMARK (BM_PeakMemoryAfterFadeChange)->Unit (benchmark::kMillisecond)->Iterations (3);
