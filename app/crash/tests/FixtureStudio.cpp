@@ -202,8 +202,7 @@ namespace kalvor::studio::crash::testing
         std::erase_if (children, [] (int child)
                        {
                            const auto arguments = commandLineOf (child);
-                           return arguments.size() < 2 || arguments[1] != "--studio-crash-helper";
-                       });
+                           return arguments.size() < 2 || arguments[1] != "--studio-crash-helper"; });
         return children;
     }
 
