@@ -10,6 +10,8 @@
 // that need real-time pacing use the device type of SilentAudioDevice.h, which offers
 // a device of the same name.
 
+#include "testsupport/DesktopWindows.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +55,7 @@ int main (int argc, char** argv)
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        kalvor::testsupport::ignoreXErrors();
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
     }
