@@ -66,6 +66,20 @@ namespace kalvor::testsupport
                             size.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
     }
 
+    void provideWindowManagerAtoms()
+    {
+        // Deliberately never closed: a display resets (and forgets its atoms) when its
+        // last client disconnects.
+        static Display* const keeper = XOpenDisplay (nullptr);
+        if (keeper == nullptr)
+            return;
+
+        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (keeper, name, False);
+
+        XSync (keeper, False);
+    }
+
     bool requestWindowClose (unsigned long windowId)
     {
         auto* display = XOpenDisplay (nullptr);

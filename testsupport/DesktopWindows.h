@@ -20,6 +20,13 @@ namespace kalvor::testsupport
     };
     std::optional<WindowSize> getWindowSize (unsigned long windowId);
 
+    /** Makes sure the atoms that a window manager brings along exist on the test display
+        (WM_PROTOCOLS, WM_DELETE_WINDOW, _NET_WM_STATE, ...), and keeps a connection open
+        so that the display keeps them. JUCE looks them up only if they exist when a
+        process starts; on a bare Xvfb they don't, and its windows then ignore close
+        requests. Call before starting the program under test. */
+    void provideWindowManagerAtoms();
+
     /** Sends the window the close request that a title bar's close button sends
         (WM_DELETE_WINDOW). Returns false when the display cannot be opened. */
     bool requestWindowClose (unsigned long windowId);
