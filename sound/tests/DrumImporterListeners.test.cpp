@@ -256,7 +256,6 @@ TEST (DrumImporterListeners, TracksThatLeaveTheirImporterNoLongerCallIt)
 
 TEST (DrumImporterListeners, OnlyTheLatestWarningStaysOnScreen)
 {
-    kalvor::testsupport::prepareDisplayForWindows();
     EditorSound sound;
     sound.importer->showWarning ("First", "one");
     sound.importer->showWarning ("Second", "two");
@@ -273,7 +272,6 @@ TEST (DrumImporterListeners, OnlyTheLatestWarningStaysOnScreen)
 
 TEST (DrumImporterListeners, CalculationFailuresOfTheEditorAreShownNotThrown)
 {
-    kalvor::testsupport::prepareDisplayForWindows();
     EditorSound sound;
     auto& chops = *sound.importer->tracks->at (0)->chops;
     chops[30000] = std::make_shared<Track::Chop>();

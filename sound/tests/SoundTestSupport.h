@@ -6,7 +6,6 @@
 #include "app/LogHistory.h"
 #include "sound/DrumImporter.h"
 #include "testsupport/AudioFixtures.h"
-#include "testsupport/HeadlessDisplay.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestFolder.h"
 
