@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/CrashHooks.h"
+#include "app/crash/Crash.h"
+#include "app/crash/CrashReportNotifier.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>

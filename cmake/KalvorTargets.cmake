@@ -16,16 +16,20 @@ function(kalvor_add_library name)
         PRIVATE juce::juce_recommended_warning_flags ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# kalvor_add_tests(<name> SOURCES ... [LIBS ...])
-# A GoogleTest program whose tests are registered with ctest one by one.
+# kalvor_add_tests(<name> [OWN_MAIN] SOURCES ... [LIBS ...])
+# A GoogleTest program whose tests are registered with ctest one by one. With OWN_MAIN
+# the sources bring their own main(), which calls kalvor::testsupport::runTestProgram.
 function(kalvor_add_tests name)
     if(NOT KALVOR_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    if(NOT ARG_OWN_MAIN)
+        target_link_libraries(${name} PRIVATE kalvor::testmain)
+    endif()
     target_link_libraries(${name}
-        PRIVATE ${ARG_LIBS} kalvor::testmain kalvor::testsupport
+        PRIVATE ${ARG_LIBS} kalvor::testsupport
                 GTest::gtest GTest::gmock juce::juce_recommended_warning_flags)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()

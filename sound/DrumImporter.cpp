@@ -145,7 +145,7 @@ void DrumImporter::showWarning (const std::string& title, const std::string& mes
     if (! notificationsEnabled)
         return;
 
-    messageBox = kalvor::studio::ScopedWarningBox::show (juce::MessageBoxOptions()
+    messageBox = kalvor::studio::ScopedMessageBox::show (juce::MessageBoxOptions()
                                                              .withIconType (juce::MessageBoxIconType::WarningIcon)
                                                              .withTitle (juce::String::fromUTF8 (title.data(), static_cast<int> (title.size())))
                                                              .withMessage (juce::String::fromUTF8 (message.data(), static_cast<int> (message.size())))

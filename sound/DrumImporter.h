@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/ScopedMessageBox.h"
 #include "sound/FatSample.h"
 #include "sound/RoundRobinGroup.h"
-#include "sound/ScopedWarningBox.h"
 #include "sound/Track.h"
 
 #include <filesystem>
@@ -200,7 +200,7 @@ public:
     /** The tracks are individual-WAV tracks (one file per hit); fixed by the first track. */
     bool individualWavs = false;
     /** The warning box last shown. */
-    kalvor::studio::ScopedWarningBox messageBox;
+    kalvor::studio::ScopedMessageBox messageBox;
     /** Samples of the longest track; every track added is padded to it. */
     int longestTrackLength = 0;
     /** The sound's name. */

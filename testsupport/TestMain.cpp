@@ -1,74 +1,8 @@
-// The main() of every test program.
-//
-// Each test process gets its own empty home folder (HOME, XDG_CONFIG_HOME, TMPDIR), so
-// tests never read or write the real user's settings and parallel test processes
-// never see each other's files. JUCE's GUI side is initialised once for the process.
-//
-// The home folder's .asoundrc adds a silent ALSA device, "Silent test device" (ALSA's
-// null PCM), so JUCE's own ALSA device type has something to open on machines without
-// a sound card. It is not paced: its callbacks come as fast as the CPU allows. Tests
-// that need real-time pacing use the device type of SilentAudioDevice.h, which offers
-// a device of the same name.
+// The main() of the test programs.
 
-#include "testsupport/DesktopWindows.h"
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <gtest/gtest.h>
-#include <juce_events/juce_events.h>
-#include <string>
-
-namespace
-{
-    std::filesystem::path makeIsolatedHome()
-    {
-        const char* base = std::getenv ("TMPDIR");
-        std::string pattern = std::string (base != nullptr && base[0] == '/' ? base : "/tmp") + "/kalvor-test-home-XXXXXX";
-
-        if (::mkdtemp (pattern.data()) == nullptr)
-        {
-            std::perror ("mkdtemp");
-            std::exit (2);
-        }
-
-        const std::filesystem::path home (pattern);
-        std::filesystem::create_directories (home / ".config");
-        std::filesystem::create_directories (home / "tmp");
-
-        std::ofstream (home / ".asoundrc") << "pcm.kalvortest {\n"
-                                              "    type null\n"
-                                              "    hint { show on; description \"Silent test device\" }\n"
-                                              "}\n";
-
-        ::setenv ("HOME", home.c_str(), 1);
-        ::setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        ::setenv ("TMPDIR", (home / "tmp").c_str(), 1);
-        return home;
-    }
-} // namespace
+#include "testsupport/TestProgram.h"
 
 int main (int argc, char** argv)
 {
-    const auto home = makeIsolatedHome();
-    int result = 0;
-
-    // A bare Xvfb has no window manager: give the display the atoms one would bring before
-    // JUCE opens it, and let X protocol errors pass as they do in the studio itself.
-    kalvor::testsupport::provideWindowManagerAtoms();
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        kalvor::testsupport::ignoreXErrors();
-        ::testing::InitGoogleTest (&argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-
-    if (std::getenv ("KALVOR_KEEP_TEST_HOME") == nullptr)
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all (home, ignored);
-    }
-
-    return result;
+    return kalvor::testsupport::runTestProgram (argc, argv);
 }

@@ -1,7 +1,7 @@
 #include "app/crash/CrashReportNotifier.h"
 
+#include "app/ScopedMessageBox.h"
 #include "app/crash/Crash.h"
-#include "app/crash/ScopedAlertBox.h"
 
 #include "app/platform/PlatformProcesses.h"
 
@@ -37,7 +37,7 @@ namespace kalvor::studio::crash
     private:
         juce::Component::SafePointer<juce::Component> window;
         std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
-        ScopedAlertBox messageBox;
+        ScopedMessageBox messageBox;
         std::thread worker;
         std::atomic<bool> resultReady { false };
         PendingReports pending;
@@ -123,18 +123,18 @@ namespace kalvor::studio::crash
             failureShown = true;
             std::weak_ptr<int> alive = aliveToken;
 
-            messageBox = ScopedAlertBox::show (juce::MessageBoxOptions()
-                                                   .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                                   .withTitle ("Could not prepare crash report")
-                                                   .withMessage ("Studio could not prepare a diagnostic ZIP.\n\n" + errorText
-                                                                 + "\n\nRestart Studio to retry. Any completed reports remain available in Help > Show crash reports folder.")
-                                                   .withButton ("OK")
-                                                   .withAssociatedComponent (window.getComponent()),
-                                               [this, alive, checkAgainLater] (int)
-                                               {
-                                                   if (! alive.expired() && checkAgainLater)
-                                                       startTimer (laterCheckMs);
-                                               });
+            messageBox = ScopedMessageBox::show (juce::MessageBoxOptions()
+                                                     .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                                     .withTitle ("Could not prepare crash report")
+                                                     .withMessage ("Studio could not prepare a diagnostic ZIP.\n\n" + errorText
+                                                                   + "\n\nRestart Studio to retry. Any completed reports remain available in Help > Show crash reports folder.")
+                                                     .withButton ("OK")
+                                                     .withAssociatedComponent (window.getComponent()),
+                                                 [this, alive, checkAgainLater] (int)
+                                                 {
+                                                     if (! alive.expired() && checkAgainLater)
+                                                         startTimer (laterCheckMs);
+                                                 });
         }
 
         void showReports (const PendingReports& found)
@@ -142,21 +142,21 @@ namespace kalvor::studio::crash
             const bool several = found.reports.size() > 1;
             std::weak_ptr<int> alive = aliveToken;
 
-            messageBox = ScopedAlertBox::show (juce::MessageBoxOptions()
-                                                   .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                                   .withTitle (several ? "Previous session reports ready" : "Previous session report ready")
-                                                   .withMessage (juce::String (several ? "Diagnostic ZIPs are ready for previous Studio sessions that did not finish normally."
-                                                                                       : "A diagnostic ZIP is ready for a previous Studio session that did not finish normally.")
-                                                                 + "\n\nThis can happen after a crash, a forced quit, or stopping the debugger."
-                                                                 + "\n\nNothing is sent automatically. You can find the reports later in Help > Show crash reports folder.")
-                                                   .withButton (several ? "Reveal reports" : "Reveal report")
-                                                   .withButton ("Later")
-                                                   .withAssociatedComponent (window.getComponent()),
-                                               [this, alive, archives = found.reports, again = found.checkAgainLater] (int result)
-                                               {
-                                                   if (! alive.expired())
-                                                       handleReportsChoice (result, archives, again);
-                                               });
+            messageBox = ScopedMessageBox::show (juce::MessageBoxOptions()
+                                                     .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                                     .withTitle (several ? "Previous session reports ready" : "Previous session report ready")
+                                                     .withMessage (juce::String (several ? "Diagnostic ZIPs are ready for previous Studio sessions that did not finish normally."
+                                                                                         : "A diagnostic ZIP is ready for a previous Studio session that did not finish normally.")
+                                                                   + "\n\nThis can happen after a crash, a forced quit, or stopping the debugger."
+                                                                   + "\n\nNothing is sent automatically. You can find the reports later in Help > Show crash reports folder.")
+                                                     .withButton (several ? "Reveal reports" : "Reveal report")
+                                                     .withButton ("Later")
+                                                     .withAssociatedComponent (window.getComponent()),
+                                                 [this, alive, archives = found.reports, again = found.checkAgainLater] (int result)
+                                                 {
+                                                     if (! alive.expired())
+                                                         handleReportsChoice (result, archives, again);
+                                                 });
         }
 
         void handleReportsChoice (int result, const juce::Array<juce::File>& archives, bool checkAgainLater)
