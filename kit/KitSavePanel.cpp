@@ -3,6 +3,7 @@
 #include "kit/KitSaveTarget.h"
 #include "ui/style/StudioColours.h"
 #include "ui/style/StudioFonts.h"
+#include "ui/style/StyleProperties.h"
 
 namespace kalvor::studio
 {
@@ -69,7 +70,7 @@ namespace kalvor::studio
         setUpButton (browseButton, "Browse...", "kit-save-browse", "Choose parent folder", 2);
         setUpButton (cancelButton, "Cancel", "kit-save-cancel", "Cancel saving kit", 3);
         setUpButton (saveButton, "Save", "kit-save-confirm", "Save kit", 4);
-        saveButton.getProperties().set ("studio.primaryAction", true);
+        saveButton.getProperties().set (styleproperties::primaryAction, true);
         browseButton.onClick = [this]
         { browse(); };
         cancelButton.onClick = [this]

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/style/MyLookAndFeel.h"
+
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
@@ -49,7 +51,7 @@ namespace kalvor::studio
 
         // The main window's style; it draws the "studio.primaryAction" button as the
         // form's primary action.
-        juce::LookAndFeel_V4 lookAndFeel; // MyLookAndFeel goes here once the style has landed
+        MyLookAndFeel lookAndFeel;
         juce::File parentFolder;
         juce::Label nameLabel, folderLabel, statusLabel;
         juce::TextEditor nameEditor, folderEditor;
