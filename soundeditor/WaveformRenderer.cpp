@@ -1,6 +1,7 @@
 #include "soundeditor/WaveformRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -8,6 +9,20 @@ namespace
     // Mask colours: each channel's coverage lands in its own colour component.
     const juce::Colour maskChannel0 { 0xffff0000 };
     const juce::Colour maskChannel1 { 0xff00ff00 };
+
+    // Each pixel's peak reads the raw samples of the 64-sample blocks its range cuts through,
+    // scattered over the track; asking for them a few pixels ahead hides the memory latency.
+    constexpr int prefetchPixelsAhead = 8;
+
+    void prefetchBlock (const float* samples)
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        for (int i = 0; i < PeakPyramid::blockSize; i += 16)
+            __builtin_prefetch (samples + i);
+#else
+        juce::ignoreUnused (samples);
+#endif
+    }
 
     juce::Image reuseOrMakeImage (juce::Image image, int width, int height, bool clear)
     {
@@ -146,9 +161,18 @@ void WaveformRenderer::buildChannelPoints (const juce::AudioBuffer<float>& buffe
     if (samplesPerPixel >= 1.0)
     {
         points.reserve (static_cast<size_t> (width));
+        const auto prefetch = samplesPerPixel >= 2.0 * PeakPyramid::blockSize && ! buffer.hasBeenCleared();
 
         for (int pixel = 0; pixel < width; ++pixel)
         {
+            if (prefetch)
+            {
+                const auto ahead = std::floor ((pixel + prefetchPixelsAhead) * samplesPerPixel + startSample);
+
+                if (ahead >= 0.0 && ahead < numSamples)
+                    prefetchBlock (buffer.getReadPointer (channel, static_cast<int> (ahead) / PeakPyramid::blockSize * PeakPyramid::blockSize));
+            }
+
             const auto a = std::clamp (static_cast<int> (std::clamp (std::floor (pixel * samplesPerPixel + startSample), -1.0, static_cast<double> (numSamples))), first, last);
 
             if (a == last)
@@ -196,7 +220,7 @@ void WaveformRenderer::renderStyleImage (StyleImage& cache, const WaveformStyle&
         if (! maskDrawn || maskImage.getWidth() != imageWidth || maskImage.getHeight() != imageHeight)
             drawMask (imageWidth, imageHeight);
 
-        tintMaskInto (cache.image, style);
+        tintMaskInto (cache.image, maskImage, style, cache.tintTable);
     }
 
     {
@@ -216,27 +240,53 @@ void WaveformRenderer::renderStyleImage (StyleImage& cache, const WaveformStyle&
 
 void WaveformRenderer::drawMask (int imageWidth, int imageHeight)
 {
-    maskImage = reuseOrMakeImage (maskImage, imageWidth, imageHeight, true);
+    // Every pixel of the mask is written, so a reused image needs no clearing.
+    maskImage = reuseOrMakeImage (maskImage, imageWidth, imageHeight, false);
 
-    juce::Graphics g (maskImage);
-    g.addTransform (juce::AffineTransform::scale (geometryKey.scale));
-    drawChannels (g, maskChannel0, maskChannel1);
+    const auto spp = samplesPerPixel();
+    const auto shapesOf = [&] (int channel)
+    {
+        const auto& points = channelPoints[static_cast<size_t> (channel)];
+        return WaveformMask::ChannelShapes { &points, spp >= 100.0, (spp > 0.0 && spp <= 0.25) || points.size() == 1 };
+    };
+
+    maskRasteriser.draw (maskImage, shapesOf (0), shapesOf (1), static_cast<float> (middleY), geometryKey.scale);
 
     maskDrawn = true;
     ++statistics.maskDraws;
 }
 
-void WaveformRenderer::tintMaskInto (juce::Image& target, const WaveformStyle& style) const
+void WaveformRenderer::tintMaskInto (juce::Image& target, const juce::Image& maskImage, const WaveformStyle& style, TintTable& table)
 {
     // Premultiplied pixels: red and green carry each channel's coverage, so every colour
     // component is the coverage-weighted sum of the two channel colours, never above alpha.
-    const juce::Image::BitmapData mask (maskImage, juce::Image::BitmapData::readOnly);
-    juce::Image::BitmapData out (target, juce::Image::BitmapData::writeOnly);
-
+    // A mask pixel is fixed by its red and green (its alpha is their sum), so the tinted
+    // pixel of every pair is worked out once per style colours.
     const auto c0 = style.channel0.getPixelARGB();
     const auto c1 = style.channel1.getPixelARGB();
-    const auto mix = [] (juce::uint32 a, juce::uint32 b, juce::uint32 red, juce::uint32 green, juce::uint32 alpha)
-    { return static_cast<juce::uint8> (std::min ((a * red + b * green + 127u) / 255u, alpha)); };
+
+    if (table.pixels.empty() || table.colours != std::make_pair (style.channel0, style.channel1))
+    {
+        table.pixels.resize (256 * 256);
+        table.colours = { style.channel0, style.channel1 };
+
+        for (juce::uint32 red = 0; red < 256; ++red)
+        {
+            for (juce::uint32 green = 0; green < 256; ++green)
+            {
+                const auto alpha = std::min (red + green, 255u);
+                const auto mix = [&] (juce::uint32 a, juce::uint32 b)
+                { return static_cast<juce::uint8> (std::min ((a * red + b * green + 127u) / 255u, alpha)); };
+
+                juce::PixelARGB pixel;
+                pixel.setARGB (static_cast<juce::uint8> (alpha), mix (c0.getRed(), c1.getRed()), mix (c0.getGreen(), c1.getGreen()), mix (c0.getBlue(), c1.getBlue()));
+                table.pixels[(red << 8) | green] = pixel;
+            }
+        }
+    }
+
+    const juce::Image::BitmapData mask (maskImage, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData out (target, juce::Image::BitmapData::writeOnly);
 
     for (int y = 0; y < mask.height; ++y)
     {
@@ -244,22 +294,7 @@ void WaveformRenderer::tintMaskInto (juce::Image& target, const WaveformStyle& s
         auto* pixels = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
 
         for (int x = 0; x < mask.width; ++x)
-        {
-            const juce::uint32 red = in[x].getRed();
-            const juce::uint32 green = in[x].getGreen();
-            const juce::uint32 alpha = in[x].getAlpha();
-
-            if (alpha == 0)
-            {
-                pixels[x].setARGB (0, 0, 0, 0);
-                continue;
-            }
-
-            pixels[x].setARGB (static_cast<juce::uint8> (alpha),
-                               mix (c0.getRed(), c1.getRed(), red, green, alpha),
-                               mix (c0.getGreen(), c1.getGreen(), red, green, alpha),
-                               mix (c0.getBlue(), c1.getBlue(), red, green, alpha));
-        }
+            pixels[x] = table.pixels[(static_cast<juce::uint32> (in[x].getRed()) << 8) | in[x].getGreen()];
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "soundeditor/HitDetector.h"
 #include "soundeditor/PeakPyramid.h"
+#include "soundeditor/WaveformMask.h"
 #include "soundeditor/WaveformStyle.h"
 
 #include <array>
@@ -99,9 +100,17 @@ private:
         bool operator== (const GeometryKey&) const = default;
     };
 
+    /** The tinted pixel of every red/green mask pixel, for one pair of channel colours. */
+    struct TintTable
+    {
+        std::vector<juce::PixelARGB> pixels;
+        std::pair<juce::Colour, juce::Colour> colours;
+    };
+
     struct StyleImage
     {
         juce::Image image;
+        TintTable tintTable;
         GeometryKey key;
         WaveformStyle style;
         bool valid = false;
@@ -111,7 +120,7 @@ private:
     float valueToY (float value, int height, double verticalZoom) const;
     void renderStyleImage (StyleImage& cache, const WaveformStyle& style);
     void drawMask (int imageWidth, int imageHeight);
-    void tintMaskInto (juce::Image& target, const WaveformStyle& style) const;
+    static void tintMaskInto (juce::Image& target, const juce::Image& mask, const WaveformStyle& style, TintTable& table);
     void drawChannels (juce::Graphics& g, juce::Colour channel0, juce::Colour channel1) const;
     void drawOverlay (juce::Graphics& g, const WaveformStyle& style) const;
     static void strokePolyline (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float thickness);
@@ -128,6 +137,7 @@ private:
     GeometryKey geometryKey;
     bool geometryValid = false;
     std::array<std::vector<juce::Point<float>>, 2> channelPoints;
+    WaveformMask maskRasteriser;
     juce::Image maskImage;
     bool maskDrawn = false;
     double sampleRate = 0.0;

@@ -38,6 +38,13 @@ namespace
             }
         }
 
+        /** Rebuilds every track's point lists for a range, as the first paint after a scroll does. */
+        void updatePointLists (double start, double length)
+        {
+            for (int i = 0; i < trackCount; ++i)
+                renderers[static_cast<size_t> (i)]->updatePointLists ({ 0, i * trackHeight, width, trackHeight }, 1.0f, start, length, 1.0);
+        }
+
         /** Draws every track in both styles, as the waveform views paint. */
         void paint (double start, double length)
         {
@@ -77,7 +84,7 @@ static void BM_ScrollStepOf16Tracks (benchmark::State& state)
     static Tracks tracks;
     const auto length = static_cast<double> (state.range (0)) * width / sampleRate;
     const auto step = length / 20.0;
-    double start = 0.0, scrolling = 0.0, repainting = 0.0;
+    double start = 0.0, pointLists = 0.0, images = 0.0, repainting = 0.0;
 
     tracks.paint (start, length);
 
@@ -85,9 +92,14 @@ static void BM_ScrollStepOf16Tracks (benchmark::State& state)
     {
         start = start + step + length > trackSeconds ? 0.0 : start + step;
 
+        // The scroll step, in its two parts: geometry, then both style images of every track.
         auto begin = Clock::now();
+        tracks.updatePointLists (start, length);
+        pointLists += secondsSince (begin);
+
+        begin = Clock::now();
         tracks.paint (start, length);
-        scrolling += secondsSince (begin);
+        images += secondsSince (begin);
 
         begin = Clock::now();
         tracks.paint (start, length);
@@ -95,7 +107,9 @@ static void BM_ScrollStepOf16Tracks (benchmark::State& state)
     }
 
     const auto iterations = static_cast<double> (state.iterations());
+    const auto scrolling = pointLists + images;
     state.counters["step_ms"] = scrolling * 1000.0 / iterations;
+    state.counters["points_ms"] = pointLists * 1000.0 / iterations;
     state.counters["cached_ms"] = repainting * 1000.0 / iterations;
     state.counters["frames_60hz"] = scrolling / iterations / frameSeconds;
     state.counters["x_cached_repaint"] = scrolling / repainting;
