@@ -10,6 +10,8 @@
 // that need real-time pacing use the device type of SilentAudioDevice.h, which offers
 // a device of the same name.
 
+#include "testsupport/DesktopWindows.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,8 +53,13 @@ int main (int argc, char** argv)
     const auto home = makeIsolatedHome();
     int result = 0;
 
+    // A bare Xvfb has no window manager: give the display the atoms one would bring before
+    // JUCE opens it, and let X protocol errors pass as they do in the studio itself.
+    kalvor::testsupport::provideWindowManagerAtoms();
+
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        kalvor::testsupport::ignoreXErrors();
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
     }

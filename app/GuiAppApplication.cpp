@@ -1,0 +1,154 @@
+#include "app/GuiAppApplication.h"
+
+#include "app/CleanMix.h"
+#include "app/Logging.h"
+#include "app/MainWindow.h"
+#include "app/ScopedMessageBox.h"
+#include "app/Settings.h"
+
+#include <fmt/format.h>
+
+namespace
+{
+    constexpr const char* studioVersion = "2.2.3";
+
+    /** Start-up problems are shown without waiting: start-up goes on behind the box. */
+    void showStartupFailure (const char* title, const std::exception& failure)
+    {
+        kalvor::studio::showUnownedMessageBox (kalvor::studio::makeWarningBoxOptions (title, juce::String::fromUTF8 (failure.what())));
+    }
+} // namespace
+
+GuiAppApplication::GuiAppApplication() = default;
+
+GuiAppApplication::~GuiAppApplication()
+{
+    crashNotifier.reset();
+    mainWindow.reset();
+}
+
+const juce::String GuiAppApplication::getApplicationName()
+{
+    return juce::String (fmt::format ("Kalvor Studio ({})", getApplicationVersion().toStdString()));
+}
+
+const juce::String GuiAppApplication::getApplicationVersion()
+{
+    return studioVersion;
+}
+
+bool GuiAppApplication::moreThanOneInstanceAllowed()
+{
+    return true;
+}
+
+void GuiAppApplication::initialise (const juce::String& commandLineParameters)
+{
+    namespace crash = kalvor::studio::crash;
+
+    // The helper role is decided before anything else, so the helper never opens a
+    // window, reads settings or sets up logging.
+    crashHelperMode = crash::runCrashHelperIfRequested (commandLineParameters);
+    if (crashHelperMode)
+    {
+        quit();
+        return;
+    }
+
+    try
+    {
+        crash::initialise (getApplicationVersion());
+    }
+    catch (const std::exception& failure)
+    {
+        juce::Logger::writeToLog ("Could not initialise crash reporting: " + juce::String::fromUTF8 (failure.what()));
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("Could not initialise crash reporting.");
+    }
+
+    setLogLevel ("debug");
+
+    auto& settings = Settings::getInstance();
+
+    try
+    {
+        settings.load();
+    }
+    catch (const std::exception& failure)
+    {
+        // Whatever failed, the user's first concern is the device they hear through.
+        showStartupFailure ("can't open audio device", failure);
+    }
+
+    try
+    {
+        cleanmix::ensureFile (settings.getCleanMixPath());
+    }
+    catch (const std::exception& failure)
+    {
+        showStartupFailure ("can't prepare kit export", failure);
+    }
+
+    mainWindow.reset();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+
+    try
+    {
+        crashNotifier = std::make_unique<crash::CrashReportNotifier> (*mainWindow);
+    }
+    catch (const std::exception& failure)
+    {
+        juce::Logger::writeToLog ("Could not check pending crash reports: " + juce::String::fromUTF8 (failure.what()));
+    }
+}
+
+void GuiAppApplication::shutdown()
+{
+    if (crashHelperMode)
+        return;
+
+    crashNotifier.reset();
+
+    // The main screen goes with the window and joins its background jobs there.
+    mainWindow.reset();
+
+    // The device closes while the framework is still up; the settings object itself
+    // lives until the process ends.
+    Settings::getInstance().audioDevice.reset();
+
+    try
+    {
+        kalvor::studio::crash::finish();
+    }
+    catch (const std::exception& failure)
+    {
+        juce::Logger::writeToLog ("Could not finish crash reporting: " + juce::String::fromUTF8 (failure.what()));
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog ("Could not finish crash reporting.");
+    }
+}
+
+void GuiAppApplication::anotherInstanceStarted (const juce::String&)
+{
+}
+
+void GuiAppApplication::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        mainWindow->requestClose();
+    else
+        quit();
+}
+
+void GuiAppApplication::memoryWarningReceived()
+{
+}
+
+bool GuiAppApplication::backButtonPressed()
+{
+    return false;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace kalvor::studio::crash
+{
+    /** Offers the diagnostic reports of earlier runs once the main window is up: one second
+        after construction it prepares them on a background thread, then shows a box with
+        "Reveal report(s)" and "Later", or tells the user once per run that preparing
+        failed. Offered archives are recorded as presented whatever the choice, so each is
+        offered once. Nothing is sent anywhere.
+
+        Create it on the message thread right after the main window; destroy it before the
+        window (it waits for a check in progress).
+    */
+    class CrashReportNotifier
+    {
+    public:
+        explicit CrashReportNotifier (juce::Component& mainWindow);
+        ~CrashReportNotifier();
+
+        /** True when no check is running or scheduled and no box is open: the notifier has
+            nothing more to do unless a box it shows is answered. For tests and diagnostics. */
+        bool isIdle() const;
+
+        class Impl;
+
+    private:
+        std::unique_ptr<Impl> impl;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CrashReportNotifier)
+    };
+} // namespace kalvor::studio::crash

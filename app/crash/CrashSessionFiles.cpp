@@ -1,0 +1,120 @@
+#include "app/crash/CrashSessionFiles.h"
+
+#include "app/crash/CrashHelperProtocol.h"
+#include "app/platform/PlatformFiles.h"
+#include "app/platform/PlatformProcesses.h"
+
+#include <array>
+#include <memory>
+#include <openssl/evp.h>
+#include <random>
+
+namespace kalvor::studio::crash
+{
+    bool saveJsonFile (const juce::File& file, const juce::var& value)
+    {
+        return writeCrLfTextFile (file, juce::JSON::toString (value));
+    }
+
+    juce::var loadJsonFile (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            return {};
+
+        return juce::JSON::parse (file.loadFileAsString());
+    }
+
+    juce::String makeSessionId()
+    {
+        std::random_device source;
+        std::array<std::uint8_t, 16> bytes {};
+
+        for (std::size_t i = 0; i < bytes.size(); i += 4)
+        {
+            const auto word = source();
+            for (std::size_t j = 0; j < 4; ++j)
+                bytes[i + j] = static_cast<std::uint8_t> (word >> (8 * j));
+        }
+
+        bytes[6] = static_cast<std::uint8_t> ((bytes[6] & 0x0f) | 0x40);
+        bytes[8] = static_cast<std::uint8_t> ((bytes[8] & 0x3f) | 0x80);
+
+        return juce::String::toHexString (bytes.data(), static_cast<int> (bytes.size()), 0).toLowerCase();
+    }
+
+    juce::var makeSessionMetadata (const juce::String& sessionId, const juce::String& applicationVersion, juce::Time started)
+    {
+        const juce::File executable (juce::String (platform::currentExecutablePath().string()));
+
+        auto* object = new juce::DynamicObject();
+        juce::var metadata (object);
+        object->setProperty ("schemaVersion", 1);
+        object->setProperty ("sessionId", sessionId);
+        object->setProperty ("applicationVersion", applicationVersion);
+        object->setProperty ("sessionStartMs", static_cast<juce::int64> (started.toMilliseconds()));
+        object->setProperty ("startedUtc", started.toISO8601 (true));
+        object->setProperty ("operatingSystem", juce::SystemStats::getOperatingSystemName());
+        object->setProperty ("executableName", executable.getFileName());
+        object->setProperty ("executableSha256", sha256OfFile (executable));
+        object->setProperty ("pointerBits", static_cast<int> (sizeof (void*) * 8));
+        object->setProperty ("processId", static_cast<juce::int64> (platform::currentProcessId()));
+        return metadata;
+    }
+
+    juce::String sha256OfFile (const juce::File& file)
+    {
+        const juce::String unreadable = juce::String::repeatedString ("0", 64);
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return unreadable;
+
+        std::unique_ptr<EVP_MD_CTX, decltype (&EVP_MD_CTX_free)> context (EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+
+        if (context == nullptr || EVP_DigestInit_ex (context.get(), EVP_sha256(), nullptr) != 1)
+            return unreadable;
+
+        juce::HeapBlock<char> buffer (65536);
+
+        while (! in.isExhausted())
+        {
+            const auto count = in.read (buffer.get(), 65536);
+
+            if (count < 0)
+                return unreadable;
+
+            if (count == 0)
+                break;
+
+            EVP_DigestUpdate (context.get(), buffer.get(), static_cast<std::size_t> (count));
+        }
+
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+
+        if (EVP_DigestFinal_ex (context.get(), digest, &length) != 1)
+            return unreadable;
+
+        return juce::String::toHexString (digest, static_cast<int> (length), 0).toLowerCase();
+    }
+
+    bool isLink (const juce::File& file)
+    {
+        return platform::isSymbolicLink (file.getFullPathName().toStdString());
+    }
+
+    bool isPlainFile (const juce::File& file)
+    {
+        return ! isLink (file) && file.existsAsFile();
+    }
+
+    juce::String loadTextStart (const juce::File& file, int maxCharacters)
+    {
+        return file.loadFileAsString().substring (0, maxCharacters);
+    }
+
+    juce::File getPresentedMarker (const juce::File& root, const juce::File& archive)
+    {
+        return root.getChildFile ("Presented").getChildFile (archive.getFileNameWithoutExtension());
+    }
+} // namespace kalvor::studio::crash

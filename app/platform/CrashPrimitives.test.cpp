@@ -1,0 +1,188 @@
+#include "app/platform/EventDescriptor.h"
+#include "app/platform/FolderLock.h"
+#include "app/platform/PlatformSignals.h"
+#include "app/platform/ProcessHandle.h"
+#include "app/platform/ProcessLauncher.h"
+#include "app/platform/SharedMemoryBlock.h"
+
+#include "testsupport/TestFolder.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <system_error>
+#include <unistd.h>
+
+using namespace kalvor::studio;
+using kalvor::testsupport::TestFolder;
+
+TEST (ProcessLauncher, ChildGetsExactlyThePassedDescriptorsRenumberedFromThree)
+{
+    TestFolder folder;
+    auto first = platform::EventDescriptor::create();
+    auto second = platform::EventDescriptor::create();
+
+    // An inheritable descriptor that is not passed must still stay behind.
+    const int stray = ::open (folder.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (stray, 0);
+
+    platform::ProcessLauncher launcher;
+    EXPECT_EQ (launcher.passDescriptors ({ second.descriptor(), first.descriptor() }), (std::vector<int> { 3, 4 }));
+
+    auto child = launcher.launch ("/bin/sleep", { "sleep", "30" });
+    ::close (stray);
+
+    // Read the table once sleep is asleep: while it starts up it may briefly open files
+    // of its own (locale data).
+    const auto proc = "/proc/" + std::to_string (child.processId());
+    const auto asleep = [&]
+    {
+        std::ifstream in (proc + "/syscall");
+        long number = -1;
+        in >> number;
+        return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+    };
+
+    for (int i = 0; i < 5000 && ! asleep(); ++i)
+        child.waitForEnd (1);
+
+    ASSERT_TRUE (asleep());
+
+    std::set<std::string> descriptors;
+    for (const auto& entry : std::filesystem::directory_iterator (proc + "/fd"))
+        descriptors.insert (entry.path().filename().string() + " " + std::filesystem::read_symlink (entry.path()).string());
+
+    child.terminate();
+    EXPECT_TRUE (child.waitForEnd (10000));
+    EXPECT_EQ (descriptors, (std::set<std::string> { "0 /dev/null", "1 /dev/null", "2 /dev/null", "3 anon_inode:[eventfd]", "4 anon_inode:[eventfd]" }));
+}
+
+TEST (ProcessLauncher, ProgramThatCannotStartThrows)
+{
+    platform::ProcessLauncher launcher;
+
+    try
+    {
+        launcher.launch ("/nonexistent/program", { "program" });
+        ADD_FAILURE() << "no exception";
+    }
+    catch (const std::system_error& error)
+    {
+        EXPECT_EQ (error.code().value(), ENOENT);
+    }
+}
+
+TEST (EventDescriptor, StaysSignalledForEveryWaiterAndWaitsReportTheFirstReady)
+{
+    auto a = platform::EventDescriptor::create();
+    auto b = platform::EventDescriptor::create();
+
+    EXPECT_EQ (platform::waitForAny ({ a.descriptor(), b.descriptor() }, 0), -1);
+
+    b.signal();
+    EXPECT_EQ (platform::waitForAny ({ a.descriptor(), b.descriptor() }, 1000), 1);
+    EXPECT_TRUE (b.isSignalled());
+    EXPECT_TRUE (b.isSignalled());
+
+    a.signal();
+    EXPECT_EQ (platform::waitForAny ({ a.descriptor(), b.descriptor() }, 1000), 0);
+}
+
+TEST (EventDescriptor, InheritedDescriptorsAreCheckedForWhatTheyAre)
+{
+    int pipeEnds[2];
+    ASSERT_EQ (::pipe (pipeEnds), 0);
+
+    EXPECT_FALSE (platform::EventDescriptor::adopt (pipeEnds[0]).isValid());
+    EXPECT_FALSE (platform::ProcessHandle::adopt (pipeEnds[0]).isValid());
+    ::close (pipeEnds[0]);
+    ::close (pipeEnds[1]);
+
+    auto self = platform::ProcessHandle::forCurrentProcess();
+    const auto copy = platform::ProcessHandle::adopt (::dup (self.descriptor()));
+    EXPECT_TRUE (copy.isValid());
+    EXPECT_EQ (copy.processId(), ::getpid());
+    EXPECT_FALSE (copy.hasEnded());
+
+    auto event = platform::EventDescriptor::create();
+    EXPECT_FALSE (platform::ProcessHandle::adopt (event.descriptor()).isValid());
+}
+
+TEST (SharedMemoryBlock, BothSidesSeeTheSameBytesAndAShortBlockIsRefused)
+{
+    auto block = platform::SharedMemoryBlock::create (65568);
+    block.map();
+    static_cast<char*> (block.data())[65567] = 'k';
+
+    auto other = platform::SharedMemoryBlock::adopt (::dup (block.descriptor()), 65568);
+    other.map();
+    EXPECT_EQ (static_cast<const char*> (other.data())[65567], 'k');
+
+    const int shortBlock = ::memfd_create ("short", MFD_CLOEXEC);
+    ASSERT_EQ (::ftruncate (shortBlock, 100), 0);
+    EXPECT_THROW (platform::SharedMemoryBlock::adopt (shortBlock, 65568), std::system_error);
+    ::close (shortBlock);
+}
+
+TEST (FolderLock, ExcludesAnotherHolderUntilReleased)
+{
+    TestFolder folder;
+    platform::FolderLock first, second;
+
+    EXPECT_TRUE (first.tryLock (folder.path()));
+    EXPECT_FALSE (second.tryLock (folder.path()));
+
+    first.release();
+    EXPECT_TRUE (second.tryLock (folder.path()));
+    EXPECT_FALSE (first.tryLock (folder / "missing"));
+}
+
+namespace
+{
+    void ourHandler (int, siginfo_t*, void*) {}
+    void laterHandler (int, siginfo_t*, void*) {}
+
+    struct sigaction currentAction (int signal)
+    {
+        struct sigaction action
+        {
+        };
+        ::sigaction (signal, nullptr, &action);
+        return action;
+    }
+} // namespace
+
+TEST (PlatformSignals, RestoringPutsBackThePreviousHandlersButKeepsOneInstalledLater)
+{
+    const auto before = currentAction (SIGBUS);
+    ASSERT_EQ (platform::installCrashSignalHandlers (ourHandler), 0);
+
+    for (auto signal : platform::crashSignals)
+    {
+        const auto installed = currentAction (signal);
+        EXPECT_EQ (installed.sa_sigaction, ourHandler);
+        EXPECT_NE (installed.sa_flags & SA_ONSTACK, 0);
+    }
+
+    // Another component takes SIGSEGV after us: it keeps it when we leave.
+    struct sigaction later
+    {
+    };
+    later.sa_sigaction = laterHandler;
+    later.sa_flags = SA_SIGINFO;
+    ::sigaction (SIGSEGV, &later, nullptr);
+
+    platform::restoreCrashSignalHandlers (ourHandler);
+    EXPECT_EQ (currentAction (SIGSEGV).sa_sigaction, laterHandler);
+    EXPECT_EQ (currentAction (SIGBUS).sa_handler, before.sa_handler);
+
+    struct sigaction defaults
+    {
+    };
+    defaults.sa_handler = SIG_DFL;
+    ::sigaction (SIGSEGV, &defaults, nullptr);
+}

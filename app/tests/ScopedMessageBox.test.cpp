@@ -1,0 +1,92 @@
+#include "app/ScopedMessageBox.h"
+
+#include "testsupport/ComponentQueries.h"
+#include "testsupport/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+using kalvor::studio::ScopedMessageBox;
+using kalvor::testsupport::findAlertWindows;
+using kalvor::testsupport::pumpMessagesFor;
+using kalvor::testsupport::pumpMessagesUntil;
+
+namespace
+{
+    juce::MessageBoxOptions question (const juce::String& title)
+    {
+        return juce::MessageBoxOptions()
+            .withIconType (juce::MessageBoxIconType::QuestionIcon)
+            .withTitle (title)
+            .withMessage ("Keep going?")
+            .withButton ("Yes")
+            .withButton ("No");
+    }
+
+    juce::Button* findButton (juce::AlertWindow& window, const juce::String& text)
+    {
+        for (auto* child : window.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                if (button->getButtonText() == text)
+                    return button;
+        return nullptr;
+    }
+} // namespace
+
+TEST (ScopedMessageBox, AnswerReachesTheCallback)
+{
+    int answer = -1;
+    auto box = ScopedMessageBox::show (question ("Question"), [&answer] (int result)
+                                       { answer = result; });
+
+    ASSERT_TRUE (box.isOpen());
+    ASSERT_EQ (findAlertWindows ("Question").size(), 1u);
+    EXPECT_EQ (kalvor::testsupport::getAlertMessage (*box.getWindow()), "Keep going?");
+
+    findButton (*box.getWindow(), "Yes")->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&answer]
+                                    { return answer != -1; }));
+
+    EXPECT_EQ (answer, 1);
+    EXPECT_FALSE (box.isOpen());
+    EXPECT_TRUE (findAlertWindows ("Question").empty());
+}
+
+TEST (ScopedMessageBox, DismissingAnswersZero)
+{
+    int answer = -1;
+    auto box = ScopedMessageBox::show (question ("Question"), [&answer] (int result)
+                                       { answer = result; });
+
+    static_cast<juce::Component*> (box.getWindow())->userTriedToCloseWindow(); // the title bar's close button
+    ASSERT_TRUE (pumpMessagesUntil ([&answer]
+                                    { return answer != -1; }));
+    EXPECT_EQ (answer, 0);
+}
+
+TEST (ScopedMessageBox, ClosingTheHandleRemovesTheBoxWithoutAnAnswer)
+{
+    int answers = 0;
+
+    {
+        auto box = ScopedMessageBox::show (question ("Going away"), [&answers] (int)
+                                           { ++answers; });
+        ASSERT_EQ (findAlertWindows ("Going away").size(), 1u);
+    }
+
+    EXPECT_TRUE (findAlertWindows ("Going away").empty());
+
+    // Assigning a new box closes the previous one, silently too.
+    auto box = ScopedMessageBox::show (question ("First"), [&answers] (int)
+                                       { ++answers; });
+    box = ScopedMessageBox::show (question ("Second"), [&answers] (int)
+                                  { ++answers; });
+    EXPECT_TRUE (findAlertWindows ("First").empty());
+    EXPECT_EQ (findAlertWindows ("Second").size(), 1u);
+
+    box.close();
+    EXPECT_FALSE (box.isOpen());
+    EXPECT_TRUE (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0);
+
+    pumpMessagesFor (std::chrono::milliseconds (100));
+    EXPECT_EQ (answers, 0);
+}

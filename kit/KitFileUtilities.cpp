@@ -1,0 +1,122 @@
+#include "kit/KitFileUtilities.h"
+
+#include <fstream>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <stdexcept>
+#include <vector>
+
+namespace kalvor::studio
+{
+    namespace
+    {
+        using PathText = std::filesystem::path::string_type;
+
+        // Canonical paths on Windows may start with "\\?\C:"; only there is that a prefix.
+        bool hasLongDrivePrefix (const PathText& text)
+        {
+            if constexpr (std::filesystem::path::preferred_separator != '\\')
+                return false;
+
+            if (text.size() < 6 || text[0] != '\\' || text[1] != '\\' || text[2] != '?' || text[3] != '\\' || text[5] != ':')
+                return false;
+
+            const auto drive = text[4];
+            return (drive >= 'a' && drive <= 'z') || (drive >= 'A' && drive <= 'Z');
+        }
+
+        std::filesystem::path withoutLongDrivePrefix (const std::filesystem::path& path)
+        {
+            return std::filesystem::path (path.native().substr (4));
+        }
+    } // namespace
+
+    std::string genericUtf8 (const std::filesystem::path& path)
+    {
+        const auto text = path.generic_u8string();
+        return std::string (text.begin(), text.end());
+    }
+
+    std::string fileNameForMessage (const std::filesystem::path& path)
+    {
+        return genericUtf8 (path.filename());
+    }
+
+    std::filesystem::path lexicallyRelative (const std::filesystem::path& path, const std::filesystem::path& base)
+    {
+        if (hasLongDrivePrefix (path.native()) && hasLongDrivePrefix (base.native()))
+            return withoutLongDrivePrefix (path).lexically_relative (withoutLongDrivePrefix (base));
+
+        return path.lexically_relative (base);
+    }
+
+    bool isWithinFolder (const std::filesystem::path& path, const std::filesystem::path& folder)
+    {
+        const auto relative = lexicallyRelative (path, folder);
+        return ! relative.empty() && relative.is_relative() && *relative.begin() != "..";
+    }
+
+    rapidjson::Document readJsonFile (const std::filesystem::path& path)
+    {
+        std::ifstream stream (path, std::ios::binary);
+        if (! stream.is_open())
+            throw std::runtime_error ("Cannot read " + fileNameForMessage (path));
+
+        // istream::read turns a failing read (a folder, an I/O error) into badbit.
+        std::string content;
+        std::vector<char> chunk (65536);
+
+        while (stream.read (chunk.data(), static_cast<std::streamsize> (chunk.size())) || stream.gcount() > 0)
+            content.append (chunk.data(), static_cast<std::size_t> (stream.gcount()));
+
+        if (stream.bad())
+            throw std::runtime_error ("Cannot read " + fileNameForMessage (path));
+
+        std::size_t start = 0;
+        if (content.size() >= 3 && content.compare (0, 3, "\xEF\xBB\xBF") == 0)
+            start = 3;
+
+        rapidjson::Document document;
+        document.Parse (content.data() + start, content.size() - start);
+
+        if (document.HasParseError() || ! document.IsObject())
+            throw std::runtime_error ("Invalid JSON in " + fileNameForMessage (path));
+
+        return document;
+    }
+
+    void writeJsonFile (const std::filesystem::path& path, const rapidjson::Value& value)
+    {
+        rapidjson::StringBuffer buffer;
+        rapidjson::PrettyWriter<rapidjson::StringBuffer> writer (buffer);
+        writer.SetIndent (' ', 4);
+
+        if (! value.Accept (writer))
+            throw std::runtime_error ("Cannot serialize " + fileNameForMessage (path));
+
+        std::ofstream stream (path, std::ios::binary | std::ios::trunc);
+        stream.write (buffer.GetString(), static_cast<std::streamsize> (buffer.GetSize()));
+
+        if (stream.fail())
+            throw std::runtime_error ("Cannot save " + fileNameForMessage (path));
+
+        stream.close();
+
+        if (stream.fail())
+            throw std::runtime_error ("Cannot finish saving " + fileNameForMessage (path));
+    }
+
+    FileStamp fileStamp (const std::filesystem::path& path)
+    {
+        FileStamp stamp;
+        stamp.size = static_cast<std::uint64_t> (std::filesystem::file_size (path));
+        stamp.lastWriteTime = std::filesystem::last_write_time (path);
+        return stamp;
+    }
+
+    void requireUnchangedSince (const std::filesystem::path& path, const FileStamp& stamp)
+    {
+        if (fileStamp (path) != stamp)
+            throw std::runtime_error ("A kit file changed while saving: " + fileNameForMessage (path) + ". Try saving again.");
+    }
+} // namespace kalvor::studio

@@ -1,0 +1,357 @@
+#include "kit/KitFolderSave.h"
+
+#include "app/platform/PlatformFiles.h"
+#include "kit/AssetReferences.h"
+#include "kit/AudioFilesLayout.h"
+#include "kit/KitDocument.h"
+#include "kit/KitDrafts.h"
+#include "kit/KitFileUtilities.h"
+#include "kit/KitFolderName.h"
+#include "kit/KitReferencePaths.h"
+#include "kit/TemporaryFolder.h"
+
+#include <algorithm>
+#include <fstream>
+#include <juce_core/juce_core.h>
+#include <locale>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace kalvor::studio
+{
+    namespace
+    {
+        constexpr std::size_t copyBufferSize = 65536;
+        constexpr const char* kitFileExtension = ".k-studio-kit";
+
+        std::string textOf (const rapidjson::Value& value)
+        {
+            return { value.GetString(), value.GetStringLength() };
+        }
+
+        // Upper-cases every character, not only ASCII: the C locale that a process starts
+        // in leaves letters such as "ö" alone, so the UTF-8 locale's table is used.
+        std::wstring upperCased (const std::string& utf8)
+        {
+            static const std::locale unicode = []
+            {
+                try
+                {
+                    return std::locale ("C.UTF-8");
+                }
+                catch (const std::runtime_error&)
+                {
+                    return std::locale();
+                }
+            }();
+
+            std::wstring text (juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size())).toWideCharPointer());
+            std::use_facet<std::ctype<wchar_t>> (unicode).toupper (text.data(), text.data() + text.size());
+            return text;
+        }
+
+        /** The working sets of one save: every linked file with its stamp, the sound projects
+            among them and their parsed documents, all in path order. */
+        class KitFolderSaver
+        {
+        public:
+            KitFolderSaver (KitRelocation places, KitSaveProgress callback)
+                : relocation (std::move (places)), progress (std::move (callback))
+            {
+            }
+
+            std::filesystem::path save (rapidjson::Document& kit, const FileStamp& kitStamp, bool isDraft, const std::string& kitName)
+            {
+                report (0.0, "Preparing kit");
+
+                if (isDraft)
+                    registerDraftFiles();
+
+                kitdocument::collectAssetReferences (kit, [this] (const std::string& reference, kitdocument::ReferenceKind kind)
+                                                     { registerLinkedFile (oldLocation (reference, kind), kind == kitdocument::ReferenceKind::soundProject); });
+
+                readSoundProjects();
+                rewriteKit (kit, kitName);
+                rewriteSoundProjects();
+                refuseKitFileNameClash();
+
+                const auto& target = relocation.targetFolder;
+                TemporaryFolder staging (target.parent_path() / (".kalvor-kit-save-" + juce::Uuid().toString().toLowerCase().toStdString()));
+
+                copyLinkedFiles (staging.path());
+                writeJsonFile (staging.path() / relocation.newKitFile.filename(), kit);
+
+                report (1.0, "Finishing kit save");
+
+                requireUnchangedSince (relocation.currentKitFile, kitStamp);
+                for (const auto& [file, stamp] : linkedFiles)
+                    requireUnchangedSince (file, stamp);
+
+                platform::renameWithoutReplacing (staging.path(), target);
+                staging.release();
+                return relocation.newKitFile;
+            }
+
+        private:
+            void report (double fraction, const std::string& status)
+            {
+                if (progress)
+                    progress (fraction, status);
+            }
+
+            double copiedFraction() const
+            {
+                return total == 0 ? 0.8 : static_cast<double> (copied) * 0.9 / static_cast<double> (total);
+            }
+
+            std::filesystem::path oldLocation (const std::string& reference, kitdocument::ReferenceKind kind) const
+            {
+                if (kind == kitdocument::ReferenceKind::soundProject)
+                    return resolveSoundReference (relocation.currentKitFile, reference, relocation.currentKitFolder);
+
+                return resolveAssetReference (relocation.currentKitFile, reference);
+            }
+
+            void registerLinkedFile (const std::filesystem::path& file, bool fromSoundReference)
+            {
+                if (! isWithinFolder (file, relocation.currentKitFolder) || file == relocation.currentKitFile)
+                    return;
+
+                std::error_code error;
+                if (! std::filesystem::is_regular_file (std::filesystem::status (file, error)) || error)
+                    return;
+
+                if (! linkedFiles.contains (file))
+                    linkedFiles.emplace (file, fileStamp (file));
+
+                if (fromSoundReference || file.extension() == ".k-studio")
+                    soundProjects.insert (file);
+            }
+
+            // A draft takes all its files along, referenced or not, except its marker.
+            void registerDraftFiles()
+            {
+                const auto& folder = relocation.currentKitFolder;
+                const auto marker = folder / draftMarkerFileName;
+
+                for (const auto& entry : std::filesystem::recursive_directory_iterator (folder))
+                {
+                    if (entry.is_symlink())
+                    {
+                        if (entry.path().extension() == ".k-studio")
+                            throw std::runtime_error (linkedSoundMessage (entry.path()));
+
+                        continue;
+                    }
+
+                    if (entry.path() != marker)
+                        registerLinkedFile (std::filesystem::weakly_canonical (entry.path()), false);
+                }
+            }
+
+            // Reading a project can register further projects (an audio entry ending in
+            // ".k-studio"), so this repeats until every project has its document.
+            void readSoundProjects()
+            {
+                for (;;)
+                {
+                    const auto next = std::find_if (soundProjects.begin(), soundProjects.end(), [this] (const auto& project)
+                                                    { return ! projectDocuments.contains (project); });
+                    if (next == soundProjects.end())
+                        return;
+
+                    readSoundProject (*next);
+                }
+            }
+
+            void readSoundProject (const std::filesystem::path& project)
+            {
+                auto document = readJsonFile (project);
+                requireUnchangedSince (project, linkedFiles.at (project));
+
+                const auto audioFiles = document.FindMember ("audioFiles");
+                if (audioFiles == document.MemberEnd())
+                    throw std::runtime_error ("Missing audioFiles in " + fileNameForMessage (project));
+
+                kitdocument::audioFilesLayout (audioFiles->value);
+
+                const auto registerAudioFile = [&] (const rapidjson::Value& file)
+                {
+                    if (file.GetStringLength() > 0)
+                        registerLinkedFile (resolveAssetReference (project, textOf (file)), false);
+                };
+
+                for (const auto& track : audioFiles->value.GetArray())
+                {
+                    if (track.IsArray())
+                        std::for_each (track.Begin(), track.End(), registerAudioFile);
+                    else
+                        registerAudioFile (track);
+                }
+
+                projectDocuments.emplace (project, std::move (document));
+            }
+
+            void rewriteKit (rapidjson::Document& kit, const std::string& kitName) const
+            {
+                kitdocument::rewriteAssetReferences (kit, [this] (const std::string& reference, kitdocument::ReferenceKind kind)
+                                                     { return referenceText (relocatedPath (relocation, oldLocation (reference, kind)), relocation.targetFolder); });
+
+                rapidjson::Value name (kitName.c_str(), static_cast<rapidjson::SizeType> (kitName.size()), kit.GetAllocator());
+
+                if (const auto member = kit.FindMember ("name"); member != kit.MemberEnd())
+                    member->value = std::move (name);
+                else
+                    kit.AddMember ("name", std::move (name), kit.GetAllocator());
+            }
+
+            void rewriteSoundProjects()
+            {
+                for (auto& [project, document] : projectDocuments)
+                {
+                    const auto newFolder = relocatedPath (relocation, project).parent_path();
+
+                    kitdocument::rewriteAudioFileReferences (document["audioFiles"], document.GetAllocator(), [&] (const std::string& reference)
+                                                             { return referenceText (relocatedPath (relocation, resolveAssetReference (project, reference)), newFolder); });
+                }
+            }
+
+            // The new kit file must not overwrite a file that the folder already takes along,
+            // also on file systems that ignore letter case.
+            void refuseKitFileNameClash() const
+            {
+                const auto newName = genericUtf8 (relocation.newKitFile.filename());
+                const auto newNameUpper = upperCased (newName);
+
+                for (const auto& [file, stamp] : linkedFiles)
+                    if (upperCased (genericUtf8 (lexicallyRelative (file, relocation.currentKitFolder))) == newNameUpper)
+                        throw std::runtime_error ("The kit already contains a file named " + newName + ". Choose a different kit name to preserve that file.");
+            }
+
+            void copyLinkedFiles (const std::filesystem::path& staging)
+            {
+                for (const auto& [file, stamp] : linkedFiles)
+                    total += stamp.size;
+
+                for (const auto& [file, stamp] : linkedFiles)
+                {
+                    requireUnchangedSince (file, stamp);
+
+                    const auto destination = staging / lexicallyRelative (file, relocation.currentKitFolder);
+                    std::filesystem::create_directories (destination.parent_path());
+
+                    if (const auto project = projectDocuments.find (file); project != projectDocuments.end())
+                    {
+                        writeJsonFile (destination, project->second);
+                        copied += stamp.size;
+                    }
+                    else
+                    {
+                        copyBytes (file, destination, stamp);
+                    }
+
+                    requireUnchangedSince (file, stamp);
+                    report (copiedFraction(), "Saving kit files");
+                }
+            }
+
+            void copyBytes (const std::filesystem::path& source, const std::filesystem::path& destination, const FileStamp& stamp)
+            {
+                const auto name = fileNameForMessage (source);
+
+                std::ifstream input (source, std::ios::binary);
+                std::ofstream output (destination, std::ios::binary | std::ios::trunc);
+
+                if (! input.is_open() || ! output.is_open())
+                    throw std::runtime_error ("Cannot copy " + name);
+
+                std::vector<char> buffer (copyBufferSize);
+
+                while (input)
+                {
+                    input.read (buffer.data(), static_cast<std::streamsize> (buffer.size()));
+                    const auto count = input.gcount();
+
+                    if (! output.write (buffer.data(), count))
+                        throw std::runtime_error ("Cannot write " + name);
+
+                    copied += static_cast<std::uint64_t> (count);
+                    report (copiedFraction(), "Saving " + name);
+                }
+
+                if (input.bad() || ! input.eof())
+                    throw std::runtime_error ("Cannot read " + name);
+
+                output.close();
+                if (output.fail())
+                    throw std::runtime_error ("Cannot finish copying " + name);
+
+                if (static_cast<std::uint64_t> (std::filesystem::file_size (destination)) != stamp.size)
+                    throw std::runtime_error ("The copied file size changed while saving: " + name);
+            }
+
+            const KitRelocation relocation;
+            const KitSaveProgress progress;
+            std::map<std::filesystem::path, FileStamp> linkedFiles;
+            std::set<std::filesystem::path> soundProjects;
+            std::map<std::filesystem::path, rapidjson::Document> projectDocuments;
+            std::uint64_t total = 0;
+            std::uint64_t copied = 0;
+        };
+
+        std::filesystem::path canonicalForm (const std::filesystem::path& path)
+        {
+            auto canonical = std::filesystem::weakly_canonical (std::filesystem::absolute (path).lexically_normal());
+
+            // "Parent/Rock/" names the folder Rock, not an empty name inside it.
+            if (canonical.filename().empty() && canonical.has_relative_path())
+                canonical = canonical.parent_path();
+
+            return canonical;
+        }
+    } // namespace
+
+    std::filesystem::path saveKitToFolder (const std::filesystem::path& currentKitFile,
+                                           const std::filesystem::path& targetFolder,
+                                           const std::string& kitName,
+                                           KitSaveProgress progress)
+    {
+        validateKitFolderName (kitName);
+
+        if (std::filesystem::is_symlink (currentKitFile))
+            throw std::runtime_error ("Open the actual kit project instead of its file symlink before saving a copy.");
+
+        KitRelocation relocation;
+        relocation.currentKitFile = canonicalForm (currentKitFile);
+        relocation.currentKitFolder = relocation.currentKitFile.parent_path();
+        relocation.targetFolder = canonicalForm (targetFolder);
+
+        const auto& target = relocation.targetFolder;
+
+        if (target.filename() != std::filesystem::path (kitName))
+            throw std::runtime_error ("The kit folder must have the same name as the kit.");
+
+        if (platform::entryExists (target))
+            throw std::runtime_error ("A folder with this kit name already exists. Choose another name or location.");
+
+        std::error_code error;
+        if (! std::filesystem::is_directory (std::filesystem::status (target.parent_path(), error)) || error)
+            throw std::runtime_error ("The chosen parent folder does not exist.");
+
+        if (isWithinFolder (target, relocation.currentKitFolder))
+            throw std::runtime_error ("Save the new kit outside its current folder.");
+
+        const auto kitStamp = fileStamp (relocation.currentKitFile);
+        auto kit = readJsonFile (relocation.currentKitFile);
+        requireUnchangedSince (relocation.currentKitFile, kitStamp);
+        kitdocument::validateKit (kit);
+
+        relocation.newKitFile = target / (kitName + kitFileExtension);
+        const bool isDraft = hasValidDraftMarker (currentKitFile);
+
+        KitFolderSaver saver (std::move (relocation), std::move (progress));
+        return saver.save (kit, kitStamp, isDraft, kitName);
+    }
+} // namespace kalvor::studio

@@ -1,0 +1,142 @@
+// Reading a track's audio: individual hit files laid end to end, or one long recording.
+
+#include "sound/Track.h"
+
+#include "app/Logging.h"
+#include "app/platform/PlatformFiles.h"
+#include "sound/FileNameOrder.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+namespace
+{
+    constexpr juce::int64 maxBufferLength = std::numeric_limits<int>::max();
+
+    /** Reads all of a file into the buffer at `offset`: the first channel, and the second
+    when the file has more than one. */
+    void readInto (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio, int offset)
+    {
+        const auto length = static_cast<int> (reader.lengthInSamples);
+        reader.read (&audio, offset, length, 0, true, reader.numChannels > 1);
+    }
+
+    std::string describeRate (double sampleRate)
+    {
+        return fmt::format ("{} Hz", sampleRate);
+    }
+} // namespace
+
+void Track::loadTrackFiles (juce::Array<juce::URL> trackFiles)
+{
+    if (trackFiles.isEmpty())
+        return;
+
+    if (trackFiles.size() > 1)
+        std::sort (trackFiles.begin(), trackFiles.end(), [] (const juce::URL& a, const juce::URL& b)
+                   { return naturalCompare (a, b) < 0; });
+
+    files = trackFiles;
+
+    std::vector<FileNameParts> nameParts (static_cast<std::size_t> (files.size()));
+
+    for (int i = 0; i + 1 < files.size(); ++i)
+    {
+        auto [first, second] = fileNameDifference (files.getReference (i), files.getReference (i + 1));
+        nameParts[static_cast<std::size_t> (i)] = std::move (first);
+        nameParts[static_cast<std::size_t> (i) + 1] = std::move (second);
+    }
+
+    studiolog::debug ("loading audio files:");
+
+    std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
+    juce::int64 total = 0;
+
+    for (const auto& url : files)
+    {
+        const auto file = url.getLocalFile();
+        std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+
+        if (reader == nullptr)
+            throw std::runtime_error (fmt::format ("Can't find: {}", file.getFileName().toStdString()));
+
+        // Hits of one sound are cut, compared and exported at one rate; a file at
+        // another rate would play at the wrong pitch and length.
+        if (! readers.empty() && reader->sampleRate != readers.front()->sampleRate)
+            throw std::runtime_error (fmt::format ("{} is recorded at {}, but {} is at {}: all files of a sound must have the same sample rate",
+                                                   file.getFileName().toStdString(),
+                                                   describeRate (reader->sampleRate),
+                                                   files.getReference (0).getLocalFile().getFileName().toStdString(),
+                                                   describeRate (readers.front()->sampleRate)));
+
+        total += reader->lengthInSamples;
+
+        if (total > maxBufferLength)
+            throw std::runtime_error ("file length too big");
+
+        readers.push_back (std::move (reader));
+    }
+
+    totalLength = static_cast<int> (total);
+    sampleRate = readers.front()->sampleRate;
+    chops->clear();
+    buffer = std::make_shared<juce::AudioBuffer<float>> (static_cast<int> (readers.front()->numChannels), totalLength);
+
+    int offset = 0;
+
+    for (std::size_t i = 0; i < readers.size(); ++i)
+    {
+        const auto length = static_cast<int> (readers[i]->lengthInSamples);
+        readInto (*readers[i], *buffer, offset);
+
+        auto chop = std::make_shared<Chop>();
+        chop->start = offset;
+        chop->end = offset + length;
+        chop->length = length;
+        chop->active = true;
+        chop->namePrefix = nameParts[i].prefix;
+        chop->nameNumber = nameParts[i].number;
+        chop->level = -100.0;
+        chop->rrShift = 0;
+        chop->fileName = files.getReference (static_cast<int> (i)).getLocalFile().getFileName().toStdString();
+        (*chops)[offset] = std::move (chop);
+        offset += length;
+    }
+
+    name = chops->begin()->second->namePrefix;
+
+    if (name.empty() && files.size() == 1)
+        name = files.getReference (0).getLocalFile().getFileNameWithoutExtension().toStdString();
+
+    individualWavs = true;
+}
+
+void Track::loadLongWav (const juce::URL& url)
+{
+    const auto file = url.getLocalFile();
+    name = file.getFileNameWithoutExtension().toStdString();
+
+    const auto path = file.getFullPathName().toStdString();
+
+    if (path.empty() || ! kalvor::studio::platform::entryExists (path))
+        throw std::runtime_error (fmt::format ("{} does not exist", path));
+
+    files.add (url);
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+
+    if (reader == nullptr)
+        throw std::runtime_error (fmt::format ("{} is not an audio file Studio can read", file.getFileName().toStdString()));
+
+    if (reader->lengthInSamples > maxBufferLength)
+        throw std::runtime_error ("file length too big");
+
+    totalLength = static_cast<int> (reader->lengthInSamples);
+    buffer = std::make_shared<juce::AudioBuffer<float>> (static_cast<int> (reader->numChannels), totalLength);
+    sampleRate = reader->sampleRate;
+    readInto (*reader, *buffer, 0);
+    clearRmsCache();
+    individualWavs = false;
+}

@@ -1,0 +1,171 @@
+#include "SoundTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace soundtest;
+using kalvor::testsupport::TestAudioFormat;
+using kalvor::testsupport::TestFolder;
+using kalvor::testsupport::writeSingleHit;
+
+namespace
+{
+    std::string errorOf (const std::function<void()>& action)
+    {
+        try
+        {
+            action();
+        }
+        catch (const std::exception& e)
+        {
+            return e.what();
+        }
+
+        return "no error";
+    }
+} // namespace
+
+TEST (TrackLoading, IndividualFilesLoadInNaturalOrderEndToEnd)
+{
+    TestFolder folder;
+    writeSingleHit (folder / "hit10.wav", 300, -3.0f, 100);
+    writeSingleHit (folder / "hit9.wav", 200, -6.0f, 100);
+    writeSingleHit (folder / "hit1.wav", 100, 0.0f, 50);
+
+    Track track;
+    track.loadTrackFiles (urlsOf ({ folder / "hit10.wav", folder / "hit9.wav", folder / "hit1.wav" }));
+
+    ASSERT_EQ (chopStarts (track), (std::vector<int> { 0, 100, 300 }));
+    EXPECT_EQ (track.files[0].getLocalFile().getFileName(), "hit1.wav");
+    EXPECT_EQ (track.files[2].getLocalFile().getFileName(), "hit10.wav");
+    EXPECT_EQ (track.totalLength, 600);
+    EXPECT_EQ (track.buffer->getNumSamples(), 600);
+    EXPECT_EQ (track.sampleRate, 48000.0);
+    EXPECT_TRUE (track.individualWavs);
+    EXPECT_EQ (track.name, "hit");
+
+    const auto& second = *track.chops->at (100);
+    EXPECT_EQ (second.end, 300);
+    EXPECT_EQ (second.length, 200);
+    EXPECT_EQ (second.fileName, "hit9.wav");
+    EXPECT_EQ (second.namePrefix, "hit");
+    EXPECT_EQ (second.nameNumber, "9");
+    EXPECT_EQ (second.level, -100.0);
+    EXPECT_TRUE (second.active);
+
+    // Each file's audio lies at its chop: hit9's burst at -6 dB starts at 100.
+    EXPECT_NEAR (track.buffer->getSample (0, 100), kalvor::testsupport::gainFromDb (-6.0f), 1e-6);
+    EXPECT_EQ (track.buffer->getSample (0, 299), 0.0f);
+}
+
+TEST (TrackLoading, TrackNamesFromFileNames)
+{
+    struct Case
+    {
+        std::vector<std::string> files;
+        std::string expectedName;
+    };
+
+    const Case cases[] = {
+        { { "Snare Top.wav" }, "Snare Top" },
+        { { "Snare Top 1.wav", "Snare Top 2.wav" }, "Snare Top " },
+        { { "1.wav", "2.wav" }, "" }, // the file-name fallback is for one file only
+        { { "take.01.wav" }, "take.01" }, // a single file has no name parts: its name without extension
+    };
+
+    for (const auto& c : cases)
+    {
+        TestFolder folder;
+        std::vector<std::filesystem::path> paths;
+
+        for (const auto& file : c.files)
+        {
+            writeSingleHit (folder / file, 100, 0.0f, 10);
+            paths.push_back (folder / file);
+        }
+
+        Track track;
+        track.loadTrackFiles (urlsOf (paths));
+        EXPECT_EQ (track.name, c.expectedName) << c.files.front();
+    }
+}
+
+TEST (TrackLoading, LongWavTakesTheFileNameWithoutExtension)
+{
+    TestFolder folder;
+    kalvor::testsupport::TestRecording recording;
+    recording.numChannels = 2;
+    recording.sampleRate = 44100.0;
+    recording.length = 44100;
+    writeRecording (folder / "take.01.flac", recording, TestAudioFormat::flac24);
+
+    Track track;
+    track.loadLongWav (urlOf (folder / "take.01.flac"));
+
+    EXPECT_EQ (track.name, "take.01");
+    EXPECT_EQ (track.totalLength, 44100);
+    EXPECT_EQ (track.buffer->getNumChannels(), 2);
+    EXPECT_EQ (track.sampleRate, 44100.0);
+    EXPECT_FALSE (track.individualWavs);
+    EXPECT_TRUE (track.chops->empty());
+}
+
+TEST (TrackLoading, FailuresNameTheFile)
+{
+    TestFolder folder;
+    kalvor::testsupport::writeFile (folder / "notes.wav", "these are not samples");
+    writeSingleHit (folder / "good.wav", 100, 0.0f, 10);
+
+    const auto missing = folder / "missing.wav";
+    Track longTrack;
+    EXPECT_EQ (errorOf ([&]
+                        { longTrack.loadLongWav (urlOf (missing)); }),
+               missing.string() + " does not exist");
+    EXPECT_EQ (longTrack.name, "missing") << "the name is set before anything is checked";
+
+    Track notAudio;
+    EXPECT_EQ (errorOf ([&]
+                        { notAudio.loadLongWav (urlOf (folder / "notes.wav")); }),
+               "notes.wav is not an audio file Studio can read");
+    EXPECT_EQ (notAudio.buffer, nullptr);
+
+    Track individual;
+    EXPECT_EQ (errorOf ([&]
+                        { individual.loadTrackFiles (urlsOf ({ folder / "good.wav", folder / "notes.wav" })); }),
+               "Can't find: notes.wav");
+
+    Track empty;
+    EXPECT_EQ (errorOf ([&]
+                        { empty.loadLongWav (juce::URL()); }),
+               " does not exist");
+}
+
+TEST (TrackLoading, FilesOfOneTrackMustShareTheirSampleRate)
+{
+    TestFolder folder;
+    writeSingleHit (folder / "hit1.wav", 100, 0.0f, 10, 48000.0);
+    writeSingleHit (folder / "hit2.wav", 100, 0.0f, 10, 44100.0);
+
+    Track track;
+    EXPECT_EQ (errorOf ([&]
+                        { track.loadTrackFiles (urlsOf ({ folder / "hit1.wav", folder / "hit2.wav" })); }),
+               "hit2.wav is recorded at 44100 Hz, but hit1.wav is at 48000 Hz: all files of a sound must have the same sample rate");
+    EXPECT_EQ (track.buffer, nullptr);
+}
+
+TEST (TrackLoading, TracksOfOneSoundMustShareTheirSampleRate)
+{
+    TestFolder folder;
+    auto importer = std::make_shared<DrumImporter> (false);
+    auto recording = hitsAt ({ 0 }, { 0.0f }, 4800);
+    addLongWavTrack (*importer, folder, "close.wav", recording, { 0 });
+
+    recording.sampleRate = 44100.0;
+    writeRecording (folder / "room.wav", recording);
+
+    EXPECT_EQ (errorOf ([&]
+                        { importer->addTrack ({ urlOf (folder / "room.wav") }, DrumImporter::TrackImportMode::longWav, cutsAt ({ 0 })); }),
+               "room.wav is recorded at 44100 Hz, but the sound's other tracks are at 48000 Hz: all tracks of a sound must have the same sample rate");
+    EXPECT_EQ (importer->tracks->size(), 1u);
+    EXPECT_EQ (importer->sampleRate, 48000.0);
+    EXPECT_EQ (importer->trackSourceNames.size(), 1u);
+}

@@ -1,0 +1,111 @@
+#include "testsupport/AudioFixtures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <memory>
+#include <stdexcept>
+
+namespace kalvor::testsupport
+{
+    float gainFromDb (float levelDb)
+    {
+        return levelDb > -100.0f ? std::pow (10.0f, levelDb / 20.0f) : 0.0f;
+    }
+
+    juce::AudioBuffer<float> renderRecording (const TestRecording& recording)
+    {
+        juce::AudioBuffer<float> audio (recording.numChannels, recording.length);
+        audio.clear();
+
+        for (int channel = 0; channel < recording.numChannels; ++channel)
+        {
+            const auto offsetDb = static_cast<std::size_t> (channel) < recording.channelOffsetsDb.size()
+                                      ? recording.channelOffsetsDb[static_cast<std::size_t> (channel)]
+                                      : 0.0f;
+            auto* samples = audio.getWritePointer (channel);
+
+            for (const auto& hit : recording.hits)
+            {
+                const auto magnitude = gainFromDb (hit.levelDb + offsetDb);
+                const auto end = std::min (recording.length, hit.start + hit.length);
+
+                for (int i = std::max (0, hit.start); i < end; ++i)
+                    samples[i] = ((i - hit.start) % 2 == 0) ? magnitude : -magnitude;
+            }
+        }
+
+        return audio;
+    }
+
+    void writeAudioFile (const std::filesystem::path& file,
+                         const juce::AudioBuffer<float>& audio,
+                         double sampleRate,
+                         TestAudioFormat format)
+    {
+        std::filesystem::create_directories (file.parent_path());
+
+        std::unique_ptr<juce::AudioFormat> audioFormat;
+        int bits = 24;
+
+        switch (format)
+        {
+            case TestAudioFormat::wavFloat32:
+                audioFormat = std::make_unique<juce::WavAudioFormat>();
+                bits = 32;
+                break;
+            case TestAudioFormat::wav16:
+                audioFormat = std::make_unique<juce::WavAudioFormat>();
+                bits = 16;
+                break;
+            case TestAudioFormat::wav24:
+                audioFormat = std::make_unique<juce::WavAudioFormat>();
+                break;
+            case TestAudioFormat::flac16:
+                audioFormat = std::make_unique<juce::FlacAudioFormat>();
+                bits = 16;
+                break;
+            case TestAudioFormat::flac24:
+                audioFormat = std::make_unique<juce::FlacAudioFormat>();
+                break;
+        }
+
+        const juce::File target (juce::String (file.string()));
+        target.deleteFile();
+        auto stream = target.createOutputStream();
+
+        if (stream == nullptr)
+            throw std::runtime_error ("can't create fixture " + file.string());
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            audioFormat->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), bits, {}, 0));
+
+        if (writer == nullptr)
+            throw std::runtime_error ("no writer for fixture " + file.string());
+
+        stream.release(); // the writer owns the stream now
+
+        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            throw std::runtime_error ("can't write fixture " + file.string());
+    }
+
+    void writeRecording (const std::filesystem::path& file, const TestRecording& recording, TestAudioFormat format)
+    {
+        writeAudioFile (file, renderRecording (recording), recording.sampleRate, format);
+    }
+
+    void writeSingleHit (const std::filesystem::path& file,
+                         int length,
+                         float levelDb,
+                         int hitLength,
+                         double sampleRate,
+                         int numChannels)
+    {
+        TestRecording recording;
+        recording.sampleRate = sampleRate;
+        recording.numChannels = numChannels;
+        recording.length = length;
+        recording.hits = { { 0, hitLength, levelDb } };
+        writeRecording (file, recording);
+    }
+} // namespace kalvor::testsupport

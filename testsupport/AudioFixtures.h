@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
+
+namespace kalvor::testsupport
+{
+    /** One drum hit in a generated recording: `length` samples of a square wave whose
+    magnitude is exactly `levelDb` dBFS (so its peak and its RMS are both `levelDb`),
+    starting at `start`, followed by whatever comes next (digital silence unless
+    another hit follows). A hit of -100 dB or lower is silent. */
+    struct TestHit
+    {
+        int start = 0;
+        int length = 480;
+        float levelDb = 0.0f;
+    };
+
+    /** A recording of hits, as a microphone track would hold it. Every channel carries
+    the same hits; `channelOffsetsDb` raises or lowers single channels (missing
+    entries are 0 dB), so a stereo fixture can have a louder right channel. */
+    struct TestRecording
+    {
+        double sampleRate = 48000.0;
+        int numChannels = 1;
+        int length = 48000;
+        std::vector<TestHit> hits;
+        std::vector<float> channelOffsetsDb;
+    };
+
+    /** The formats fixtures can be written in, all through JUCE's own writers. */
+    enum class TestAudioFormat
+    {
+        wavFloat32,
+        wav16,
+        wav24,
+        flac16,
+        flac24
+    };
+
+    /** The linear magnitude of a level in dB; 0 for -100 dB and below. */
+    float gainFromDb (float levelDb);
+
+    /** Renders the recording into a buffer. */
+    juce::AudioBuffer<float> renderRecording (const TestRecording& recording);
+
+    /** Writes the buffer as an audio file, creating parent folders. Fails loudly (throws
+    std::runtime_error) when the file cannot be written. */
+    void writeAudioFile (const std::filesystem::path& file,
+                         const juce::AudioBuffer<float>& audio,
+                         double sampleRate,
+                         TestAudioFormat format = TestAudioFormat::wavFloat32);
+
+    /** renderRecording, then writeAudioFile. */
+    void writeRecording (const std::filesystem::path& file,
+                         const TestRecording& recording,
+                         TestAudioFormat format = TestAudioFormat::wavFloat32);
+
+    /** A one-hit file: the hit starts at sample 0 and the file is `length` samples long. */
+    void writeSingleHit (const std::filesystem::path& file,
+                         int length,
+                         float levelDb,
+                         int hitLength,
+                         double sampleRate = 48000.0,
+                         int numChannels = 1);
+} // namespace kalvor::testsupport

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace kalvor::testsupport
+{
+    /** The first component with this ID in the tree below the parent, depth first;
+        null when there is none. */
+    juce::Component* findComponentById (juce::Component& parent, const juce::String& componentId);
+
+    /** As findComponentById, cast to the expected class (null when it is another one). */
+    template <typename ComponentClass>
+    ComponentClass* findComponentByIdAs (juce::Component& parent, const juce::String& componentId)
+    {
+        return dynamic_cast<ComponentClass*> (findComponentById (parent, componentId));
+    }
+
+    /** The windows on the desktop of this class whose name (window title) is the given one. */
+    template <typename WindowClass>
+    std::vector<WindowClass*> findDesktopWindows (const juce::String& title)
+    {
+        std::vector<WindowClass*> found;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<WindowClass*> (desktop.getComponent (i)))
+                if (window->getName() == title)
+                    found.push_back (window);
+
+        return found;
+    }
+
+    /** The open alert windows titled so. */
+    std::vector<juce::AlertWindow*> findAlertWindows (const juce::String& title);
+
+    /** The message of an alert window as the user reads it (without its title). */
+    juce::String getAlertMessage (const juce::AlertWindow& window);
+
+    /** A component that fills itself with one colour: a known background under the
+        controls whose pixels a test reads. */
+    class Backdrop : public juce::Component
+    {
+    public:
+        explicit Backdrop (juce::Colour colourToFill) : colour (colourToFill) { setOpaque (colour.isOpaque()); }
+        void paint (juce::Graphics& g) override { g.fillAll (colour); }
+
+    private:
+        juce::Colour colour;
+    };
+
+    /** True when each channel of the two colours (alpha included) differs by at most the
+        tolerance. */
+    bool coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance = 3);
+} // namespace kalvor::testsupport

@@ -1,0 +1,107 @@
+#include "testsupport/DesktopWindows.h"
+
+#include <juce_core/juce_core.h>
+
+// After JUCE: Xlib defines macros (None, Bool, Status) that clash with other headers.
+#include <X11/Xlib.h>
+
+namespace kalvor::testsupport
+{
+    namespace
+    {
+        juce::String runXdotool (const juce::StringArray& arguments)
+        {
+            juce::StringArray command { "xdotool" };
+            command.addArray (arguments);
+
+            juce::ChildProcess process;
+            if (! process.start (command, juce::ChildProcess::wantStdOut))
+                return {};
+
+            auto output = process.readAllProcessOutput();
+            process.waitForProcessToFinish (10000);
+            return output;
+        }
+
+        int ignoreXError (Display*, XErrorEvent*)
+        {
+            return 0;
+        }
+
+        /** The title as an anchored regular expression, since xdotool matches names by regex. */
+        juce::String exactTitlePattern (const std::string& title)
+        {
+            juce::String pattern ("^");
+            for (auto character : juce::String (title))
+            {
+                if (juce::String ("\\^$.|?*+()[]{}").containsChar (character))
+                    pattern << "\\";
+                pattern << juce::String::charToString (character);
+            }
+            return pattern << "$";
+        }
+    } // namespace
+
+    std::vector<unsigned long> findWindowsTitled (const std::string& title)
+    {
+        const auto output = runXdotool ({ "search", "--name", exactTitlePattern (title) });
+
+        std::vector<unsigned long> ids;
+        for (const auto& line : juce::StringArray::fromLines (output))
+            if (line.trim().containsOnly ("0123456789") && line.trim().isNotEmpty())
+                ids.push_back ((unsigned long) line.trim().getLargeIntValue());
+
+        return ids;
+    }
+
+    std::optional<WindowSize> getWindowSize (unsigned long windowId)
+    {
+        const auto output = runXdotool ({ "getwindowgeometry", juce::String ((juce::uint64) windowId) });
+        const auto size = output.fromFirstOccurrenceOf ("Geometry:", false, false).trim().upToFirstOccurrenceOf ("\n", false, false);
+
+        if (! size.containsChar ('x'))
+            return std::nullopt;
+
+        return WindowSize { size.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+                            size.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
+    }
+
+    void provideWindowManagerAtoms()
+    {
+        // Deliberately never closed: a display resets (and forgets its atoms) when its
+        // last client disconnects.
+        static Display* const keeper = XOpenDisplay (nullptr);
+        if (keeper == nullptr)
+            return;
+
+        for (const auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+            XInternAtom (keeper, name, False);
+
+        XSync (keeper, False);
+    }
+
+    bool requestWindowClose (unsigned long windowId)
+    {
+        auto* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = (Window) windowId;
+        event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[1] = CurrentTime;
+
+        XSendEvent (display, (Window) windowId, False, NoEventMask, &event);
+        XFlush (display);
+        XCloseDisplay (display);
+        return true;
+    }
+
+    void ignoreXErrors()
+    {
+        XSetErrorHandler (ignoreXError);
+    }
+} // namespace kalvor::testsupport

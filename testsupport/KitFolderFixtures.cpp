@@ -1,0 +1,139 @@
+#include "testsupport/KitFolderFixtures.h"
+
+#include "testsupport/TestFolder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
+#include <stdexcept>
+
+namespace kalvor::testsupport
+{
+    namespace
+    {
+        std::unique_ptr<juce::FileOutputStream> openOutput (const std::filesystem::path& file)
+        {
+            std::filesystem::create_directories (file.parent_path());
+            std::filesystem::remove (file);
+
+            auto stream = std::make_unique<juce::FileOutputStream> (juce::File (file.string()));
+            if (! stream->openedOk())
+                throw std::runtime_error ("cannot write test file " + file.string());
+
+            return stream;
+        }
+    } // namespace
+
+    void writeTestWav (const std::filesystem::path& file, int lengthInSamples)
+    {
+        constexpr double sampleRate = 44100.0;
+
+        juce::AudioBuffer<float> samples (1, lengthInSamples);
+        for (int i = 0; i < lengthInSamples; ++i)
+        {
+            const double t = i / sampleRate;
+            samples.setSample (0, i, static_cast<float> (0.8 * std::exp (-t * 30.0) * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t)));
+        }
+
+        auto stream = openOutput (file);
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate, 1, 16, {}, 0));
+        if (writer == nullptr)
+            throw std::runtime_error ("cannot create a WAV writer for " + file.string());
+
+        stream.release(); // the writer owns the stream now
+        if (! writer->writeFromAudioSampleBuffer (samples, 0, lengthInSamples))
+            throw std::runtime_error ("cannot write test WAV " + file.string());
+    }
+
+    void writeTestPng (const std::filesystem::path& file, int size)
+    {
+        juce::Image image (juce::Image::ARGB, size, size, true);
+        {
+            juce::Graphics g (image);
+            g.setColour (juce::Colour (0xff3388ff));
+            g.fillEllipse (1.0f, 1.0f, static_cast<float> (size - 2), static_cast<float> (size - 2));
+        }
+
+        auto stream = openOutput (file);
+        juce::PNGImageFormat png;
+        if (! png.writeImageToStream (image, *stream))
+            throw std::runtime_error ("cannot write test PNG " + file.string());
+    }
+
+    std::string soundProjectText (const std::string& name, const std::string& audioFilesJson)
+    {
+        return "{\"name\": \"" + name + "\", \"sampleRate\": 44100,\n"
+                                        "  \"audioFiles\": "
+               + audioFilesJson + ",\n"
+                                  "  \"mixerInputs\": [\"Snare\", \"\"], \"pregains\": [1.0, 0.5],\n"
+                                  "  \"cuts\": [{\"cut\": 120, \"active\": true}], \"fileExportType\": \"wav24bit\"}\n";
+    }
+
+    ExampleKitFolder writeExampleKitFolder (const std::filesystem::path& parent, const std::string& name)
+    {
+        const auto folder = parent / name;
+        const auto kitFile = folder / (name + ".k-studio-kit");
+
+        writeFile (kitFile,
+                   "{\n"
+                   "    \"name\": \""
+                       + name + "\",\n"
+                                "    \"picture\": \"images/custom/kit.png\",\n"
+                                "    \"instruments\": [\n"
+                                "        {\n"
+                                "            \"name\": \"Snare\",\n"
+                                "            \"studioId\": \"6f1c2d3e-4a5b-4c6d-8e9f-0a1b2c3d4e5f\",\n"
+                                "            \"image\": \"custom\",\n"
+                                "            \"imagePath\": \"images/custom/snare.png\",\n"
+                                "            \"articulations\": [\n"
+                                "                { \"soundPath\": \"sounds/Snare/Snare.k-studio\", \"mapping\": \"snare\", \"color\": \"ff3388ff\" }\n"
+                                "            ]\n"
+                                "        },\n"
+                                "        {\n"
+                                "            \"name\": \"Hats\",\n"
+                                "            \"articulations\": [\n"
+                                "                { \"soundPath\": \"sounds/Hats/Hats.k-studio\", \"mapping\": \"hihat closed\" }\n"
+                                "            ]\n"
+                                "        }\n"
+                                "    ]\n"
+                                "}");
+
+        writeFile (folder / "sounds/Snare/Snare.k-studio", soundProjectText ("Snare", "[\"1.wav\", \"2.wav\"]"));
+        writeTestWav (folder / "sounds/Snare/1.wav", 3000);
+        writeTestWav (folder / "sounds/Snare/2.wav", 1500);
+
+        writeFile (folder / "sounds/Hats/Hats.k-studio", soundProjectText ("Hats", "[[\"hits/a.wav\", \"hits/b.wav\"], [\"hits/c.wav\"]]"));
+        writeTestWav (folder / "sounds/Hats/hits/a.wav", 1000);
+        writeTestWav (folder / "sounds/Hats/hits/b.wav", 1100);
+        writeTestWav (folder / "sounds/Hats/hits/c.wav", 1200);
+
+        writeTestPng (folder / "images/custom/kit.png", 32);
+        writeTestPng (folder / "images/custom/snare.png", 24);
+
+        return { folder, kitFile };
+    }
+
+    std::vector<std::string> filesUnder (const std::filesystem::path& folder)
+    {
+        std::vector<std::string> files;
+
+        for (const auto& entry : std::filesystem::recursive_directory_iterator (folder))
+            if (entry.is_regular_file() && ! entry.is_symlink())
+                files.push_back (entry.path().lexically_relative (folder).generic_string());
+
+        std::sort (files.begin(), files.end());
+        return files;
+    }
+
+    std::vector<std::string> entryNames (const std::filesystem::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator (folder))
+            names.push_back (entry.path().filename().string());
+
+        std::sort (names.begin(), names.end());
+        return names;
+    }
+} // namespace kalvor::testsupport
