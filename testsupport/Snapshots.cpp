@@ -34,17 +34,4 @@ namespace kalvor::testsupport
     {
         return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
     }
-
-    juce::Colour pixelAt (const juce::Image& image, int x, int y)
-    {
-        return image.getPixelAt (x, y);
-    }
-
-    bool coloursClose (juce::Colour a, juce::Colour b, int tolerance)
-    {
-        const auto near = [tolerance] (int x, int y)
-        { return std::abs (x - y) <= tolerance; };
-        return near (a.getAlpha(), b.getAlpha()) && near (a.getRed(), b.getRed())
-               && near (a.getGreen(), b.getGreen()) && near (a.getBlue(), b.getBlue());
-    }
 } // namespace kalvor::testsupport

@@ -16,10 +16,4 @@ namespace kalvor::testsupport
 
     /** Paints a component (not on screen) into an image at scale 1. */
     juce::Image renderComponent (juce::Component& component);
-
-    /** The colour of one pixel, with its alpha undone. */
-    juce::Colour pixelAt (const juce::Image& image, int x, int y);
-
-    /** True when two colours differ by at most the tolerance in every component. */
-    bool coloursClose (juce::Colour a, juce::Colour b, int tolerance = 2);
 } // namespace kalvor::testsupport

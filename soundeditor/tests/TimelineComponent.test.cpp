@@ -1,4 +1,5 @@
 #include "soundeditor/TimelineComponent.h"
+#include "testsupport/ComponentQueries.h"
 #include "testsupport/Snapshots.h"
 #include "ui/style/StudioColours.h"
 
@@ -22,7 +23,7 @@ namespace
     {
         std::vector<int> columns;
         for (int x = 0; x < image.getWidth(); ++x)
-            if (coloursClose (image.getPixelAt (x, tickRow), colour, 3))
+            if (coloursMatch (image.getPixelAt (x, tickRow), colour, 3))
                 columns.push_back (x);
         return columns;
     }
@@ -95,7 +96,7 @@ TEST (TimelineComponent, DrawsTicksAndLabelsAtSeveralZooms)
     // Nothing loaded: the background and the bottom rule only.
     auto image = renderComponent (ruler);
     EXPECT_EQ (columnsOf (image, background).size(), 1000u);
-    EXPECT_TRUE (coloursClose (image.getPixelAt (500, rulerHeight - 1), StudioColours::outline, 0));
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (500, rulerHeight - 1), StudioColours::outline, 0));
 
     // One second at 44.1 kHz over 1000 pixels: labels every 100 ms, minor ticks every 20 ms.
     ruler.visibleRangeChanged (0.0, 1.0, 3.0, 44100.0);
@@ -114,7 +115,7 @@ TEST (TimelineComponent, DrawsTicksAndLabelsAtSeveralZooms)
     const auto withSample = background.overlaidWith (sampleTick);
     std::vector<int> samples; // columns with any tick
     for (int x = 0; x < 1000; ++x)
-        if (! coloursClose (image.getPixelAt (x, tickRow), background, 3))
+        if (! coloursMatch (image.getPixelAt (x, tickRow), background, 3))
             samples.push_back (x);
     const auto labels = columnsOf (image, withSample.overlaidWith (minorTick).overlaidWith (majorTick));
     ASSERT_GE (samples.size(), 50u);

@@ -1,4 +1,5 @@
 #include "soundeditor/WaveformRenderer.h"
+#include "testsupport/ComponentQueries.h"
 #include "testsupport/Snapshots.h"
 #include "testsupport/SyntheticAudio.h"
 
@@ -113,10 +114,10 @@ TEST (WaveformRenderer, MonoHasNoLegendAndOnlyTwoOfManyChannelsAreDrawn)
     renderer.setSource (makeNoiseBuffer (4, 48000, 1, 0.5f), rate);
     image = drawRange (renderer, 400, 100, 0.0, 1.0);
     EXPECT_FALSE (renderer.getChannelPoints (1).empty());
-    EXPECT_TRUE (coloursClose (image.getPixelAt (400 - 60, 5), style.legendBackground));
-    EXPECT_TRUE (coloursClose (image.getPixelAt (400 - 61 + 1, 11), style.channel0)); // "L" swatch
-    EXPECT_TRUE (coloursClose (image.getPixelAt (400 - 32 + 1, 11), style.channel1)); // "R" swatch
-    EXPECT_TRUE (coloursClose (image.getPixelAt (399, 5), style.centreLine)); // the frame
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (400 - 60, 5), style.legendBackground));
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (400 - 61 + 1, 11), style.channel0)); // "L" swatch
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (400 - 32 + 1, 11), style.channel1)); // "R" swatch
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (399, 5), style.centreLine)); // the frame
 }
 
 TEST (WaveformRenderer, DotsAtFourPixelsPerSampleAndBarsFromAHundredSamplesPerPixel)
@@ -205,7 +206,7 @@ TEST (WaveformRenderer, TintedMaskMatchesDrawingTheColoursDirectly)
                 const auto a = viaMask.getPixelAt (x, y), b = drawn.getPixelAt (x, y);
                 covered += a.getAlpha() > 0 ? 1 : 0;
                 alphaDifference += std::abs (a.getAlpha() - b.getAlpha());
-                if (a.getAlpha() > 200 && b.getAlpha() > 200 && ! coloursClose (a.withAlpha (1.0f), b.withAlpha (1.0f), 12))
+                if (a.getAlpha() > 200 && b.getAlpha() > 200 && ! coloursMatch (a.withAlpha (1.0f), b.withAlpha (1.0f), 12))
                     ++colourMismatches;
             }
 
@@ -227,5 +228,5 @@ TEST (WaveformRenderer, WithoutAudioOnlyTheFrameIsDrawn)
     EXPECT_TRUE (renderer.getChannelPoints (0).empty());
     EXPECT_EQ (renderer.getLengthInSamples(), 0);
     EXPECT_EQ (image.getPixelAt (150, 20).getAlpha(), 0);
-    EXPECT_TRUE (coloursClose (image.getPixelAt (0, 20), WaveformStyle::outsideActiveChops().centreLine));
+    EXPECT_TRUE (coloursMatch (image.getPixelAt (0, 20), WaveformStyle::outsideActiveChops().centreLine));
 }
