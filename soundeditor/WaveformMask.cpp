@@ -7,24 +7,6 @@
 namespace
 {
     constexpr float unbounded = std::numeric_limits<float>::max();
-
-    /** Narrows [top, bottom] to the y where a + b y lies in [low, high]; false when that
-        leaves nothing (or, for b = 0, when a lies outside). */
-    bool limitBy (float a, float b, float low, float high, float& top, float& bottom)
-    {
-        if (std::abs (b) < 1.0e-9f)
-            return a >= low && a <= high;
-
-        auto y1 = (low - a) / b;
-        auto y2 = (high - a) / b;
-
-        if (y1 > y2)
-            std::swap (y1, y2);
-
-        top = std::max (top, y1);
-        bottom = std::min (bottom, y2);
-        return top <= bottom;
-    }
 } // namespace
 
 void WaveformMask::draw (juce::Image& image, const ChannelShapes& channel0, const ChannelShapes& channel1, float middleY, float scale)
@@ -176,37 +158,33 @@ void WaveformMask::Spans::add (float left, float right, float spanTop, float spa
 
 void WaveformMask::Spans::addStroke (juce::Point<float> from, juce::Point<float> to, float halfThickness)
 {
-    // A butt-ended stroke: the points whose projection falls on the segment and whose
-    // distance from its line is at most half the thickness. The joints between segments
-    // need no shape of their own: each sub-column keeps one span, which bridges them.
-    const auto delta = to - from;
-    const auto length = delta.getDistanceFromOrigin();
+    // In each sub-column the stroke covers the line's y there, plus or minus half the
+    // thickness measured across the line (which is longer vertically the steeper the
+    // line), kept within the segment's own height plus half the thickness. The joints need
+    // no shape of their own: a sub-column keeps one span, which bridges them.
+    if (from.x > to.x)
+        std::swap (from, to);
 
-    if (length <= 0.0f)
+    const auto highest = std::min (from.y, to.y) - halfThickness;
+    const auto lowest = std::max (from.y, to.y) + halfThickness;
+    const auto run = to.x - from.x;
+
+    if (run < 1.0e-3f)
     {
-        add (from.x - halfThickness, from.x + halfThickness, from.y - halfThickness, from.y + halfThickness);
+        add (from.x - halfThickness, to.x + halfThickness, highest, lowest);
         return;
     }
 
-    const auto dx = delta.x / length;
-    const auto dy = delta.y / length;
-    const auto reachX = std::abs (dy) * halfThickness;
-    const auto first = std::max (static_cast<int> (std::ceil ((std::min (from.x, to.x) - reachX) * subColumns - 0.5f)), 0);
-    const auto last = std::min (static_cast<int> (std::floor ((std::max (from.x, to.x) + reachX) * subColumns - 0.5f)), static_cast<int> (top.size()) - 1);
+    const auto slope = (to.y - from.y) / run;
+    const auto reach = halfThickness * std::sqrt (1.0f + slope * slope);
+    const auto first = std::max (static_cast<int> (std::ceil (from.x * subColumns - 0.5f)), 0);
+    const auto last = std::min (static_cast<int> (std::floor (to.x * subColumns - 0.5f)), static_cast<int> (top.size()) - 1);
 
     for (auto j = first; j <= last; ++j)
     {
-        const auto u = (static_cast<float> (j) + 0.5f) / subColumns - from.x;
-        auto spanTop = -unbounded;
-        auto spanBottom = unbounded;
-
-        // Along the segment: u dx + (y - from.y) dy in [0, length]; across it:
-        // -u dy + (y - from.y) dx in [-half, half].
-        if (! limitBy (u * dx - from.y * dy, dy, 0.0f, length, spanTop, spanBottom)
-            || ! limitBy (-u * dy - from.y * dx, dx, -halfThickness, halfThickness, spanTop, spanBottom))
-            continue;
-
-        top[static_cast<size_t> (j)] = std::min (top[static_cast<size_t> (j)], spanTop);
-        bottom[static_cast<size_t> (j)] = std::max (bottom[static_cast<size_t> (j)], spanBottom);
+        const auto y = from.y + slope * ((static_cast<float> (j) + 0.5f) / subColumns - from.x);
+        const auto index = static_cast<size_t> (j);
+        top[index] = std::min (top[index], std::max (y - reach, highest));
+        bottom[index] = std::max (bottom[index], std::min (y + reach, lowest));
     }
 }

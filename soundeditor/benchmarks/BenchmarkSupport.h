@@ -10,10 +10,16 @@ namespace benchsupport
 {
     constexpr double sampleRate = 48000.0;
 
-    /** JUCE's GUI side (fonts, images) for the whole benchmark program. */
+    /** JUCE's GUI side (fonts, images) for the whole benchmark program. It is never shut
+        down: at exit, static destruction would run the shutdown after JUCE's own statics. */
     inline void initialiseJuce()
     {
-        static juce::ScopedJuceInitialiser_GUI juce;
+        static const bool initialised = []
+        {
+            juce::initialiseJuce_GUI();
+            return true;
+        }();
+        juce::ignoreUnused (initialised);
     }
 
     /** A ten-minute 48 kHz stereo recording of drum hits, made once. */
