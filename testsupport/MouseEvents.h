@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace kalvor::testsupport
+{
+    /** A left-button mouse event at a position in the component, as the component would
+        receive it, for calling its mouse handlers directly. */
+    juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+} // namespace kalvor::testsupport
