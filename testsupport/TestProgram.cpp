@@ -10,8 +10,8 @@
 // that need real-time pacing use the device type of SilentAudioDevice.h, which offers
 // a device of the same name.
 
-#include "testsupport/DesktopWindows.h"
 #include "testsupport/TestProgram.h"
+#include "testsupport/DesktopWindows.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -31,6 +31,22 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
+    /** Runs the message loop until the function finds what it looks for, or 10 s pass. */
+    template <typename Find>
+    auto pumpUntilFound (Find&& find)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        auto found = find();
+
+        while (found == nullptr && juce::Time::getMillisecondCounter() < deadline)
+        {
+            pump (10);
+            found = find();
+        }
+
+        return found;
+    }
+
     bool save (const juce::Image& image, const juce::File& file)
     {
         file.deleteFile();
@@ -87,8 +103,7 @@ namespace
 
         auto before = desktopWindows();
         mainScreen.getMenuForIndex (0, "File").showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (window.getScreenBounds().withSize (60, 24)));
-        pump (300);
-        if (auto* menu = findNewWindow (before))
+        if (auto* menu = pumpUntilFound ([&] { return findNewWindow (before); }))
             ok &= snapshot (*menu, folder.getChildFile ("file-menu.png"));
         else
             ok = false;
@@ -96,8 +111,7 @@ namespace
         pump (100);
 
         mainScreen.menuItemSelected (MainComponent::audioSettingsCommand, 0);
-        pump (300);
-        if (auto* dialog = mainScreen.getAudioSettingsWindow())
+        if (auto* dialog = pumpUntilFound ([&] { return mainScreen.getAudioSettingsWindow(); }))
             ok &= snapshot (*dialog->getContentComponent(), folder.getChildFile ("audio-settings.png"));
         else
             ok = false;
