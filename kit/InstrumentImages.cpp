@@ -165,7 +165,7 @@ namespace instrumentimages
                 throwSaveFailure();
 
             stream.flush();
-            if (stream.getStatus().failed())
+            if (stream.getStatus().failed() || temporary.getFile().getSize() != data.size)
                 throwSaveFailure();
         }
 
