@@ -56,8 +56,10 @@ namespace
     {
         juce::Range<float> range;
         reader.readMaxLevels (0, reader.lengthInSamples, &range, 1);
-        const auto peak = std::max (std::abs (range.getStart()), std::abs (range.getEnd()));
-        return peak > 0.0f ? std::max (20.0f * std::log10 (peak), -100.0f) : -100.0f;
+        const auto peak = static_cast<double> (std::max (std::abs (range.getStart()), std::abs (range.getEnd())));
+
+        // In double, so a capture written at exactly -3 dBFS measures -3, not -2.9999998.
+        return peak > 0.0 ? static_cast<float> (std::max (20.0 * std::log10 (peak), -100.0)) : -100.0f;
     }
 
     /** The RMS of the hit's opening: the RMS window (or the chop limit, when shorter),
