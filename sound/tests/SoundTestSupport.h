@@ -10,6 +10,7 @@
 #include "testsupport/TestFolder.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -136,5 +137,32 @@ namespace soundtest
             starts.push_back (position);
 
         return starts;
+    }
+} // namespace soundtest
+
+namespace soundtest
+{
+    /** The message of what the action throws, or "no error". */
+    inline std::string messageOf (const std::function<void()>& action)
+    {
+        try
+        {
+            action();
+        }
+        catch (const std::exception& e)
+        {
+            return e.what();
+        }
+
+        return "no error";
+    }
+
+    /** A loaded-project importer: the project text written into the folder and loaded. */
+    inline std::shared_ptr<DrumImporter> loadProject (const std::filesystem::path& file)
+    {
+        auto importer = std::make_shared<DrumImporter> (false);
+        double progress = 0.0;
+        importer->loadSoundProject (file, progress, {}, {});
+        return importer;
     }
 } // namespace soundtest
