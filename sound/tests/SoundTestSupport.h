@@ -6,6 +6,7 @@
 #include "app/LogHistory.h"
 #include "sound/DrumImporter.h"
 #include "testsupport/AudioFixtures.h"
+#include "testsupport/Exceptions.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestFolder.h"
 
@@ -16,6 +17,8 @@
 
 namespace soundtest
 {
+    using kalvor::testsupport::messageOf;
+
     /** Records every posting as a short line ("info", "stats 3", "tracks 2 4800",
     "samples 5"), in arrival order. */
     class RecordingListener : public DrumImporter::Listener
@@ -142,21 +145,6 @@ namespace soundtest
 
 namespace soundtest
 {
-    /** The message of what the action throws, or "no error". */
-    inline std::string messageOf (const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const std::exception& e)
-        {
-            return e.what();
-        }
-
-        return "no error";
-    }
-
     /** A loaded-project importer: the project text written into the folder and loaded. */
     inline std::shared_ptr<DrumImporter> loadProject (const std::filesystem::path& file)
     {
