@@ -36,9 +36,33 @@ void TracksViewComponent::KitBackButton::paintButton (juce::Graphics& g, bool hi
         g.fillRoundedRectangle (getLocalBounds().toFloat(), 4.0f);
     }
 
+    const auto font = getMonospacedFont (kitButtonFontHeight);
+    auto area = juce::Rectangle<int> (4, 1, std::max (getWidth() - 8, 0), std::max (getHeight() - 2, 0)).toFloat();
+    auto caption = getButtonText();
     g.setColour (StudioColours::textPrimary);
-    g.setFont (getMonospacedFont (kitButtonFontHeight));
-    g.drawText (getButtonText(), 4, 1, std::max (getWidth() - 8, 0), std::max (getHeight() - 2, 0), juce::Justification::centredLeft, true);
+
+    // The embedded typeface has no arrows, and this framework version draws a missing
+    // glyph as a box instead of falling back: the arrow is drawn in its place.
+    if (const auto arrow = juce::String::fromUTF8 ("\xe2\x86\x90 "); caption.startsWith (arrow))
+    {
+        const auto cell = area.removeFromLeft (std::min (font.getStringWidthFloat (arrow), area.getWidth()));
+        const auto size = font.getHeight() * 0.45f;
+        const auto y = area.getCentreY();
+        const auto left = cell.getX() + 1.0f;
+        const auto right = std::min (left + size, cell.getRight());
+
+        juce::Path shape;
+        shape.startNewSubPath (right, y);
+        shape.lineTo (left, y);
+        shape.startNewSubPath (left + size * 0.45f, y - size * 0.45f);
+        shape.lineTo (left, y);
+        shape.lineTo (left + size * 0.45f, y + size * 0.45f);
+        g.strokePath (shape, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        caption = caption.substring (arrow.length());
+    }
+
+    g.setFont (font);
+    g.drawText (caption, area, juce::Justification::centredLeft, true);
 }
 
 juce::Rectangle<int> TracksViewComponent::getScrollRowBounds() const
