@@ -26,6 +26,10 @@ MainComponent::MainComponent()
     menuBar.setModel (this);
     addAndMakeVisible (menuBar);
 
+    soundEditor.setListener (this);
+    soundEditor.setImporter (importer);
+    addAndMakeVisible (soundEditor);
+
     setSize (1600, 1024);
 }
 
@@ -76,7 +80,11 @@ void MainComponent::confirmClose (std::function<void()> onClose, std::function<v
 
 void MainComponent::returnToKitClicked()
 {
-    // No sound editor is shown on this screen yet, so there is nothing to leave.
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // No sound is loaded in the background and no kit view exists yet: leaving the
+    // editor leaves the screen empty below its menu.
+    soundEditor.setVisible (false);
 }
 
 juce::StringArray MainComponent::getMenuBarNames()
@@ -119,7 +127,9 @@ void MainComponent::paint (juce::Graphics& g)
 
 void MainComponent::resized()
 {
-    menuBar.setBounds (getLocalBounds().removeFromTop (juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight()));
+    auto area = getLocalBounds();
+    menuBar.setBounds (area.removeFromTop (juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight()));
+    soundEditor.setBounds (area);
 }
 
 void MainComponent::openAudioSettings()
