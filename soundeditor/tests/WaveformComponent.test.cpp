@@ -278,3 +278,29 @@ TEST (WaveformComponent, RefreshedHitLinesFadeOutAndDisappear)
                                                          { return waveform.getCalculatedHits().empty(); },
                                                          std::chrono::seconds (8)));
 }
+
+TEST (WaveformComponent, SpacePreviewsTheSelectedChopsInOrder)
+{
+    EditorPage editor;
+    auto& waveform = editor.waveform (1);
+    const juce::KeyPress space (juce::KeyPress::spaceKey);
+
+    EXPECT_TRUE (waveform.keyPressed (space)) << "nothing selected: nothing plays";
+    EXPECT_EQ (MarkerComponent::getPlayingMarker(), nullptr);
+
+    leftClick (waveform, xOfSample (waveform, 37000));
+    const auto& selection = waveform.getSelection();
+    ASSERT_EQ (selection.size(), 2u);
+
+    std::vector<int> played;
+    for (int press = 0; press < 3; ++press)
+    {
+        EXPECT_TRUE (waveform.keyPressed (space));
+        auto* playing = MarkerComponent::getPlayingMarker();
+        ASSERT_NE (playing, nullptr);
+        EXPECT_EQ (playing->getParentComponent(), &waveform) << "only the focused view previews";
+        played.push_back (playing->chop->start);
+    }
+
+    EXPECT_EQ (played, (std::vector<int> { selection[0].position, selection[1].position, selection[0].position }));
+}
