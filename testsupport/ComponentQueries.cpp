@@ -29,6 +29,16 @@ namespace kalvor::testsupport
         return window.getDescription().fromFirstOccurrenceOf (window.getName() + ". ", false, false);
     }
 
+    juce::Button* findAlertButton (juce::AlertWindow& window, const juce::String& text)
+    {
+        for (auto* child : window.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                if (button->getButtonText() == text)
+                    return button;
+
+        return nullptr;
+    }
+
     bool coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance)
     {
         const auto near = [tolerance] (int a, int b)

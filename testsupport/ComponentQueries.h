@@ -38,6 +38,9 @@ namespace kalvor::testsupport
     /** The message of an alert window as the user reads it (without its title). */
     juce::String getAlertMessage (const juce::AlertWindow& window);
 
+    /** The button of an alert window that shows this text; null when there is none. */
+    juce::Button* findAlertButton (juce::AlertWindow& window, const juce::String& text);
+
     /** A component that fills itself with one colour: a known background under the
         controls whose pixels a test reads. */
     class Backdrop : public juce::Component

@@ -1,4 +1,5 @@
 #include "testsupport/DesktopWindows.h"
+#include "testsupport/SpawnedProcess.h"
 
 #include <juce_core/juce_core.h>
 
@@ -9,14 +10,14 @@ namespace kalvor::testsupport
 {
     namespace
     {
-        juce::String runXdotool (const juce::StringArray& arguments)
+        std::optional<juce::String> runXdotool (const juce::StringArray& arguments)
         {
             juce::StringArray command { "xdotool" };
             command.addArray (arguments);
 
             juce::ChildProcess process;
             if (! process.start (command, juce::ChildProcess::wantStdOut))
-                return {};
+                return std::nullopt;
 
             auto output = process.readAllProcessOutput();
             process.waitForProcessToFinish (10000);
@@ -42,9 +43,15 @@ namespace kalvor::testsupport
         }
     } // namespace
 
-    std::vector<unsigned long> findWindowsTitled (const std::string& title)
+    std::vector<unsigned long> findWindowsTitled (const std::string& title, int processId)
     {
-        const auto output = runXdotool ({ "search", "--name", exactTitlePattern (title) });
+        // The pattern comes last: xdotool takes its final argument as the pattern.
+        juce::StringArray arguments { "search", "--all" };
+        if (processId != 0)
+            arguments.addArray ({ "--pid", juce::String (processId) });
+
+        arguments.addArray ({ "--name", exactTitlePattern (title) });
+        const auto output = runXdotool (arguments).value_or ("");
 
         std::vector<unsigned long> ids;
         for (const auto& line : juce::StringArray::fromLines (output))
@@ -56,7 +63,7 @@ namespace kalvor::testsupport
 
     std::optional<WindowSize> getWindowSize (unsigned long windowId)
     {
-        const auto output = runXdotool ({ "getwindowgeometry", juce::String ((juce::uint64) windowId) });
+        const auto output = runXdotool ({ "getwindowgeometry", juce::String ((juce::uint64) windowId) }).value_or ("");
         const auto size = output.fromFirstOccurrenceOf ("Geometry:", false, false).trim().upToFirstOccurrenceOf ("\n", false, false);
 
         if (! size.containsChar ('x'))
@@ -103,5 +110,35 @@ namespace kalvor::testsupport
     void ignoreXErrors()
     {
         XSetErrorHandler (ignoreXError);
+    }
+
+    unsigned long waitForWindowTitled (const std::string& title, int processId, std::chrono::milliseconds timeout)
+    {
+        std::vector<unsigned long> found;
+        waitForCondition ([&]
+                          { return ! (found = findWindowsTitled (title, processId)).empty(); },
+                          timeout);
+        return found.empty() ? 0 : found.front();
+    }
+
+    bool closeWindowsUntil (const std::string& title, int processId, const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            for (auto window : findWindowsTitled (title, processId))
+                requestWindowClose (window);
+
+            if (waitForCondition (condition, std::chrono::milliseconds (1000)))
+                return true;
+        }
+
+        return condition();
+    }
+
+    bool pressKeyInWindow (unsigned long windowId, const std::string& key)
+    {
+        return runXdotool ({ "key", "--window", juce::String ((juce::uint64) windowId), juce::String (key) }).has_value();
     }
 } // namespace kalvor::testsupport

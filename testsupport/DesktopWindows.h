@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,8 +11,10 @@
     close request. */
 namespace kalvor::testsupport
 {
-    /** The ids of the windows whose title is exactly the given text. */
-    std::vector<unsigned long> findWindowsTitled (const std::string& title);
+    /** The ids of the windows whose title is exactly the given text; with a process id,
+        only those of that process (by the _NET_WM_PID that JUCE gives its windows), since
+        test programs running side by side share the test display. */
+    std::vector<unsigned long> findWindowsTitled (const std::string& title, int processId = 0);
 
     /** A window's size in pixels as xdotool reports it; empty when it cannot be read. */
     struct WindowSize
@@ -36,4 +40,19 @@ namespace kalvor::testsupport
         under Xvfb without a window manager some window properties name atoms that do
         not exist. */
     void ignoreXErrors();
+
+    /** Waits until a window of that title (of that process, unless 0) exists and returns
+        its id; 0 after the time-out. */
+    unsigned long waitForWindowTitled (const std::string& title, int processId, std::chrono::milliseconds timeout = std::chrono::seconds (20));
+
+    /** Asks every window of that title (of that process, unless 0) to close, as its close
+        button would, until the condition holds; returns the condition's last answer. The
+        framework may replace a window's X window while it sets itself up (a new style, a
+        title bar of the system's own), so the request is repeated with the windows found
+        at each try. */
+    bool closeWindowsUntil (const std::string& title, int processId, const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds (20));
+
+    /** Sends a key press to a window as the keyboard would, the key named as xdotool names
+        it ("Escape", "Return", "l"). Returns false when xdotool cannot be run. */
+    bool pressKeyInWindow (unsigned long windowId, const std::string& key);
 } // namespace kalvor::testsupport

@@ -15,6 +15,18 @@ namespace kalvor::studio::crash
         const char* const readmeWithoutNative = "Studio did not finish its previous session normally. No native crash report was available when this ZIP was created. A forced quit, power loss, or an early crash can cause this; this alone does not prove that Studio crashed.\n\n";
         const char* const readmePrivacy = "Project and audio files are not added to this archive. Native reports can contain file paths, and Windows dumps can contain fragments of process memory. Nothing is uploaded automatically.\n";
 
+        /** The time to hand juce::ZipFile::Builder for an entry that should carry the given
+            time. The builder stores the seconds in the ZIP's two-second field without
+            halving them, so entries would come out up to a minute late (and past
+            hh:59:32 in an hour that does not exist). Handing it the same minute with half
+            the seconds stores the given time as a ZIP holds it, rounded down to an even
+            second; readers, JUCE's own included, then show the right time. */
+        juce::Time zipEntryTime (juce::Time time)
+        {
+            const auto seconds = time.getSeconds();
+            return time - juce::RelativeTime::seconds (seconds - seconds / 2);
+        }
+
         juce::InputStream* textStream (const juce::String& text)
         {
             return new juce::MemoryInputStream (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), true);
@@ -36,14 +48,15 @@ namespace kalvor::studio::crash
             return "The crash session metadata could not be read.";
 
         const auto now = juce::Time::getCurrentTime();
+        const auto entryTimeNow = zipEntryTime (now);
         object->setProperty ("nativeCrashReportAvailable", ! nativeFiles.isEmpty());
         object->setProperty ("archiveCreatedUtc", now.toISO8601 (true));
 
         juce::ZipFile::Builder builder;
-        builder.addEntry (textStream (juce::JSON::toString (metadata)), compressionLevel, "build-and-session.json", now);
+        builder.addEntry (textStream (juce::JSON::toString (metadata)), compressionLevel, "build-and-session.json", entryTimeNow);
 
         const juce::String readme = juce::String (readmeIntroduction) + (nativeFiles.isEmpty() ? readmeWithoutNative : readmeWithNative) + readmePrivacy;
-        builder.addEntry (textStream (readme), compressionLevel, "README.txt", now);
+        builder.addEntry (textStream (readme), compressionLevel, "README.txt", entryTimeNow);
 
         for (const auto& native : nativeFiles)
         {
@@ -55,14 +68,14 @@ namespace kalvor::studio::crash
             if (! stream->openedOk())
                 return "A native crash report could not be opened: " + native.getFileName();
 
-            builder.addEntry (stream.release(), compressionLevel, "native/" + native.getFileName(), native.getLastModificationTime());
+            builder.addEntry (stream.release(), compressionLevel, "native/" + native.getFileName(), zipEntryTime (native.getLastModificationTime()));
         }
 
         if (const auto captureStatus = sessionFolder.getChildFile ("windows-dump-error.txt"); isPlainFile (captureStatus))
-            builder.addEntry (textStream (loadTextStart (captureStatus, maximumTextCharacters)), compressionLevel, "capture-status.txt", now);
+            builder.addEntry (textStream (loadTextStart (captureStatus, maximumTextCharacters)), compressionLevel, "capture-status.txt", entryTimeNow);
 
         if (const auto exception = sessionFolder.getChildFile ("windows-crash.txt"); isPlainFile (exception))
-            builder.addEntry (textStream (loadTextStart (exception, maximumTextCharacters)), compressionLevel, "windows-exception.txt", now);
+            builder.addEntry (textStream (loadTextStart (exception, maximumTextCharacters)), compressionLevel, "windows-exception.txt", entryTimeNow);
 
         juce::TemporaryFile temporary (archive);
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using kalvor::studio::ScopedMessageBox;
+using kalvor::testsupport::findAlertButton;
 using kalvor::testsupport::findAlertWindows;
 using kalvor::testsupport::pumpMessagesFor;
 using kalvor::testsupport::pumpMessagesUntil;
@@ -21,15 +22,6 @@ namespace
             .withButton ("Yes")
             .withButton ("No");
     }
-
-    juce::Button* findButton (juce::AlertWindow& window, const juce::String& text)
-    {
-        for (auto* child : window.getChildren())
-            if (auto* button = dynamic_cast<juce::Button*> (child))
-                if (button->getButtonText() == text)
-                    return button;
-        return nullptr;
-    }
 } // namespace
 
 TEST (ScopedMessageBox, AnswerReachesTheCallback)
@@ -42,7 +34,7 @@ TEST (ScopedMessageBox, AnswerReachesTheCallback)
     ASSERT_EQ (findAlertWindows ("Question").size(), 1u);
     EXPECT_EQ (kalvor::testsupport::getAlertMessage (*box.getWindow()), "Keep going?");
 
-    findButton (*box.getWindow(), "Yes")->triggerClick();
+    findAlertButton (*box.getWindow(), "Yes")->triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&answer]
                                     { return answer != -1; }));
 

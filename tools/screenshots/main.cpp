@@ -103,7 +103,8 @@ namespace
 
         auto before = desktopWindows();
         mainScreen.getMenuForIndex (0, "File").showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (window.getScreenBounds().withSize (60, 24)));
-        if (auto* menu = pumpUntilFound ([&] { return findNewWindow (before); }))
+        if (auto* menu = pumpUntilFound ([&]
+                                         { return findNewWindow (before); }))
             ok &= snapshot (*menu, folder.getChildFile ("file-menu.png"));
         else
             ok = false;
@@ -111,7 +112,8 @@ namespace
         pump (100);
 
         mainScreen.menuItemSelected (MainComponent::audioSettingsCommand, 0);
-        if (auto* dialog = pumpUntilFound ([&] { return mainScreen.getAudioSettingsWindow(); }))
+        if (auto* dialog = pumpUntilFound ([&]
+                                           { return mainScreen.getAudioSettingsWindow(); }))
             ok &= snapshot (*dialog->getContentComponent(), folder.getChildFile ("audio-settings.png"));
         else
             ok = false;

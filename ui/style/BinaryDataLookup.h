@@ -7,6 +7,10 @@
     BinaryData::originalFilenames). */
 namespace BinaryData
 {
+    /** The names of all embedded resources (namedResourceListSize of them), in the fixed
+        order of the resource list. */
+    inline const char* const* const resourceNames = namedResourceList;
+
     /** The file name under which the named resource was embedded ("rack-tom.png" for
         "racktom_png"); null for a null pointer or a name that is not in the list. The
         name is compared byte for byte. */

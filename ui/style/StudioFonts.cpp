@@ -18,13 +18,26 @@ namespace
         // sans-serif typeface when drawn.
         return withCaptionKerning (juce::Font (juce::Font::getDefaultSansSerifFontName(), height, juce::Font::plain));
     }
+
+    /** The embedded typeface, made once. It goes when JUCE shuts down, together with the
+        glyphs it has cached, rather than outliving the framework as a static would. */
+    class EmbeddedMonospacedTypeface : private juce::DeletedAtShutdown
+    {
+    public:
+        ~EmbeddedMonospacedTypeface() override { clearSingletonInstance(); }
+
+        const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::ShareTechMonoRegular_ttf,
+                                                                                      static_cast<size_t> (BinaryData::ShareTechMonoRegular_ttfSize));
+
+        JUCE_DECLARE_SINGLETON (EmbeddedMonospacedTypeface, false)
+    };
+
+    JUCE_IMPLEMENT_SINGLETON (EmbeddedMonospacedTypeface)
 } // namespace
 
 juce::Typeface::Ptr getMonospacedTypeface()
 {
-    static const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::ShareTechMonoRegular_ttf,
-                                                                                         static_cast<size_t> (BinaryData::ShareTechMonoRegular_ttfSize));
-    return typeface;
+    return EmbeddedMonospacedTypeface::getInstance()->typeface;
 }
 
 juce::Font getMonospacedFont (float height)

@@ -1,0 +1,239 @@
+// Crash collection in the studio executable as a user meets it: the studio runs with a
+// home folder of its own, ends normally, crashes or is killed from outside, and is
+// started again, which finds the earlier run and offers its report.
+
+#include "app/crash/tests/CrashTestHelpers.h"
+#include "app/tests/StudioExecutable.h"
+#include "testsupport/TestFolder.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <juce_core/juce_core.h>
+#include <regex>
+
+using namespace kalvor::testsupport;
+using namespace kalvor::testsupport::studioexecutable;
+using namespace kalvor::studio::crash::testing;
+
+namespace
+{
+    constexpr const char* reportBoxTitle = "Previous session report ready";
+
+    class StudioCrashReports : public ::testing::Test
+    {
+    protected:
+        TestFolder home { "studio-home" };
+
+        juce::File crashReports() const
+        {
+            return juce::File ((home.path() / ".config" / "kalvor" / "kalvorstudio" / "crash-reports").string());
+        }
+
+        juce::File sessions() const { return crashReports().getChildFile ("Sessions"); }
+
+        juce::File archiveNamed (const juce::String& sessionId) const
+        {
+            return crashReports().getChildFile ("Reports").getChildFile ("KalvorStudio-report-" + sessionId + ".zip");
+        }
+
+        juce::File markerNamed (const juce::String& sessionId) const
+        {
+            return crashReports().getChildFile ("Presented").getChildFile ("KalvorStudio-report-" + sessionId);
+        }
+
+        /** The end of what the runs so far wrote to their output, for failure messages. */
+        std::string output() const
+        {
+            const auto text = juce::File (outputFile (home.path()).string()).loadFileAsString();
+            return "studio output:\n" + text.getLastCharacters (4000).toStdString();
+        }
+
+        /** Starts the studio and waits until it is up. It shows its main window only after
+            crash collection has been set up, so from then on its crash handlers are armed. */
+        std::unique_ptr<SpawnedProcess> startStudio()
+        {
+            auto studio = start (home.path());
+            EXPECT_NE (waitForWindowTitled (mainWindowTitle, studio->processId()), 0u) << output();
+            return studio;
+        }
+
+        /** The session folder whose "session.json" names that run. */
+        juce::File sessionOf (const SpawnedProcess& studio) const
+        {
+            for (const auto& folder : sessions().findChildFiles (juce::File::findDirectories, false))
+                if (static_cast<int> (readJson (folder.getChildFile ("session.json"))["processId"]) == studio.processId())
+                    return folder;
+
+            return {};
+        }
+
+        /** Closes the main window as its close button would; the run must end normally. */
+        void closeNormally (SpawnedProcess& studio)
+        {
+            ASSERT_TRUE (closeWindowsUntil (mainWindowTitle, studio.processId(), [&]
+                                            { return ! studio.isRunning(); }))
+                << output();
+            EXPECT_TRUE (exitedWith (studio.waitForExit(), 0)) << output();
+        }
+
+        /** Waits for that run's report box and answers it with "Later" (its shortcut key "l"),
+            repeated until the box has gone, since a window that has just appeared may still
+            be setting itself up. */
+        void answerReportBoxLater (SpawnedProcess& studio)
+        {
+            ASSERT_NE (waitForWindowTitled (reportBoxTitle, studio.processId()), 0u) << output();
+
+            const auto boxGone = [&]
+            { return findWindowsTitled (reportBoxTitle, studio.processId()).empty(); };
+
+            for (int attempt = 0; attempt < 10 && ! boxGone(); ++attempt)
+            {
+                for (auto box : findWindowsTitled (reportBoxTitle, studio.processId()))
+                    pressKeyInWindow (box, "l");
+
+                waitForCondition (boxGone, std::chrono::milliseconds (1000));
+            }
+
+            ASSERT_TRUE (boxGone()) << output();
+        }
+    };
+
+    juce::String sha256Of (const char* file)
+    {
+        return juce::String (runCommand ("sha256sum '" + std::string (file) + "'")).upToFirstOccurrenceOf (" ", false, false);
+    }
+
+    bool gdbInstalled()
+    {
+        return runCommand ("command -v gdb").find ("gdb") != std::string::npos;
+    }
+} // namespace
+
+TEST_F (StudioCrashReports, RunningStudioOwnsItsSessionFolderAndANormalCloseRemovesIt)
+{
+    auto studio = startStudio();
+    const auto folder = sessionOf (*studio);
+    ASSERT_TRUE (folder.isDirectory()) << output();
+    EXPECT_TRUE (std::regex_match (folder.getFileName().toStdString(), std::regex ("[0-9a-f]{32}")));
+
+    const auto metadata = readJson (folder.getChildFile ("session.json"));
+    EXPECT_EQ (jsonKeys (metadata), sessionKeys);
+    EXPECT_EQ (metadata["sessionId"].toString(), folder.getFileName());
+    EXPECT_EQ (metadata["applicationVersion"].toString(), "2.2.3");
+    EXPECT_EQ (metadata["executableName"].toString(), juce::File (KALVOR_STUDIO_EXECUTABLE).getFileName());
+    EXPECT_EQ (metadata["executableSha256"].toString(), sha256Of (KALVOR_STUDIO_EXECUTABLE));
+
+    closeNormally (*studio);
+    EXPECT_FALSE (folder.exists());
+    EXPECT_EQ (sessions().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (StudioCrashReports, CrashedStudioLeavesADumpThatTheNextStartOffersOnce)
+{
+    auto crashing = startStudio();
+    const auto folder = sessionOf (*crashing);
+    ASSERT_TRUE (folder.isDirectory()) << output();
+
+    crashing->kill (SIGSEGV);
+    EXPECT_TRUE (killedBy (crashing->waitForExit(), SIGSEGV)) << output();
+
+    const auto dump = folder.getChildFile ("crash.dmp");
+    EXPECT_GT (dump.getSize(), 0);
+    EXPECT_LT (dump.getSize(), 16 * 1024 * 1024) << "the dump carries more of the studio's memory than its stacks";
+    EXPECT_FALSE (folder.getChildFile ("crash.dmp.partial").exists());
+    const auto description = folder.getChildFile ("windows-crash.txt").loadFileAsString();
+    EXPECT_TRUE (description.startsWith ("Unhandled Windows exception: 0xb\r\nProcess: " + juce::String (crashing->processId()) + "\r\nThread: "))
+        << description;
+
+    if (gdbInstalled())
+    {
+        // The crashing thread's stack unwinds through the signal frame into the studio's code.
+        const auto backtrace = runCommand ("gdb -nx -batch -ex bt '" + std::string (KALVOR_STUDIO_EXECUTABLE) + "' '"
+                                           + dump.getFullPathName().toStdString() + "' 2>&1");
+        EXPECT_NE (backtrace.find ("#0 "), std::string::npos) << backtrace;
+        EXPECT_NE (backtrace.find ("<signal handler called>"), std::string::npos) << backtrace;
+    }
+    else
+    {
+        std::cout << "gdb is not installed: the backtrace of crash.dmp is not checked\n";
+    }
+
+    // The next start writes the archive at once (a dump exists) and offers it.
+    auto next = startStudio();
+    answerReportBoxLater (*next);
+
+    const auto archive = archiveNamed (folder.getFileName());
+    EXPECT_EQ (zipEntryNames (archive), (std::vector<std::string> { "build-and-session.json", "README.txt", "native/crash.dmp", "windows-exception.txt" }));
+
+    const auto build = juce::JSON::parse (zipEntryText (archive, "build-and-session.json"));
+    EXPECT_EQ (build["sessionId"].toString(), folder.getFileName());
+    EXPECT_TRUE (static_cast<bool> (build["nativeCrashReportAvailable"]));
+    EXPECT_TRUE (zipEntryText (archive, "README.txt").contains ("\n\nThe native crash report is included."));
+    EXPECT_EQ (zipEntryText (archive, "windows-exception.txt"), description);
+
+    // The dump's entry carries the dump's own time, to the two seconds a ZIP can tell.
+    {
+        juce::ZipFile zip (archive);
+        const auto* entry = zip.getEntry ("native/crash.dmp");
+        ASSERT_NE (entry, nullptr);
+        const auto dumpTime = dump.getLastModificationTime();
+        EXPECT_LE (entry->fileTime, dumpTime) << entry->fileTime.toISO8601 (true) << " for " << dumpTime.toISO8601 (true);
+        EXPECT_GT (entry->fileTime, dumpTime - juce::RelativeTime::seconds (2)) << entry->fileTime.toISO8601 (true) << " for " << dumpTime.toISO8601 (true);
+    }
+
+    EXPECT_TRUE (waitForCondition ([&]
+                                   { return markerNamed (folder.getFileName()).existsAsFile(); }));
+    EXPECT_TRUE (static_cast<bool> (readJson (folder.getChildFile ("recovery.json"))["hasNativeReport"]));
+    closeNormally (*next);
+
+    // A third start offers nothing of that crash again. So that the end of its check can
+    // be seen, a report it has not offered yet waits beside it: the box names a single
+    // report, and that one's marker is the one written.
+    const juce::String unofferedId ("0123456789abcdef0123456789abcdef");
+    archiveNamed (unofferedId).replaceWithText ("a report of an earlier run");
+
+    auto third = startStudio();
+    answerReportBoxLater (*third);
+    EXPECT_TRUE (waitForCondition ([&]
+                                   { return markerNamed (unofferedId).existsAsFile(); }));
+    closeNormally (*third);
+    EXPECT_TRUE (folder.isDirectory()) << "the session folders of crashed runs are kept";
+}
+
+TEST_F (StudioCrashReports, KilledStudioIsReportedWithoutADumpOnceItHasBeenGoneLongEnough)
+{
+    auto killed = startStudio();
+    const auto folder = sessionOf (*killed);
+    ASSERT_TRUE (folder.isDirectory()) << output();
+
+    killed->kill (SIGKILL);
+    EXPECT_TRUE (killedBy (killed->waitForExit(), SIGKILL));
+
+    // The next start's first check only notes when it found the folder ...
+    const auto started = juce::Time::currentTimeMillis();
+    auto next = startStudio();
+    const auto recoveryFile = folder.getChildFile ("recovery.json");
+    ASSERT_TRUE (waitForCondition ([&]
+                                   { return recoveryFile.existsAsFile(); }))
+        << output();
+    EXPECT_EQ (jsonKeys (readJson (recoveryFile)), (std::vector<std::string> { "discoveredMs" }));
+    EXPECT_GE (static_cast<juce::int64> (readJson (recoveryFile)["discoveredMs"]), started);
+    EXPECT_FALSE (archiveNamed (folder.getFileName()).exists());
+
+    // ... and one of its later checks reports the run once it has been gone for 15 seconds,
+    // which the test brings about by moving the finding back in time.
+    writeRecovery (folder, "{\"discoveredMs\": " + juce::String (juce::Time::currentTimeMillis() - 16000) + "}");
+    answerReportBoxLater (*next);
+
+    const auto archive = archiveNamed (folder.getFileName());
+    EXPECT_EQ (zipEntryNames (archive), (std::vector<std::string> { "build-and-session.json", "README.txt" }));
+    EXPECT_TRUE (zipEntryText (archive, "README.txt").contains ("\n\nStudio did not finish its previous session normally. No native crash report was available"));
+
+    const auto recovery = readJson (recoveryFile);
+    EXPECT_TRUE (recovery["hasNativeReport"].isBool());
+    EXPECT_FALSE (static_cast<bool> (recovery["hasNativeReport"]));
+    EXPECT_TRUE (waitForCondition ([&]
+                                   { return markerNamed (folder.getFileName()).existsAsFile(); }));
+    closeNormally (*next);
+}

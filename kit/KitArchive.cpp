@@ -1,0 +1,187 @@
+#include "kit/KitArchive.h"
+
+#include "app/platform/PlatformFiles.h"
+#include "kit/KitArchiveInputStream.h"
+#include "kit/KitFileUtilities.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kalvor::studio
+{
+    namespace
+    {
+        constexpr int compressionLevel = 9;
+        constexpr size_t outputBufferSize = 32768;
+
+        // The framework's ZIP writer has no ZIP64 records: sizes, offsets and the entry count
+        // of anything larger would be written truncated.
+        constexpr juce::int64 classicZipSizeLimit = 0xffffffffLL;
+        constexpr int classicZipEntryLimit = 0xffff;
+
+        std::string fullPath (const juce::File& file)
+        {
+            return file.getFullPathName().toStdString();
+        }
+
+        [[noreturn]] void fail (const std::string& message)
+        {
+            throw std::runtime_error (message);
+        }
+
+        // The entry name of a file below the export folder, with "/" separators. On this
+        // system a backslash is an ordinary character of a file name, so a name such as
+        // "..\..\x.wav" would turn into an entry that unpacks outside its folder.
+        juce::String entryName (const juce::File& file, const juce::File& exportFolder)
+        {
+            const auto name = file.getRelativePathFrom (exportFolder).replaceCharacter ('\\', '/');
+
+            juce::StringArray parts;
+            parts.addTokens (name, "/", {});
+
+            const bool safe = name.isNotEmpty() && ! name.startsWithChar ('/')
+                              && std::none_of (parts.begin(), parts.end(), [] (const juce::String& part)
+                                               { return part.isEmpty() || part == "." || part == ".."; });
+            if (! safe)
+                fail ("Kit source has a name that cannot be archived: " + fullPath (file));
+
+            return name;
+        }
+    } // namespace
+
+    bool kitArchiveTargetExists (const juce::File& target)
+    {
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status (fullPath (target), error);
+
+        if (error && error != std::errc::no_such_file_or_directory)
+            fail ("Could not inspect kit archive '" + fullPath (target) + "': " + error.message());
+
+        if (status.type() == std::filesystem::file_type::not_found)
+            return false;
+
+        if (status.type() != std::filesystem::file_type::regular)
+            fail ("Kit archive target is not a regular file: '" + fullPath (target) + "'");
+
+        return true;
+    }
+
+    void throwArchiveExists (const juce::File& target, bool overwrite)
+    {
+        if (kitArchiveTargetExists (target) && ! overwrite)
+            fail ("Archive already exists. Export again to confirm overwriting: " + fullPath (target));
+    }
+
+    void writeKitArchive (const juce::File& exportFolder,
+                          const juce::File& target,
+                          bool overwrite,
+                          double& progress,
+                          const std::function<void (double)>& onProgress)
+    {
+        const auto report = [&progress, &onProgress] (double fraction)
+        {
+            progress = fraction;
+            if (onProgress)
+                onProgress (fraction);
+        };
+
+        throwArchiveExists (target, overwrite);
+
+        if (! exportFolder.isDirectory())
+            fail ("Kit export folder does not exist: " + fullPath (exportFolder));
+
+        // Declared before the writer, whose entries report into them until it goes.
+        std::int64_t total = 0;
+        std::int64_t bytesRead = 0;
+        const auto onBytesRead = [&] (std::int64_t count)
+        {
+            bytesRead += count;
+            report (total > 0 ? std::min (0.999, static_cast<double> (bytesRead) / static_cast<double> (total)) : 0.0);
+        };
+
+        juce::ZipFile::Builder builder;
+        int entries = 0;
+
+        // Linked folders are listed but not entered, and then refused like linked files.
+        for (const auto& file : exportFolder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+        {
+            std::error_code error;
+            const auto status = std::filesystem::symlink_status (fullPath (file), error);
+
+            if (! error && status.type() == std::filesystem::file_type::directory)
+                continue;
+
+            if (error || status.type() != std::filesystem::file_type::regular)
+                fail ("Kit source must be a regular file: " + fullPath (file));
+
+            const auto name = entryName (file, exportFolder);
+
+            FileStamp stamp;
+            try
+            {
+                stamp = fileStamp (fullPath (file));
+            }
+            catch (const std::filesystem::filesystem_error&)
+            {
+                fail ("Could not open kit source or its size changed: " + fullPath (file));
+            }
+
+            const auto size = static_cast<std::int64_t> (stamp.size);
+            total += size;
+
+            if (size > classicZipSizeLimit || ++entries > classicZipEntryLimit)
+                fail ("Could not write kit archive: " + fullPath (target));
+
+            builder.addEntry (new kit_archive_detail::ProgressInputStream (file, size, stamp, onBytesRead),
+                              compressionLevel,
+                              name,
+                              file.getLastModificationTime());
+        }
+
+        report (0.0);
+
+        // Removes the temporary file on every way out; after a publish there is none left.
+        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+        {
+            juce::FileOutputStream stream (temporary.getFile(), outputBufferSize);
+
+            if (! stream.openedOk() || ! builder.writeToStream (stream, nullptr))
+                fail ("Could not write kit archive: " + fullPath (target));
+
+            stream.flush();
+            if (stream.getStatus().failed())
+                fail (stream.getStatus().getErrorMessage().toStdString());
+
+            // The writer ignores failed writes and the stream does not report one that the
+            // disk cut short: only a file of the full length is a complete archive.
+            if (temporary.getFile().getSize() != stream.getPosition())
+                fail ("Could not write kit archive: " + fullPath (target));
+        }
+
+        if (temporary.getFile().getSize() > classicZipSizeLimit)
+            fail ("Could not write kit archive: " + fullPath (target));
+
+        report (0.999);
+
+        throwArchiveExists (target, overwrite);
+
+        if (! overwrite)
+        {
+            try
+            {
+                platform::renameWithoutReplacing (fullPath (temporary.getFile()), fullPath (target));
+            }
+            catch (const std::filesystem::filesystem_error& error)
+            {
+                fail ("Could not publish kit archive '" + fullPath (target) + "': " + error.code().message());
+            }
+        }
+        else if (! temporary.overwriteTargetFileWithTemporary())
+        {
+            fail ("Could not replace kit archive: " + fullPath (target));
+        }
+
+        report (1.0);
+    }
+} // namespace kalvor::studio

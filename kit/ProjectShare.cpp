@@ -1,0 +1,361 @@
+#include "kit/ProjectShare.h"
+
+#include "kit/KitFileUtilities.h"
+#include "kit/TemporaryFolder.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+namespace ProjectShare
+{
+    namespace
+    {
+        using kalvor::studio::genericUtf8;
+        using Extensions = std::span<const std::string_view>;
+
+        // What may be copied out of this computer from outside the kit folder, by the
+        // extension (any letter case) of the file a reference finally leads to.
+        constexpr std::array<std::string_view, 1> soundProjectExtensions { ".k-studio" };
+        constexpr std::array<std::string_view, 6> audioFileExtensions { ".wav", ".wave", ".flac", ".aif", ".aiff", ".ogg" };
+        constexpr std::array<std::string_view, 4> pictureExtensions { ".png", ".jpg", ".jpeg", ".gif" };
+
+        [[noreturn]] void invalidKit (const std::string& reason, const std::filesystem::path& kitFile)
+        {
+            throw std::runtime_error ("invalid kit file (" + reason + "): " + genericUtf8 (kitFile));
+        }
+
+        std::string textOf (const rapidjson::Value& value)
+        {
+            return { value.GetString(), value.GetStringLength() };
+        }
+
+        std::string lowerCase (std::string text)
+        {
+            std::transform (text.begin(), text.end(), text.begin(), [] (unsigned char c)
+                            { return static_cast<char> (std::tolower (c)); });
+            return text;
+        }
+
+        /** Tells whether a referenced file belongs to the kit: it lies inside the kit's
+            folder, or it is the kind of file the reference is for. Symbolic links are
+            followed first, so a link cannot dress another file up. */
+        class KitMembership
+        {
+        public:
+            explicit KitMembership (const std::filesystem::path& kitFolder)
+                : folder (std::filesystem::weakly_canonical (kitFolder))
+            {
+            }
+
+            bool belongs (const std::filesystem::path& file, Extensions extensions) const
+            {
+                const auto real = std::filesystem::weakly_canonical (file);
+                if (kalvor::studio::isWithinFolder (real, folder))
+                    return true;
+
+                const auto extension = lowerCase (genericUtf8 (real.extension()));
+                return std::find (extensions.begin(), extensions.end(), extension) != extensions.end();
+            }
+
+        private:
+            std::filesystem::path folder;
+        };
+
+        /** The working sets of one share, ordered by path. */
+        struct SharePlan
+        {
+            std::set<std::filesystem::path> copyList;
+            std::map<std::filesystem::path, std::unique_ptr<rapidjson::Document>> soundProjects;
+            std::set<std::filesystem::path> audioFiles;
+            std::vector<std::pair<rapidjson::Value*, std::filesystem::path>> references; ///< rewritten to the copy
+            std::vector<rapidjson::Value*> emptiedReferences; ///< pictures left out
+            std::vector<std::filesystem::path> skippedFiles;
+            Places places;
+        };
+
+        std::vector<rapidjson::Value*> instrumentPictureReferences (rapidjson::Value& kit, const std::filesystem::path& kitFile)
+        {
+            std::vector<rapidjson::Value*> references;
+
+            const auto instruments = kit.FindMember ("instruments");
+            if (instruments == kit.MemberEnd())
+                return references;
+
+            for (auto& instrument : instruments->value.GetArray())
+            {
+                const auto imagePath = instrument.FindMember ("imagePath");
+                if (imagePath == instrument.MemberEnd())
+                    continue;
+
+                if (! imagePath->value.IsString())
+                    invalidKit ("instrument imagePath must be a string", kitFile);
+
+                if (imagePath->value.GetStringLength() > 0)
+                    references.push_back (&imagePath->value);
+            }
+
+            return references;
+        }
+
+        void planSoundProject (SharePlan& plan, rapidjson::Value& reference, const std::filesystem::path& kitFile, const KitMembership& membership)
+        {
+            const auto project = resolveReference (kitFile, textOf (reference));
+            requireRegularFile (project, "referenced sound file");
+
+            if (! membership.belongs (project, soundProjectExtensions))
+                throw std::runtime_error ("referenced sound file is outside the kit folder and not a sound project: " + genericUtf8 (project));
+
+            plan.copyList.insert (project);
+            plan.references.emplace_back (&reference, project);
+
+            if (plan.soundProjects.contains (project))
+                return;
+
+            auto document = readJsonDocument (project, "sound file");
+
+            const auto audioFiles = document->IsObject() ? document->FindMember ("audioFiles") : rapidjson::Value::MemberIterator();
+            if (! document->IsObject() || audioFiles == document->MemberEnd() || ! audioFiles->value.IsArray())
+                throw std::runtime_error ("invalid sound file (missing audioFiles array): " + genericUtf8 (project));
+
+            collectAudioFiles (project, kitFile.parent_path(), audioFiles->value, plan.audioFiles);
+            plan.soundProjects.emplace (project, std::move (document));
+        }
+
+        void planPicture (SharePlan& plan, rapidjson::Value& reference, const std::filesystem::path& kitFile, const KitMembership& membership, const std::string& what)
+        {
+            const auto picture = resolveReference (kitFile, textOf (reference));
+            requireRegularFile (picture, what);
+
+            if (membership.belongs (picture, pictureExtensions))
+            {
+                plan.copyList.insert (picture);
+                plan.references.emplace_back (&reference, picture);
+            }
+            else
+            {
+                plan.skippedFiles.push_back (picture);
+                plan.emptiedReferences.push_back (&reference);
+            }
+        }
+
+        void placeFiles (SharePlan& plan, const std::filesystem::path& shareFolder)
+        {
+            if (plan.copyList.empty())
+                return;
+
+            const auto root = commonRoot (plan.copyList);
+
+            for (const auto& file : plan.copyList)
+            {
+                const auto relative = kalvor::studio::lexicallyRelative (file, root);
+                if (relative.empty() || ! relative.is_relative() || *relative.begin() == "..")
+                    throw std::runtime_error ("cannot preserve project path: " + genericUtf8 (file));
+
+                plan.places.emplace (file, shareFolder / "files" / relative);
+            }
+        }
+
+        std::uint64_t totalSize (const std::set<std::filesystem::path>& files)
+        {
+            std::uint64_t total = 0;
+
+            for (const auto& file : files)
+            {
+                std::error_code error;
+                const auto size = std::filesystem::file_size (file, error);
+                if (error)
+                    throw std::runtime_error ("cannot get project file size: " + genericUtf8 (file));
+
+                total += static_cast<std::uint64_t> (size);
+            }
+
+            return total;
+        }
+
+        // Creates exactly the share folder, which from then on is removed again unless the
+        // share completes.
+        kalvor::studio::TemporaryFolder createShareFolder (const std::filesystem::path& shareFolder)
+        {
+            try
+            {
+                return kalvor::studio::TemporaryFolder (shareFolder);
+            }
+            catch (const std::filesystem::filesystem_error&)
+            {
+                throw;
+            }
+            catch (const std::runtime_error&)
+            {
+                throw std::runtime_error ("cannot create share folder: " + genericUtf8 (shareFolder));
+            }
+        }
+
+        void setText (rapidjson::Value& value, const std::string& text, rapidjson::Document::AllocatorType& allocator)
+        {
+            value.SetString (text.c_str(), static_cast<rapidjson::SizeType> (text.size()), allocator);
+        }
+    } // namespace
+
+    std::vector<rapidjson::Value*> readKitReferences (rapidjson::Value& kit, const std::filesystem::path& kitFile)
+    {
+        if (! kit.IsObject())
+            invalidKit ("expected an object", kitFile);
+
+        std::vector<rapidjson::Value*> references;
+        const auto instruments = kit.FindMember ("instruments");
+
+        if (instruments == kit.MemberEnd())
+        {
+            const auto sounds = kit.FindMember ("sounds");
+            if (sounds == kit.MemberEnd() || ! sounds->value.IsArray())
+                invalidKit ("missing instruments or legacy sounds array", kitFile);
+
+            for (auto& sound : sounds->value.GetArray())
+            {
+                if (! sound.IsObject())
+                    continue;
+
+                const auto path = sound.FindMember ("path");
+                if (path != sound.MemberEnd() && path->value.IsString() && path->value.GetStringLength() > 0)
+                    references.push_back (&path->value);
+            }
+
+            return references;
+        }
+
+        if (kit.HasMember ("sounds"))
+            invalidKit ("contains both instruments and legacy sounds", kitFile);
+
+        if (! instruments->value.IsArray())
+            invalidKit ("instruments must be an array", kitFile);
+
+        for (auto& instrument : instruments->value.GetArray())
+        {
+            const auto articulations = instrument.IsObject() ? instrument.FindMember ("articulations") : rapidjson::Value::MemberIterator();
+            if (! instrument.IsObject() || articulations == instrument.MemberEnd() || ! articulations->value.IsArray())
+                invalidKit ("each instrument must contain an articulations array", kitFile);
+
+            for (auto& articulation : articulations->value.GetArray())
+            {
+                const auto soundPath = articulation.IsObject() ? articulation.FindMember ("soundPath") : rapidjson::Value::MemberIterator();
+                if (! articulation.IsObject() || soundPath == articulation.MemberEnd() || ! soundPath->value.IsString())
+                    invalidKit ("each articulation must contain a soundPath string", kitFile);
+
+                if (soundPath->value.GetStringLength() > 0)
+                    references.push_back (&soundPath->value);
+            }
+        }
+
+        return references;
+    }
+
+    Result create (const std::filesystem::path& kitFile,
+                   const std::filesystem::path& shareFolder,
+                   const std::function<void (double)>& progress)
+    {
+        const auto report = [&progress] (double fraction)
+        {
+            if (progress)
+                progress (fraction);
+        };
+
+        report (0.0);
+
+        const auto kit = resolvePath (kitFile);
+        auto share = resolvePath (shareFolder);
+
+        // "Parent/Shared/" names the folder Shared, not an empty name inside it.
+        if (share.filename().empty() && share.has_relative_path())
+            share = share.parent_path();
+
+        requireRegularFile (kit, "kit file");
+
+        std::error_code error;
+        const auto existing = std::filesystem::symlink_status (share, error);
+        if ((error && error != std::errc::no_such_file_or_directory) || existing.type() != std::filesystem::file_type::not_found)
+            throw std::runtime_error ("share folder already exists: " + genericUtf8 (share));
+
+        const auto parent = share.parent_path();
+        if (! std::filesystem::is_directory (std::filesystem::status (parent, error)) || error)
+            throw std::runtime_error ("share folder parent does not exist: " + genericUtf8 (parent));
+
+        auto document = readJsonDocument (kit, "kit file");
+        const auto soundReferences = readKitReferences (*document, kit);
+        const auto pictureReferences = instrumentPictureReferences (*document, kit);
+
+        const KitMembership membership (kit.parent_path());
+        SharePlan plan;
+
+        for (auto* reference : soundReferences)
+            planSoundProject (plan, *reference, kit, membership);
+
+        for (const auto& audioFile : plan.audioFiles)
+        {
+            if (! membership.belongs (audioFile, audioFileExtensions))
+                throw std::runtime_error ("referenced audio file is outside the kit folder and not an audio file: " + genericUtf8 (audioFile));
+
+            plan.copyList.insert (audioFile);
+        }
+
+        for (auto* reference : pictureReferences)
+            planPicture (plan, *reference, kit, membership, "referenced instrument picture");
+
+        if (const auto picture = document->FindMember ("picture");
+            picture != document->MemberEnd() && picture->value.IsString() && picture->value.GetStringLength() > 0)
+            planPicture (plan, picture->value, kit, membership, "referenced kit picture");
+
+        placeFiles (plan, share);
+        const auto total = totalSize (plan.copyList);
+
+        report (0.05);
+
+        auto folder = createShareFolder (share);
+        std::uint64_t copied = 0;
+
+        for (const auto& file : plan.copyList)
+        {
+            const auto& place = plan.places.at (file);
+            std::filesystem::create_directories (place.parent_path());
+
+            copyFile (file, place, [&] (std::uint64_t bytes)
+                      {
+                          copied += bytes;
+                          if (progress && total != 0)
+                              progress (static_cast<double> (copied) * 0.9 / static_cast<double> (total) + 0.05); });
+        }
+
+        const auto sharedKit = share / kit.filename();
+        auto& allocator = document->GetAllocator();
+
+        for (const auto& [reference, file] : plan.references)
+            setText (*reference, relativeReference (plan.places.at (file), share), allocator);
+
+        for (auto* reference : plan.emptiedReferences)
+            setText (*reference, {}, allocator);
+
+        writeJsonDocument (sharedKit, *document);
+
+        for (auto& [project, projectDocument] : plan.soundProjects)
+        {
+            const auto& place = plan.places.at (project);
+            rewriteAudioFiles (project, kit.parent_path(), place, (*projectDocument)["audioFiles"], projectDocument->GetAllocator(), plan.places);
+            writeJsonDocument (place, *projectDocument);
+        }
+
+        report (1.0);
+        folder.release();
+
+        Result result;
+        result.shareFolder = share;
+        result.kitFile = sharedKit;
+        result.soundProjectCount = plan.soundProjects.size();
+        result.audioFileCount = plan.audioFiles.size();
+        result.fileCount = plan.copyList.size() + 1;
+        result.skippedFiles = std::move (plan.skippedFiles);
+        return result;
+    }
+} // namespace ProjectShare

@@ -1,0 +1,234 @@
+#include "kit/KitFileUtilities.h"
+#include "kit/ProjectShare.h"
+#include "kit/StoredPaths.h"
+
+#include <fstream>
+#include <iterator>
+#include <rapidjson/error/en.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <stdexcept>
+
+namespace ProjectShare
+{
+    namespace
+    {
+        using kalvor::studio::genericUtf8;
+
+        constexpr std::size_t copyBufferSize = 1048576;
+
+        [[noreturn]] void fail (const std::string& message, const std::filesystem::path& path)
+        {
+            throw std::runtime_error (message + genericUtf8 (path));
+        }
+
+        bool isRegularFile (const std::filesystem::path& path)
+        {
+            std::error_code error;
+            const auto status = std::filesystem::status (path, error);
+            return ! error && std::filesystem::is_regular_file (status);
+        }
+
+        std::string textOf (const rapidjson::Value& value)
+        {
+            return { value.GetString(), value.GetStringLength() };
+        }
+    } // namespace
+
+    std::filesystem::path resolvePath (const std::filesystem::path& path)
+    {
+        if (path.is_absolute())
+            return path.lexically_normal();
+
+        std::error_code error;
+        const auto absolute = std::filesystem::absolute (path, error);
+        if (error)
+            fail ("cannot resolve path: ", path);
+
+        return absolute.lexically_normal();
+    }
+
+    void requireRegularFile (const std::filesystem::path& path, const std::string& what)
+    {
+        if (! isRegularFile (path))
+            fail (what + " does not exist: ", path);
+    }
+
+    std::unique_ptr<rapidjson::Document> readJsonDocument (const std::filesystem::path& path, const std::string& what)
+    {
+        std::ifstream stream (path, std::ios::binary);
+        if (! stream.is_open())
+            fail ("cannot open " + what + ": ", path);
+
+        const std::string content { std::istreambuf_iterator<char> (stream), std::istreambuf_iterator<char>() };
+
+        // Parsed as a zero-terminated text: the document ends at its first zero byte.
+        auto document = std::make_unique<rapidjson::Document>();
+        document->Parse (content.c_str());
+
+        if (document->HasParseError())
+            throw std::runtime_error ("cannot parse " + what + " " + genericUtf8 (path) + ": " + rapidjson::GetParseError_En (document->GetParseError()));
+
+        return document;
+    }
+
+    std::filesystem::path resolveReference (const std::filesystem::path& holderFile, const std::string& reference)
+    {
+        return resolvePath (kitdocument::resolveStoredPath (reference, holderFile.parent_path()));
+    }
+
+    std::filesystem::path resolveAudioFile (const std::filesystem::path& soundProject,
+                                            const std::filesystem::path& kitFolder,
+                                            const std::string& reference)
+    {
+        const auto besideProject = resolveReference (soundProject, reference);
+        if (isRegularFile (besideProject))
+            return besideProject;
+
+        if (const auto stored = kitdocument::pathFromStoredText (reference); stored.is_relative())
+        {
+            const auto besideKit = resolvePath (kitFolder / stored);
+            if (besideKit != besideProject && isRegularFile (besideKit))
+                return besideKit;
+        }
+
+        fail ("referenced audio file does not exist: ", besideProject);
+    }
+
+    void collectAudioFiles (const std::filesystem::path& soundProject,
+                            const std::filesystem::path& kitFolder,
+                            const rapidjson::Value& value,
+                            std::set<std::filesystem::path>& audioFiles)
+    {
+        if (value.IsString())
+        {
+            if (value.GetStringLength() == 0)
+                fail ("empty audio file reference in: ", soundProject);
+
+            audioFiles.insert (resolveAudioFile (soundProject, kitFolder, textOf (value)));
+        }
+        else if (value.IsArray())
+        {
+            for (const auto& element : value.GetArray())
+                collectAudioFiles (soundProject, kitFolder, element, audioFiles);
+        }
+        else
+        {
+            fail ("invalid audioFiles entry in: ", soundProject);
+        }
+    }
+
+    bool isUnder (const std::filesystem::path& file, const std::filesystem::path& folder)
+    {
+        return kalvor::studio::isWithinFolder (file, folder);
+    }
+
+    std::filesystem::path commonRoot (const std::set<std::filesystem::path>& files)
+    {
+        if (files.empty())
+            return {};
+
+        auto candidate = files.begin()->parent_path();
+
+        for (const auto& file : files)
+        {
+            while (! isUnder (file, candidate))
+            {
+                auto parent = candidate.parent_path();
+                if (parent.empty() || parent == candidate)
+                    throw std::runtime_error ("project files are on unrelated filesystem roots");
+
+                candidate = std::move (parent);
+            }
+        }
+
+        return candidate;
+    }
+
+    void copyFile (const std::filesystem::path& source,
+                   const std::filesystem::path& destination,
+                   const std::function<void (std::uint64_t)>& onChunk)
+    {
+        std::ifstream input (source, std::ios::binary);
+        std::ofstream output (destination, std::ios::binary | std::ios::trunc);
+
+        if (! input.is_open() || ! output.is_open())
+            fail ("cannot copy project file: ", source);
+
+        std::vector<char> buffer (copyBufferSize);
+
+        while (input.good())
+        {
+            input.read (buffer.data(), static_cast<std::streamsize> (buffer.size()));
+            const auto count = input.gcount();
+            if (count <= 0)
+                break;
+
+            if (! output.write (buffer.data(), count))
+                fail ("cannot copy project file: ", source);
+
+            if (onChunk)
+                onChunk (static_cast<std::uint64_t> (count));
+        }
+
+        if (! input.eof() || input.bad())
+            fail ("cannot read project file: ", source);
+
+        // What the stream still buffers is written here; a copy cut short there must fail.
+        output.close();
+        if (output.fail())
+            fail ("cannot copy project file: ", source);
+    }
+
+    std::string relativeReference (const std::filesystem::path& target, const std::filesystem::path& baseFolder)
+    {
+        const auto relative = kalvor::studio::lexicallyRelative (target, baseFolder);
+        if (relative.empty() || relative.is_absolute())
+            fail ("cannot create a relative reference to: ", target);
+
+        return genericUtf8 (relative);
+    }
+
+    void rewriteAudioFiles (const std::filesystem::path& soundProject,
+                            const std::filesystem::path& kitFolder,
+                            const std::filesystem::path& sharedProjectFile,
+                            rapidjson::Value& audioFiles,
+                            rapidjson::Document::AllocatorType& allocator,
+                            const Places& places)
+    {
+        if (audioFiles.IsArray())
+        {
+            for (auto& element : audioFiles.GetArray())
+                rewriteAudioFiles (soundProject, kitFolder, sharedProjectFile, element, allocator, places);
+
+            return;
+        }
+
+        if (! audioFiles.IsString())
+            return;
+
+        const auto source = resolveAudioFile (soundProject, kitFolder, textOf (audioFiles));
+        const auto place = places.find (source);
+        if (place == places.end())
+            fail ("internal error while sharing audio file: ", source);
+
+        const auto reference = relativeReference (place->second, sharedProjectFile.parent_path());
+        audioFiles.SetString (reference.c_str(), static_cast<rapidjson::SizeType> (reference.size()), allocator);
+    }
+
+    void writeJsonDocument (const std::filesystem::path& path, const rapidjson::Value& document)
+    {
+        rapidjson::StringBuffer buffer;
+        rapidjson::PrettyWriter<rapidjson::StringBuffer> writer (buffer);
+        writer.SetIndent (' ', 4);
+        document.Accept (writer);
+
+        std::ofstream stream (path, std::ios::binary | std::ios::trunc);
+        if (! stream.is_open() || ! stream.write (buffer.GetString(), static_cast<std::streamsize> (buffer.GetSize())))
+            fail ("cannot write shared project file: ", path);
+
+        stream.close();
+        if (stream.fail())
+            fail ("cannot write shared project file: ", path);
+    }
+} // namespace ProjectShare

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kalvor::testsupport
+{
+    /** A program run as a child process of the test, seen as the system sees it: its
+        process id, signals sent to it, and the wait status it ends with (so a test can
+        tell a crash from a clean exit). It gets this process's environment with the
+        changes given.
+
+        Its standard input and output are pipes to this object (send, waitForLine), or,
+        when an output file is given, its standard output and error go to that file and
+        its standard input is empty. A run still going when the object goes is killed
+        and reaped.
+    */
+    class SpawnedProcess
+    {
+    public:
+        /** A name mapped to a value is set in the child's environment; a name mapped to
+            nothing is removed from it. */
+        using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+
+        /** Starts arguments[0] with these arguments (arguments[0] included). Throws
+            std::runtime_error when the program cannot be started. */
+        explicit SpawnedProcess (const std::vector<std::string>& arguments,
+                                 const EnvironmentChanges& environment = {},
+                                 const std::filesystem::path& outputFile = {});
+        ~SpawnedProcess();
+
+        SpawnedProcess (const SpawnedProcess&) = delete;
+        SpawnedProcess& operator= (const SpawnedProcess&) = delete;
+
+        int processId() const noexcept { return pid; }
+
+        void kill (int signal);
+
+        /** True until the run has ended (an ended run is reaped here). */
+        bool isRunning();
+
+        /** Waits for the run to end; returns its wait status, or nothing on time-out. */
+        std::optional<int> waitForExit (std::chrono::milliseconds timeout = std::chrono::seconds (30));
+
+        /** Waits for the next output line starting with the prefix and returns the rest of it. */
+        std::optional<std::string> waitForLine (const std::string& prefix,
+                                                std::chrono::milliseconds timeout = std::chrono::seconds (30));
+
+        /** Every output line with this prefix read so far (prefix removed). */
+        std::vector<std::string> linesStartingWith (const std::string& prefix) const;
+
+        /** Writes one line to the run's standard input. */
+        void send (const std::string& line);
+
+        /** Everything read from the run's output so far, for failure messages. */
+        std::string transcript() const;
+
+    private:
+        int pid = -1;
+        int input = -1, output = -1;
+        std::string pending;
+        std::vector<std::string> lines;
+        std::size_t nextUnread = 0;
+        std::optional<int> exitStatus;
+        bool outputEnded = false;
+
+        bool readSome (std::chrono::milliseconds timeout);
+    };
+
+    /** Runs a command through the shell and returns its standard output. */
+    std::string runCommand (const std::string& command);
+
+    /** Waits for a condition that another process makes true, checking it every 20 ms.
+        Returns the condition's last answer. */
+    bool waitForCondition (const std::function<bool()>& condition,
+                           std::chrono::milliseconds timeout = std::chrono::seconds (20));
+} // namespace kalvor::testsupport
