@@ -1,11 +1,15 @@
 #pragma once
 
 #include "app/ScopedMessageBox.h"
+#include "sound/DrumSound.h"
+#include "sound/ExportFolder.h"
 #include "sound/FatSample.h"
 #include "sound/RoundRobinGroup.h"
 #include "sound/Track.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <juce_events/juce_events.h>
 #include <memory>
 #include <rapidjson/document.h>
@@ -48,6 +52,23 @@ public:
     using FatSampleList = std::vector<std::shared_ptr<FatSample>>;
     using DbRange = std::pair<float, float>;
     using GroupList = std::vector<std::unique_ptr<RoundRobinGroup>>;
+
+    /** The settings round-robin import planning groups captured files with. */
+    struct RoundRobinImportOptions
+    {
+        /** Level difference in dB that separates groups. */
+        float separationDb = 2.0f;
+        /** Files kept per group; 0 keeps all. */
+        int maxRoundRobins = 0;
+        /** 0 = peak, 1 = RMS. */
+        int roundRobinGrouping = 1;
+        /** RMS window in ms. */
+        int rmsWindowMs = 50;
+        /** The tail silence threshold in dB. */
+        float silenceDb = -85.0f;
+        /** Longest chop in seconds; 0 = no limit. */
+        double maxChopLength = 0.0;
+    };
 
     /** How a track's files are taken: one hit per file, or one long recording. */
     enum class TrackImportMode
@@ -174,9 +195,100 @@ public:
     //==============================================================================
     // Sound project
 
+    /** Replaces the sound with the project file's. `progress` follows the load, and
+        `onProgress` (may be empty) hears of it; `isCancelled` (may be empty) is asked
+        before the load, before each track and after the last. Throws on any failure,
+        leaving the importer cleared or partly loaded: load into a fresh importer. */
+    void loadSoundProject (const std::filesystem::path& file,
+                           double& progress,
+                           const std::function<bool()>& isCancelled,
+                           const std::function<void (double)>& onProgress);
+
+    /** Checks a parsed project: std::runtime_error for a member's problem,
+        std::invalid_argument for the layout of "audioFiles". */
+    static void validateSoundProject (const rapidjson::Value& project);
+
+    /** The chart's dB ranges stored in the project, in file order; empty when absent. */
+    static std::vector<DbRange> readAlternativeSampleDbRanges (const rapidjson::Value& project);
+
     /** The sound project text of the current state. Throws std::runtime_error when the
         sound has tracks but no sample rate. */
     std::string toJson() const;
+
+    /** Writes the project to `projectFile` through a temporary file beside it that
+        replaces it only when complete. Returns the empty text on success, else the
+        sentence that says why; never throws. */
+    juce::String saveSoundProject();
+
+    /** saveSoundProject, showing a failure in a warning box (notifications on only). */
+    bool save();
+
+    /** True when the project text differs from the one last saved or loaded. Never throws. */
+    bool hasUnsavedChanges() const;
+
+    /** A background importer (notifications off) holding a copy of this sound, its
+        tracks and settings; it has no samples or statistics until it calculates. */
+    std::shared_ptr<DrumImporter> clone() const;
+
+    //==============================================================================
+    // Round-robin import planning and captured-sound clean-up
+
+    /** The indices (ascending) of the captured reference files to import: the files
+        grouped by level, at most `maxRoundRobins` per group. Throws std::invalid_argument
+        for bad options and for missing, duplicate or unreadable files. */
+    static std::vector<std::size_t> planRoundRobinImport (const juce::Array<juce::URL>& files, const RoundRobinImportOptions& options);
+
+    /** planRoundRobinImport with this sound's settings; the sound must have no tracks
+        (std::logic_error). */
+    std::vector<std::size_t> planRoundRobinImportForEmptySound (const juce::Array<juce::URL>& files) const;
+
+    /** Sets the most hits kept per group (0 = unlimited, at most 128) and recalculates. */
+    void setMaxRoundRobins (unsigned int limit);
+
+    /** Reduces a sound built from captured individual-WAV tracks to the hits its final
+        round-robin groups keep, rebuilding it until nothing more is dropped. Returns the
+        indices, into the first track's files as they were, of the files that remain.
+        Changes the sound only when every pass succeeded. */
+    std::vector<std::size_t> cleanUpCapturedSound (const std::function<bool()>& isCancelled);
+
+    //==============================================================================
+    // Export
+
+    /** Renders the sound's layer files and its ".preset.json" into the export target
+        folder, or packs them into a ".sound-zip" beside it. Returns the number of active
+        hits exported, 0 when nothing was. Throws on failure. */
+    int exportToFile (double& progress, bool makeArchive, const std::function<void (double)>& onProgress);
+
+    /** `exportPath` when absolute, else joined to `projectFolder`. */
+    std::filesystem::path exportTargetPath() const;
+
+    /** The folder an export writes into: the target itself, or with `makeArchive` a new
+        private temporary folder that is removed again with the returned object. */
+    static ExportFolder makeExportFolder (const std::filesystem::path& target, bool makeArchive);
+
+    /** One layer file name per track: "track-<k>-<legal name><extension>". */
+    static std::vector<std::filesystem::path> makeExportFileNames (const std::vector<std::filesystem::path>& sourceNames,
+                                                                   const std::string& exportType);
+
+    /** Writes the sound's ".preset.json" for the module into the folder. */
+    void writePresetJson (const DrumSound& sound,
+                          const std::filesystem::path& folder,
+                          const std::vector<std::filesystem::path>& layerFileNames) const;
+
+    /** Appends "alternativeSamples" (one object per group) to the preset's sound object. */
+    void addAlternativeSamples (const DrumSound& sound, rapidjson::Value& soundObject, rapidjson::Document::AllocatorType& allocator) const;
+
+    /** Writes the layer files of the active samples into `folder`/`renderFolderName`,
+        sets `layerMaxDb` and rewrites each active sample's spans to its place in the files.
+        Reorders the list, quietest first. */
+    void renderSamples (FatSampleList& samples,
+                        double& progress,
+                        const std::filesystem::path& folder,
+                        const std::vector<std::filesystem::path>& layerFileNames,
+                        const std::function<void (double)>& onProgress);
+
+    /** Moves the groups into a new drum sound ordered by level with contiguous ranges. */
+    juce::ReferenceCountedObjectPtr<DrumSound> makeDrumSound (GroupList groups) const;
 
     //==============================================================================
     /** The ".k-studio" file the sound was loaded from or saved to. */

@@ -1,9 +1,12 @@
-// DrumImporter: the sound project text.
+// DrumImporter: the sound project text, saving it and copying a sound.
 
 #include "sound/DrumImporter.h"
 
+#include "app/Logging.h"
+#include "sound/CheckedFileOutputStream.h"
 #include "sound/LayoutJsonDocument.h"
 
+#include <fmt/format.h>
 #include <stdexcept>
 
 namespace
@@ -23,6 +26,41 @@ namespace
     rapidjson::Value stringValue (const std::string& text, rapidjson::Document::AllocatorType& allocator)
     {
         return rapidjson::Value (text, allocator);
+    }
+
+    juce::String fromUtf8 (const std::string& text)
+    {
+        return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+    }
+
+    juce::File fileFor (const std::filesystem::path& path)
+    {
+        return juce::File (fromUtf8 (path.string()));
+    }
+
+    /** Writes the text into a temporary file beside the target and moves it over the
+        target only once it is complete and stored, so the target is always either the
+        old file or the whole new text. Returns the failure sentence, or empty. */
+    juce::String writeProjectText (const std::string& text, const std::filesystem::path& target)
+    {
+        const auto targetFile = fileFor (target);
+        const juce::TemporaryFile temporary (targetFile, juce::TemporaryFile::useHiddenFile);
+        constexpr size_t bufferSize = 32768;
+        CheckedFileOutputStream stream (temporary.getFile(), bufferSize);
+
+        if (! stream.openedOk())
+            return "Could not create a temporary sound project beside " + targetFile.getFullPathName();
+
+        if (! stream.write (text.data(), text.size()))
+            return "Could not write the sound project: " + stream.getStatus().getErrorMessage();
+
+        if (! stream.finish (true))
+            return stream.getStatus().getErrorMessage();
+
+        if (! temporary.overwriteTargetFileWithTemporary())
+            return "Could not commit the sound project: " + targetFile.getFullPathName();
+
+        return {};
     }
 } // namespace
 
@@ -106,8 +144,8 @@ std::string DrumImporter::toJson() const
         for (const auto& [minDb, maxDb] : alternativeSampleDbRanges)
         {
             rapidjson::Value range (rapidjson::kObjectType);
-            range.AddMember ("min", static_cast<double> (minDb), allocator);
-            range.AddMember ("max", static_cast<double> (maxDb), allocator);
+            range.AddMember ("min", widenForJson (minDb), allocator);
+            range.AddMember ("max", widenForJson (maxDb), allocator);
             ranges.PushBack (range, allocator);
         }
 
@@ -134,4 +172,97 @@ std::string DrumImporter::toJson() const
 
     project.set ("cuts", std::move (cuts), { false, true, true });
     return project.toText();
+}
+
+juce::String DrumImporter::saveSoundProject()
+{
+    try
+    {
+        const auto text = toJson();
+
+        if (text.empty())
+            return "There is nothing to save";
+
+        if (projectFile.empty())
+            return "The sound project has no destination filename";
+
+        if (auto failure = writeProjectText (text, projectFile); failure.isNotEmpty())
+            return failure;
+
+        savedProjectText = text;
+        updateInfo();
+        return {};
+    }
+    catch (const std::exception& e)
+    {
+        return juce::String::fromUTF8 (e.what());
+    }
+}
+
+bool DrumImporter::save()
+{
+    const auto failure = saveSoundProject();
+
+    if (failure.isEmpty())
+        return true;
+
+    showWarning (fmt::format ("Cannot save: {}", projectFile.filename().string()), failure.toStdString());
+    return false;
+}
+
+bool DrumImporter::hasUnsavedChanges() const
+{
+    try
+    {
+        return toJson() != savedProjectText;
+    }
+    catch (const std::exception& e)
+    {
+        studiolog::warn ("can't compare project state: {}", e.what());
+        return ! tracks->empty();
+    }
+}
+
+std::shared_ptr<DrumImporter> DrumImporter::clone() const
+{
+    auto copy = std::make_shared<DrumImporter> (false);
+
+    copy->projectFile = projectFile;
+    copy->projectDocument = std::make_shared<rapidjson::Document>();
+    copy->projectDocument->CopyFrom (*projectDocument, copy->projectDocument->GetAllocator());
+    copy->savedProjectText = savedProjectText;
+    copy->sampleRate = sampleRate;
+    copy->maxRoundRobins = maxRoundRobins;
+    copy->roundRobinGrouping = roundRobinGrouping;
+    copy->rmsWindowMs = rmsWindowMs;
+    copy->individualWavs = individualWavs;
+    copy->longestTrackLength = longestTrackLength;
+    copy->name = name;
+    copy->transientMode = transientMode;
+    copy->transientAttack = transientAttack;
+    copy->transientDuration = transientDuration;
+    copy->silenceDb = silenceDb;
+    copy->maxChopLength = maxChopLength;
+    copy->sampleFadeOutMs = sampleFadeOutMs;
+    copy->chokeTime = chokeTime;
+    copy->selfDampening = selfDampening;
+    copy->crossFading = crossFading;
+    copy->fileExportType = fileExportType;
+    copy->trackSourceNames = trackSourceNames;
+    copy->separationDb = separationDb;
+    copy->layerMaxDb = layerMaxDb;
+    copy->alternativeSampleDbRanges = alternativeSampleDbRanges;
+    copy->projectFolder = projectFolder;
+    copy->exportPath = exportPath;
+    copy->renderFolderName = renderFolderName;
+    copy->reservedStatsValue = reservedStatsValue;
+
+    for (const auto& track : *tracks)
+    {
+        auto trackCopy = track->clone();
+        trackCopy->delegate = copy.get();
+        copy->tracks->push_back (std::move (trackCopy));
+    }
+
+    return copy;
 }

@@ -2,6 +2,10 @@
 
 #include "app/JsonWriting.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
+
 namespace
 {
     constexpr int maxDecimalPlaces = 3;
@@ -65,7 +69,7 @@ void LayoutJsonDocument::set (const std::string& name, unsigned int value, std::
 
 void LayoutJsonDocument::set (const std::string& name, float value, std::vector<bool> compactDepths)
 {
-    set (name, static_cast<double> (value), std::move (compactDepths));
+    set (name, widenForJson (value), std::move (compactDepths));
 }
 
 void LayoutJsonDocument::set (const std::string& name, double value, std::vector<bool> compactDepths)
@@ -96,4 +100,49 @@ std::string LayoutJsonDocument::toText()
     }
 
     return text + "\n}";
+}
+
+double widenForJson (float value)
+{
+    if (! std::isfinite (value))
+        return static_cast<double> (value);
+
+    std::array<char, 64> text {};
+    const auto written = std::to_chars (text.data(), text.data() + text.size(), value);
+    double widened = static_cast<double> (value);
+    std::from_chars (text.data(), written.ptr, widened);
+    return widened;
+}
+
+namespace
+{
+    void appendMember (const char* name, rapidjson::Value&& value, rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator)
+    {
+        object.AddMember (rapidjson::Value (name, allocator), value, allocator);
+    }
+} // namespace
+
+void addDoubleMember (const char* name, double value, rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator)
+{
+    appendMember (name, rapidjson::Value (value), object, allocator);
+}
+
+void addBoolMember (const char* name, bool value, rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator)
+{
+    appendMember (name, rapidjson::Value (value), object, allocator);
+}
+
+void addIntMember (const char* name, int value, rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator)
+{
+    appendMember (name, rapidjson::Value (value), object, allocator);
+}
+
+void addUintMember (const char* name, unsigned int value, rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator)
+{
+    appendMember (name, rapidjson::Value (value), object, allocator);
+}
+
+void addStringMember (const char* name, const std::string& value, rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator)
+{
+    appendMember (name, rapidjson::Value (value, allocator), object, allocator);
 }

@@ -49,3 +49,16 @@ private:
     rapidjson::PrettyWriter<rapidjson::StringBuffer> writer { buffer };
     rapidjson::Document document;
 };
+
+/** The float as a double for a JSON file: the double nearest to the float's shortest
+    decimal form (0.01f gives 0.01, not 0.0099999998). Written with three decimals at
+    most, the plain widening would be cut to 0.009 and creep lower on every save. */
+double widenForJson (float value);
+
+/** Append a member to an object without looking for one of the same name: for objects
+    built member by member in their final order. The name is copied. */
+void addDoubleMember (const char* name, double value, rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator);
+void addBoolMember (const char* name, bool value, rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator);
+void addIntMember (const char* name, int value, rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator);
+void addUintMember (const char* name, unsigned int value, rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator);
+void addStringMember (const char* name, const std::string& value, rapidjson::Value& object, rapidjson::Document::AllocatorType& allocator);

@@ -1,11 +1,14 @@
 #include "app/AudioDevice.h"
 
 #include "app/LogHistory.h"
+#include "testsupport/Exceptions.h"
 #include "testsupport/SilentAudioDevice.h"
 
 #include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
+
+using kalvor::testsupport::messageOf;
 
 using kalvor::testsupport::installSilentAudioDevice;
 using kalvor::testsupport::silentDeviceName;
@@ -18,20 +21,6 @@ namespace
         document.Parse (json);
         EXPECT_FALSE (document.HasParseError()) << json;
         return document;
-    }
-
-    std::string failureOf (const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const std::exception& e)
-        {
-            return e.what();
-        }
-
-        return "<no exception>";
     }
 
     /** Counts the blocks the device delivers and remembers their shape. */
@@ -80,7 +69,7 @@ TEST (ValidateAudioConfig, EachMemberRuleFailsWithItsMessage)
     {
         SCOPED_TRACE (c.document);
         const auto document = parse (c.document);
-        EXPECT_EQ (failureOf ([&]
+        EXPECT_EQ (messageOf ([&]
                               { validateAudioConfig (document); }),
                    c.message);
     }
@@ -93,15 +82,15 @@ TEST (AudioDevice, RefusesDocumentsThatNameNoDeviceOrNoChannels)
     AudioDevice device;
     installSilentAudioDevice (device.deviceManager);
 
-    EXPECT_EQ (failureOf ([&]
+    EXPECT_EQ (messageOf ([&]
                           { device.configure (parse (R"({"audioDeviceIn": "", "audioDeviceOut": "", "outputChannels": 2, "sampleRate": 44100, "bufferSize": 64, "alsaPeriods": 4})")); }),
                "audioDeviceIn and audioDeviceOut can't be both empty");
 
-    EXPECT_EQ (failureOf ([&]
+    EXPECT_EQ (messageOf ([&]
                           { device.configure (parse (R"({"audioDeviceOut": "Silent test device", "sampleRate": 44100, "bufferSize": 64, "alsaPeriods": 4})")); }),
                "output and input channels can't be both set to zero");
 
-    EXPECT_EQ (failureOf ([&]
+    EXPECT_EQ (messageOf ([&]
                           { device.configure (parse (R"({"audioDeviceOut": "No Such Card", "outputChannels": 2, "sampleRate": 44100, "bufferSize": 64, "alsaPeriods": 4})")); }),
                "could not init audio device: No such device: No Such Card");
     EXPECT_EQ (device.outputDeviceName, "No Such Card"); // the fields keep what the document said

@@ -1,6 +1,7 @@
 #include "app/CleanMix.h"
 
 #include "app/MixerInputs.h"
+#include "testsupport/Exceptions.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/TestFolder.h"
 
@@ -10,6 +11,8 @@
 #include <rapidjson/document.h>
 #include <regex>
 
+using kalvor::testsupport::messageOf;
+
 using kalvor::testsupport::readFile;
 using kalvor::testsupport::TestFolder;
 using kalvor::testsupport::writeFile;
@@ -17,20 +20,6 @@ using kalvor::testsupport::writeFile;
 namespace
 {
     const std::string smallMix = "{\"inputs\": [], \"outputs\": [], \"recorder\": {}}";
-
-    std::string failureOf (const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const std::exception& e)
-        {
-            return e.what();
-        }
-
-        return "<no exception>";
-    }
 
     std::vector<std::string> entries (const std::filesystem::path& folder)
     {
@@ -103,7 +92,7 @@ TEST (CleanMixValidation, ReportsTheFirstProblemOfABrokenMix)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        EXPECT_EQ (failureOf ([&]
+        EXPECT_EQ (messageOf ([&]
                               { cleanmix::validate (c.text, "somewhere"); }),
                    "invalid clean mix JSON at 'somewhere': " + c.problem);
     }
@@ -176,7 +165,7 @@ TEST_F (CleanMixFile, FolderInThePlaceOfTheFileIsNeitherBackedUpNorReplaced)
                                                                    [&]
                                                                    { cleanmix::ensureFile (mix); } })
     {
-        EXPECT_EQ (failureOf (action), "cannot open clean mix file for reading: '" + shown + "'");
+        EXPECT_EQ (messageOf (action), "cannot open clean mix file for reading: '" + shown + "'");
         EXPECT_TRUE (std::filesystem::is_directory (mix));
         EXPECT_EQ (entries (folder.path()).size(), 1u);
     }
@@ -185,23 +174,23 @@ TEST_F (CleanMixFile, FolderInThePlaceOfTheFileIsNeitherBackedUpNorReplaced)
 TEST_F (CleanMixFile, WritingChecksThePathAndTheTextFirst)
 {
     const auto missingFolder = folder / "absent" / "default.mix.json";
-    EXPECT_TRUE (startsWith (failureOf ([&]
+    EXPECT_TRUE (startsWith (messageOf ([&]
                                         { cleanmix::writeValidated (missingFolder, smallMix); }),
                              "clean mix parent directory does not exist: '" + cleanmix::displayPath (folder / "absent") + "': "));
     EXPECT_FALSE (std::filesystem::exists (folder / "absent"));
 
-    EXPECT_EQ (failureOf ([&]
+    EXPECT_EQ (messageOf ([&]
                           { cleanmix::writeValidated ({}, smallMix); }),
                "clean mix path is empty");
 
     writeFile (mix, smallMix);
-    EXPECT_EQ (failureOf ([&]
+    EXPECT_EQ (messageOf ([&]
                           { cleanmix::writeValidated (mix, "[]"); }),
                "invalid clean mix JSON at '" + shown + "': root must be an object");
     EXPECT_EQ (readFile (mix), smallMix);
 
     std::filesystem::create_directory (folder / "taken.json");
-    EXPECT_EQ (failureOf ([&]
+    EXPECT_EQ (messageOf ([&]
                           { cleanmix::writeAtomically (folder / "taken.json", smallMix); }),
                "clean mix target is not a regular file: '" + cleanmix::displayPath (folder / "taken.json") + "'");
 }
@@ -227,7 +216,7 @@ TEST_F (CleanMixFile, FailedWriteLeavesThePreviousContentAndNoTemporaryFile)
     std::string failure;
     {
         const kalvor::testsupport::ScopedFileSizeLimit cap (100);
-        failure = failureOf ([&]
+        failure = messageOf ([&]
                              { cleanmix::writeValidated (mix, cleanmix::embeddedTemplate()); });
     }
 

@@ -1,9 +1,12 @@
 #include "app/JsonValidation.h"
+#include "testsupport/Exceptions.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+using kalvor::testsupport::messageOf;
 
 namespace
 {
@@ -23,18 +26,6 @@ namespace
         return buffer.GetString();
     }
 
-    std::string messageOf (const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const std::runtime_error& e)
-        {
-            return e.what();
-        }
-        return "<no exception>";
-    }
 } // namespace
 
 struct TypeCase

@@ -3,6 +3,8 @@
 // Small helpers of the kit tests: kits written in JSON with single quotes (so tables
 // stay readable), and the sentence an operation throws.
 
+#include "testsupport/Exceptions.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -13,6 +15,8 @@
 
 namespace kittest
 {
+    using kalvor::testsupport::messageOf;
+
     /** Parses JSON written with ' for ", failing the test on a parse error. */
     inline rapidjson::Document kit (std::string text)
     {
@@ -34,18 +38,4 @@ namespace kittest
         return text;
     }
 
-    /** The message of the std::exception the action throws, or "<no exception>". */
-    template <typename Action>
-    std::string messageOf (Action&& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const std::exception& e)
-        {
-            return e.what();
-        }
-        return "<no exception>";
-    }
 } // namespace kittest

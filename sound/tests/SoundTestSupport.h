@@ -6,15 +6,19 @@
 #include "app/LogHistory.h"
 #include "sound/DrumImporter.h"
 #include "testsupport/AudioFixtures.h"
+#include "testsupport/Exceptions.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestFolder.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace soundtest
 {
+    using kalvor::testsupport::messageOf;
+
     /** Records every posting as a short line ("info", "stats 3", "tracks 2 4800",
     "samples 5"), in arrival order. */
     class RecordingListener : public DrumImporter::Listener
@@ -136,5 +140,17 @@ namespace soundtest
             starts.push_back (position);
 
         return starts;
+    }
+} // namespace soundtest
+
+namespace soundtest
+{
+    /** A loaded-project importer: the project text written into the folder and loaded. */
+    inline std::shared_ptr<DrumImporter> loadProject (const std::filesystem::path& file)
+    {
+        auto importer = std::make_shared<DrumImporter> (false);
+        double progress = 0.0;
+        importer->loadSoundProject (file, progress, {}, {});
+        return importer;
     }
 } // namespace soundtest

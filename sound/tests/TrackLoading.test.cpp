@@ -1,28 +1,14 @@
 #include "SoundTestSupport.h"
+#include "testsupport/Exceptions.h"
 
 #include <gtest/gtest.h>
+
+using kalvor::testsupport::messageOf;
 
 using namespace soundtest;
 using kalvor::testsupport::TestAudioFormat;
 using kalvor::testsupport::TestFolder;
 using kalvor::testsupport::writeSingleHit;
-
-namespace
-{
-    std::string errorOf (const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const std::exception& e)
-        {
-            return e.what();
-        }
-
-        return "no error";
-    }
-} // namespace
 
 TEST (TrackLoading, IndividualFilesLoadInNaturalOrderEndToEnd)
 {
@@ -117,25 +103,25 @@ TEST (TrackLoading, FailuresNameTheFile)
 
     const auto missing = folder / "missing.wav";
     Track longTrack;
-    EXPECT_EQ (errorOf ([&]
-                        { longTrack.loadLongWav (urlOf (missing)); }),
+    EXPECT_EQ (messageOf ([&]
+                          { longTrack.loadLongWav (urlOf (missing)); }),
                missing.string() + " does not exist");
     EXPECT_EQ (longTrack.name, "missing") << "the name is set before anything is checked";
 
     Track notAudio;
-    EXPECT_EQ (errorOf ([&]
-                        { notAudio.loadLongWav (urlOf (folder / "notes.wav")); }),
+    EXPECT_EQ (messageOf ([&]
+                          { notAudio.loadLongWav (urlOf (folder / "notes.wav")); }),
                "notes.wav is not an audio file Studio can read");
     EXPECT_EQ (notAudio.buffer, nullptr);
 
     Track individual;
-    EXPECT_EQ (errorOf ([&]
-                        { individual.loadTrackFiles (urlsOf ({ folder / "good.wav", folder / "notes.wav" })); }),
+    EXPECT_EQ (messageOf ([&]
+                          { individual.loadTrackFiles (urlsOf ({ folder / "good.wav", folder / "notes.wav" })); }),
                "Can't find: notes.wav");
 
     Track empty;
-    EXPECT_EQ (errorOf ([&]
-                        { empty.loadLongWav (juce::URL()); }),
+    EXPECT_EQ (messageOf ([&]
+                          { empty.loadLongWav (juce::URL()); }),
                " does not exist");
 }
 
@@ -146,8 +132,8 @@ TEST (TrackLoading, FilesOfOneTrackMustShareTheirSampleRate)
     writeSingleHit (folder / "hit2.wav", 100, 0.0f, 10, 44100.0);
 
     Track track;
-    EXPECT_EQ (errorOf ([&]
-                        { track.loadTrackFiles (urlsOf ({ folder / "hit1.wav", folder / "hit2.wav" })); }),
+    EXPECT_EQ (messageOf ([&]
+                          { track.loadTrackFiles (urlsOf ({ folder / "hit1.wav", folder / "hit2.wav" })); }),
                "hit2.wav is recorded at 44100 Hz, but hit1.wav is at 48000 Hz: all files of a sound must have the same sample rate");
     EXPECT_EQ (track.buffer, nullptr);
 }
@@ -162,8 +148,8 @@ TEST (TrackLoading, TracksOfOneSoundMustShareTheirSampleRate)
     recording.sampleRate = 44100.0;
     writeRecording (folder / "room.wav", recording);
 
-    EXPECT_EQ (errorOf ([&]
-                        { importer->addTrack ({ urlOf (folder / "room.wav") }, DrumImporter::TrackImportMode::longWav, cutsAt ({ 0 })); }),
+    EXPECT_EQ (messageOf ([&]
+                          { importer->addTrack ({ urlOf (folder / "room.wav") }, DrumImporter::TrackImportMode::longWav, cutsAt ({ 0 })); }),
                "room.wav is recorded at 44100 Hz, but the sound's other tracks are at 48000 Hz: all tracks of a sound must have the same sample rate");
     EXPECT_EQ (importer->tracks->size(), 1u);
     EXPECT_EQ (importer->sampleRate, 48000.0);

@@ -1,6 +1,9 @@
 #include "SoundTestSupport.h"
+#include "testsupport/Exceptions.h"
 
 #include <gtest/gtest.h>
+
+using kalvor::testsupport::messageOf;
 
 using namespace soundtest;
 using kalvor::testsupport::TestFolder;
@@ -10,20 +13,6 @@ using Mode = DrumImporter::TrackImportMode;
 
 namespace
 {
-    std::string errorOf (const std::function<void()>& action)
-    {
-        try
-        {
-            action();
-        }
-        catch (const std::exception& e)
-        {
-            return e.what();
-        }
-
-        return "no error";
-    }
-
     /** A recording that never goes quiet: a -20 dB square wave from start to end. */
     TestRecording neverQuiet (int length)
     {
@@ -105,8 +94,8 @@ TEST (TracksAndCuts, AddTrackRefusals)
     for (const auto& c : cases)
     {
         const auto tracksBefore = c.importer->tracks->size();
-        EXPECT_EQ (errorOf ([&]
-                            { c.importer->addTrack (c.files, c.mode, cutsAt ({ 0 })); }),
+        EXPECT_EQ (messageOf ([&]
+                              { c.importer->addTrack (c.files, c.mode, cutsAt ({ 0 })); }),
                    c.expected);
         EXPECT_EQ (c.importer->tracks->size(), tracksBefore) << c.expected;
     }
@@ -164,13 +153,13 @@ TEST (TracksAndCuts, CutFailuresOfTheChopRebuild)
     addLongWavTrack (*importer, folder, "close.wav", neverQuiet (20000), { 0, 10000 });
 
     kalvor::testsupport::writeRecording (folder / "room.wav", neverQuiet (20000));
-    EXPECT_EQ (errorOf ([&]
-                        { importer->addTrack ({ urlOf (folder / "room.wav") }, Mode::longWav, cutsAt ({ 0, 5000 })); }),
+    EXPECT_EQ (messageOf ([&]
+                          { importer->addTrack ({ urlOf (folder / "room.wav") }, Mode::longWav, cutsAt ({ 0, 5000 })); }),
                "Cut 5000 has no matching hit in the reference track");
 
     auto outside = std::make_shared<DrumImporter> (false);
-    EXPECT_EQ (errorOf ([&]
-                        { addLongWavTrack (*outside, folder, "short.wav", neverQuiet (20000), { 0, 20000 }); }),
+    EXPECT_EQ (messageOf ([&]
+                          { addLongWavTrack (*outside, folder, "short.wav", neverQuiet (20000), { 0, 20000 }); }),
                "Cut 20000 is outside the audio buffer");
 }
 
@@ -262,17 +251,17 @@ TEST (TracksAndCuts, TrackMetadata)
     importer->setTrackMetadata (0, "Kick In", "");
     EXPECT_EQ (track.mixerInput, "");
 
-    EXPECT_EQ (errorOf ([&]
-                        { importer->setTrackMetadata (1, "x", ""); }),
+    EXPECT_EQ (messageOf ([&]
+                          { importer->setTrackMetadata (1, "x", ""); }),
                "Track metadata index is out of range");
-    EXPECT_EQ (errorOf ([&]
-                        { importer->setTrackMetadata (-1, "x", ""); }),
+    EXPECT_EQ (messageOf ([&]
+                          { importer->setTrackMetadata (-1, "x", ""); }),
                "Track metadata index is out of range");
-    EXPECT_EQ (errorOf ([&]
-                        { importer->setTrackMetadata (0, "", ""); }),
+    EXPECT_EQ (messageOf ([&]
+                          { importer->setTrackMetadata (0, "", ""); }),
                "Track name must not be empty");
-    EXPECT_EQ (errorOf ([&]
-                        { importer->setTrackMetadata (0, "Other", "kick in"); }),
+    EXPECT_EQ (messageOf ([&]
+                          { importer->setTrackMetadata (0, "Other", "kick in"); }),
                "Mixer input is not a known Kalvor input");
     EXPECT_EQ (track.name, "Kick In");
     EXPECT_EQ (track.mixerInput, "");
