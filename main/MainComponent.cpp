@@ -26,8 +26,18 @@ MainComponent::MainComponent()
     menuBar.setModel (this);
     addAndMakeVisible (menuBar);
 
+    // Previews play on the device the settings opened, as long as the screen lives.
+    if (auto& device = Settings::getInstance().audioDevice; device != nullptr)
+    {
+        previewDevice = &device->deviceManager;
+        previewDevice->addAudioCallback (&previewPlayer->sourcePlayer);
+    }
+
+    importer->addListener (previewPlayer.get());
+
     soundEditor.setListener (this);
     soundEditor.setImporter (importer);
+    soundEditor.setPlayer (previewPlayer);
     addAndMakeVisible (soundEditor);
 
     setSize (1600, 1024);
@@ -41,6 +51,11 @@ MainComponent::~MainComponent()
     delete audioSettingsWindow.getComponent();
 
     menuBar.setModel (nullptr);
+
+    importer->listeners.remove (previewPlayer.get());
+
+    if (previewDevice != nullptr)
+        previewDevice->removeAudioCallback (&previewPlayer->sourcePlayer);
 
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -3,6 +3,7 @@
 #include "app/ScopedMessageBox.h"
 #include "app/TaskRunner.h"
 #include "sound/DrumImporter.h"
+#include "sound/FatSamplesPlayer.h"
 #include "soundeditor/TracksViewComponent.h"
 #include "ui/style/MyLookAndFeel.h"
 
@@ -24,8 +25,8 @@ class MainComponent : public juce::Component,
                       public std::enable_shared_from_this<MainComponent>
 {
 public:
-    /** Sets the main screen's size to 1600 x 1024 and makes its style the application's
-        default look-and-feel. */
+    /** Sets the main screen's size to 1600 x 1024, makes its style the application's
+        default look-and-feel and plays its previews on the settings' audio device. */
     MainComponent();
 
     /** Cancels and joins every background job before anything else goes. */
@@ -51,6 +52,9 @@ public:
 
     /** The sound the editor page shows. */
     const std::shared_ptr<DrumImporter>& getImporter() const noexcept { return importer; }
+
+    /** The preview player of the sound editor. */
+    const std::shared_ptr<FatSamplesPlayer>& getPreviewPlayer() const noexcept { return previewPlayer; }
 
     /** The runner of the main screen's background jobs. */
     TaskRunner& getTaskRunner() noexcept { return taskRunner; }
@@ -81,6 +85,8 @@ private:
     juce::Component::SafePointer<juce::DialogWindow> audioSettingsWindow;
     TaskRunner taskRunner;
     std::shared_ptr<DrumImporter> importer = std::make_shared<DrumImporter> (true);
+    std::shared_ptr<FatSamplesPlayer> previewPlayer = std::make_shared<FatSamplesPlayer>();
+    juce::AudioDeviceManager* previewDevice = nullptr;
     TracksViewComponent soundEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -3,6 +3,7 @@
 
 #include "soundeditor/TracksViewComponent.h"
 
+#include "sound/FatSamplesPlayer.h"
 #include "soundeditor/TrackHeights.h"
 #include "ui/style/StudioColours.h"
 #include "ui/style/StudioFonts.h"
@@ -429,9 +430,15 @@ void TracksViewComponent::timerCallback()
 {
     updateHeader();
 
-    // PREVIEW-PENDING: the playing layer and level come from the preview player.
-    const auto layer = -1;
-    const auto level = 0.0f;
+    // A hit has one layer per track, so the playing layer is the playing track.
+    auto layer = -1;
+    auto level = 0.0f;
+
+    if (player != nullptr && player->state.playingId.load() != 0)
+    {
+        layer = player->state.playingLayer.load();
+        level = player->state.level.load();
+    }
 
     for (size_t k = 0; k < trackViews.size(); ++k)
         trackViews[k]->getLevelMeter().setLevel (static_cast<int> (k) == layer ? level : 0.0f);

@@ -4,6 +4,7 @@
 #include "soundeditor/WaveformComponent.h"
 
 #include "app/Logging.h"
+#include "sound/FatSamplesPlayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -386,6 +387,7 @@ void WaveformComponent::resized()
 
 void WaveformComponent::previewChop (int chopIndex)
 {
-    // PREVIEW-PENDING: plays through the preview player once it is in the tree.
-    juce::ignoreUnused (chopIndex);
+    // A hit has one layer per track, in track order: this track's layer of the chop's hit.
+    if (previewPlayer != nullptr)
+        previewPlayer->play (trackIndex, chopIndex, 0.0f);
 }

@@ -156,6 +156,8 @@ TEST_F (MainScreen, ShowsTheSoundEditorPageWhichLeadsBackToTheKit)
     EXPECT_TRUE (mainScreen->isShowingSoundEditor());
     EXPECT_EQ (editor.getImporter(), mainScreen->getImporter());
     EXPECT_TRUE (mainScreen->getImporter()->notificationsEnabled);
+    EXPECT_EQ (editor.getPlayer(), mainScreen->getPreviewPlayer());
+    EXPECT_TRUE (mainScreen->getImporter()->listeners.contains (mainScreen->getPreviewPlayer().get())) << "new samples reach the previews";
     EXPECT_EQ (editor.getWidth(), mainScreen->getWidth());
     EXPECT_EQ (editor.getBottom(), mainScreen->getHeight());
     EXPECT_GT (editor.getY(), 0) << "below the menu bar";

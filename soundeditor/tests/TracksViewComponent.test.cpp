@@ -1,6 +1,8 @@
 #include "SoundEditorTestSupport.h"
 
+#include "sound/FatSamplesPlayer.h"
 #include "testsupport/ComponentQueries.h"
+#include "testsupport/SilentAudioDevice.h"
 #include "testsupport/Snapshots.h"
 #include "ui/style/StudioColours.h"
 
@@ -207,6 +209,49 @@ TEST (TracksViewComponent, ThresholdChangeRefreshesTheFirstTracksHits)
     editor.page.hitDetectionThresholdChanged (-30.0f);
     EXPECT_EQ (editor.waveform (0).getCalculatedHits().size(), hitPositions.size());
     EXPECT_TRUE (editor.waveform (1).getCalculatedHits().empty());
+}
+
+TEST (TracksViewComponent, SpaceInTheChartPreviewsOnTheDeviceAndTheMetersFollowThePlayingTrack)
+{
+    EditorPage editor (2, true); // drum-like hits, long enough for the meters' timer to see
+    const auto player = std::make_shared<FatSamplesPlayer>();
+    editor.importer->addListener (player.get());
+    editor.importer->updateFatSamples(); // the player joined after the sound was made
+    soundtest::deliverPostedMessages();
+    editor.page.setPlayer (player);
+
+    juce::AudioDeviceManager device;
+    kalvor::testsupport::installSilentAudioDevice (device);
+    auto setup = device.getAudioDeviceSetup();
+    setup.outputDeviceName = kalvor::testsupport::silentDeviceName;
+    setup.useDefaultOutputChannels = false;
+    setup.outputChannels.setRange (0, 2, true);
+    setup.sampleRate = sampleRate;
+    setup.bufferSize = 256;
+    ASSERT_EQ (device.setAudioDeviceSetup (setup, true), "");
+    device.addAudioCallback (&player->sourcePlayer);
+
+    // No track is selected: Space in the chart selects the first one and previews there.
+    editor.page.hitSelected (12000);
+    editor.page.previewRequested();
+    EXPECT_EQ (editor.page.getSelectedTrack(), 0);
+    EXPECT_TRUE (editor.page.getTrackView (0)->isSelected());
+
+    auto& playingMeter = editor.page.getTrackView (0)->getLevelMeter();
+    auto& otherMeter = editor.page.getTrackView (1)->getLevelMeter();
+    EXPECT_TRUE (pumpMessagesUntil ([&playingMeter]
+                                    { return playingMeter.getLevel() > 0.5f; }))
+        << "the loudest hit on track 1";
+    EXPECT_EQ (otherMeter.getLevel(), 0.0f);
+
+    // The hit ends, and so does its level.
+    EXPECT_TRUE (pumpMessagesUntil ([&playingMeter]
+                                    { return playingMeter.getLevel() == 0.0f; }));
+
+    device.removeAudioCallback (&player->sourcePlayer);
+    device.closeAudioDevice();
+    editor.page.setPlayer (nullptr);
+    editor.importer->listeners.remove (player.get());
 }
 
 TEST (TracksViewComponent, PictureOfThePageWithTwoTracksCutsAndTheChart)

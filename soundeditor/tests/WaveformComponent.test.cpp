@@ -1,5 +1,6 @@
 #include "SoundEditorTestSupport.h"
 
+#include "sound/FatSamplesPlayer.h"
 #include "testsupport/ComponentQueries.h"
 
 #include <gtest/gtest.h>
@@ -282,25 +283,39 @@ TEST (WaveformComponent, RefreshedHitLinesFadeOutAndDisappear)
 TEST (WaveformComponent, SpacePreviewsTheSelectedChopsInOrder)
 {
     EditorPage editor;
+    const auto player = std::make_shared<FatSamplesPlayer>(); // on no device: its choices stay queued
+    editor.importer->addListener (player.get());
+    editor.page.setPlayer (player);
     auto& waveform = editor.waveform (1);
     const juce::KeyPress space (juce::KeyPress::spaceKey);
 
     EXPECT_TRUE (waveform.keyPressed (space)) << "nothing selected: nothing plays";
     EXPECT_EQ (MarkerComponent::getPlayingMarker(), nullptr);
+    EXPECT_EQ (player->state.playingId.load(), 0);
 
     leftClick (waveform, xOfSample (waveform, 37000));
     const auto& selection = waveform.getSelection();
     ASSERT_EQ (selection.size(), 2u);
 
-    std::vector<int> played;
+    std::vector<int> highlighted, played;
     for (int press = 0; press < 3; ++press)
     {
         EXPECT_TRUE (waveform.keyPressed (space));
         auto* playing = MarkerComponent::getPlayingMarker();
         ASSERT_NE (playing, nullptr);
         EXPECT_EQ (playing->getParentComponent(), &waveform) << "only the focused view previews";
-        played.push_back (playing->chop->start);
+        highlighted.push_back (playing->chop->start);
+
+        // This track's layer of the chop's hit, at 0 dB.
+        EXPECT_NE (player->state.playingId.load(), 0);
+        EXPECT_EQ (player->state.playingLayer.load(), 1);
+        EXPECT_EQ (player->state.pendingGain, 1.0f);
+        played.push_back (player->state.pendingFatSample);
     }
 
-    EXPECT_EQ (played, (std::vector<int> { selection[0].position, selection[1].position, selection[0].position }));
+    EXPECT_EQ (highlighted, (std::vector<int> { selection[0].position, selection[1].position, selection[0].position }));
+    EXPECT_EQ (played, (std::vector<int> { selection[0].chopIndex, selection[1].chopIndex, selection[0].chopIndex }));
+
+    editor.page.setPlayer (nullptr);
+    editor.importer->listeners.remove (player.get());
 }
