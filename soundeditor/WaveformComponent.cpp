@@ -163,14 +163,7 @@ void WaveformComponent::centreOnSample (int position)
     if (sampleRate <= 0.0)
         return;
 
-    const auto centred = position / sampleRate - visibleLength * 0.5;
-
-    if (centred < 0.0)
-        visibleStart = 0.0;
-    else if (centred + visibleLength > totalLength)
-        visibleStart = totalLength - visibleLength;
-    else
-        visibleStart = centred;
+    setVisibleStart (position / sampleRate - visibleLength * 0.5);
 }
 
 void WaveformComponent::zoomHorizontally (bool zoomIn)

@@ -51,41 +51,13 @@ namespace
 
         ~PanelOnSound() { importer->listeners.remove (&recorder); }
 
-        int takeRecalculations()
-        {
-            soundtest::deliverPostedMessages();
-            const auto count = std::count_if (recorder.events.begin(), recorder.events.end(), [] (const std::string& event)
-                                              { return event.rfind ("stats", 0) == 0; });
-            recorder.events.clear();
-            return static_cast<int> (count);
-        }
+        int takeRecalculations() { return editortest::takeRecalculations (recorder); }
 
         kalvor::testsupport::TestFolder folder;
         soundtest::RecordingListener recorder;
         std::shared_ptr<DrumImporter> importer = std::make_shared<DrumImporter> (true);
         InfoComponent panel;
     };
-
-    /** A mouse event of a press that started at downX and is now at x. */
-    juce::MouseEvent dragEvent (juce::Component& component, float downX, float x, juce::ModifierKeys mods, bool dragged)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                                 { x, 12.0f },
-                                 mods,
-                                 juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation,
-                                 juce::MouseInputSource::defaultRotation,
-                                 juce::MouseInputSource::defaultTiltX,
-                                 juce::MouseInputSource::defaultTiltY,
-                                 &component,
-                                 &component,
-                                 now,
-                                 { downX, 12.0f },
-                                 now,
-                                 1,
-                                 dragged);
-    }
 
     struct ThresholdListener : InfoComponent::Listener
     {
@@ -209,11 +181,12 @@ TEST (InfoComponent, GroupingAndRmsWindowChangeOnlyWhenTheyChange)
     auto& window = sliderOf (sound.panel, "RMS Window-ms");
     window.setBounds (0, 0, 200, 24);
     const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
-    window.mouseDown (dragEvent (window, 20.0f, 20.0f, left, false));
-    window.mouseDrag (dragEvent (window, 20.0f, 120.0f, left, true));
+    const juce::Point<float> press { 20.0f, 12.0f }, moved { 120.0f, 12.0f };
+    window.mouseDown (kalvor::testsupport::mouseEventAt (window, press, left));
+    window.mouseDrag (kalvor::testsupport::mouseDragEventAt (window, press, moved, left));
     soundtest::deliverPostedMessages();
     EXPECT_EQ (sound.importer->rmsWindowMs, 50) << "nothing while dragging";
-    window.mouseUp (dragEvent (window, 20.0f, 120.0f, {}, true));
+    window.mouseUp (kalvor::testsupport::mouseDragEventAt (window, press, moved, {}));
     soundtest::deliverPostedMessages();
     EXPECT_EQ (sound.importer->rmsWindowMs, static_cast<int> (window.getValue()));
     EXPECT_NE (sound.importer->rmsWindowMs, 50);

@@ -36,6 +36,17 @@ namespace editortest
             }
     }
 
+    /** How many recalculations (statistics postings) the recorder heard since the last
+        call, after delivering what is posted. */
+    inline int takeRecalculations (soundtest::RecordingListener& recorder)
+    {
+        soundtest::deliverPostedMessages();
+        const auto count = std::count_if (recorder.events.begin(), recorder.events.end(), [] (const std::string& event)
+                                          { return event.rfind ("stats", 0) == 0; });
+        recorder.events.clear();
+        return static_cast<int> (count);
+    }
+
     /** A page 1200 x 900 showing an editor importer with `numTracks` long-WAV tracks of the
         hits (track k 3 dB quieter than track k - 1; the second track in stereo), cut at
         initialCuts, every posting of the set-up delivered. `recorder` hears the importer
@@ -91,14 +102,7 @@ namespace editortest
         WaveformComponent& waveform (int track) { return page.getTrackView (track)->getWaveform(); }
 
         /** How many recalculations the importer posted since the last call. */
-        int takeRecalculations()
-        {
-            soundtest::deliverPostedMessages();
-            const auto count = std::count_if (recorder.events.begin(), recorder.events.end(), [] (const std::string& event)
-                                              { return event.rfind ("stats", 0) == 0; });
-            recorder.events.clear();
-            return static_cast<int> (count);
-        }
+        int takeRecalculations() { return editortest::takeRecalculations (recorder); }
 
         kalvor::testsupport::TestFolder folder;
         soundtest::RecordingListener recorder;
