@@ -26,6 +26,20 @@ MainComponent::MainComponent()
     menuBar.setModel (this);
     addAndMakeVisible (menuBar);
 
+    // Previews play on the device the settings opened, as long as the screen lives.
+    if (auto& device = Settings::getInstance().audioDevice; device != nullptr)
+    {
+        previewDevice = &device->deviceManager;
+        previewDevice->addAudioCallback (&previewPlayer->sourcePlayer);
+    }
+
+    importer->addListener (previewPlayer.get());
+
+    soundEditor.setListener (this);
+    soundEditor.setImporter (importer);
+    soundEditor.setPlayer (previewPlayer);
+    addAndMakeVisible (soundEditor);
+
     setSize (1600, 1024);
 }
 
@@ -37,6 +51,11 @@ MainComponent::~MainComponent()
     delete audioSettingsWindow.getComponent();
 
     menuBar.setModel (nullptr);
+
+    importer->listeners.remove (previewPlayer.get());
+
+    if (previewDevice != nullptr)
+        previewDevice->removeAudioCallback (&previewPlayer->sourcePlayer);
 
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -76,7 +95,11 @@ void MainComponent::confirmClose (std::function<void()> onClose, std::function<v
 
 void MainComponent::returnToKitClicked()
 {
-    // No sound editor is shown on this screen yet, so there is nothing to leave.
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // No sound is loaded in the background and no kit view exists yet: leaving the
+    // editor leaves the screen empty below its menu.
+    soundEditor.setVisible (false);
 }
 
 juce::StringArray MainComponent::getMenuBarNames()
@@ -119,7 +142,9 @@ void MainComponent::paint (juce::Graphics& g)
 
 void MainComponent::resized()
 {
-    menuBar.setBounds (getLocalBounds().removeFromTop (juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight()));
+    auto area = getLocalBounds();
+    menuBar.setBounds (area.removeFromTop (juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight()));
+    soundEditor.setBounds (area);
 }
 
 void MainComponent::openAudioSettings()

@@ -2,6 +2,9 @@
 
 #include "app/ScopedMessageBox.h"
 #include "app/TaskRunner.h"
+#include "sound/DrumImporter.h"
+#include "sound/FatSamplesPlayer.h"
+#include "soundeditor/TracksViewComponent.h"
 #include "ui/style/MyLookAndFeel.h"
 
 #include <functional>
@@ -12,17 +15,18 @@
     the background jobs of its workflows and decides whether the studio may close.
 
     This is the main screen as far as the foundation needs it: its size, its deferred
-    initialisation, the close question, the File menu's "Audio" command and the editor's
-    way back to the kit. The kit, sound and capture views and their workflows join it
-    later. Message thread only.
+    initialisation, the close question, the File menu's "Audio" command, and the sound
+    editor page over an empty sound of its own, with the editor's way back to the kit.
+    The kit and capture views and the sound workflows join it later. Message thread only.
 */
 class MainComponent : public juce::Component,
                       public juce::MenuBarModel,
+                      public TracksViewComponent::Listener,
                       public std::enable_shared_from_this<MainComponent>
 {
 public:
-    /** Sets the main screen's size to 1600 x 1024 and makes its style the application's
-        default look-and-feel. */
+    /** Sets the main screen's size to 1600 x 1024, makes its style the application's
+        default look-and-feel and plays its previews on the settings' audio device. */
     MainComponent();
 
     /** Cancels and joins every background job before anything else goes. */
@@ -37,8 +41,20 @@ public:
         empty. */
     void confirmClose (std::function<void()> onClose, std::function<void()> onStay);
 
-    /** The sound editor's request to go back to the kit view. */
-    void returnToKitClicked();
+    /** The sound editor's request to go back to the kit view: the editor page is left. */
+    void returnToKitClicked() override;
+
+    /** The sound editor page. */
+    TracksViewComponent& getSoundEditor() noexcept { return soundEditor; }
+
+    /** True while the sound editor page is the screen's content. */
+    bool isShowingSoundEditor() const noexcept { return soundEditor.isVisible(); }
+
+    /** The sound the editor page shows. */
+    const std::shared_ptr<DrumImporter>& getImporter() const noexcept { return importer; }
+
+    /** The preview player of the sound editor. */
+    const std::shared_ptr<FatSamplesPlayer>& getPreviewPlayer() const noexcept { return previewPlayer; }
 
     /** The runner of the main screen's background jobs. */
     TaskRunner& getTaskRunner() noexcept { return taskRunner; }
@@ -68,6 +84,10 @@ private:
     juce::MenuBarComponent menuBar;
     juce::Component::SafePointer<juce::DialogWindow> audioSettingsWindow;
     TaskRunner taskRunner;
+    std::shared_ptr<DrumImporter> importer = std::make_shared<DrumImporter> (true);
+    std::shared_ptr<FatSamplesPlayer> previewPlayer = std::make_shared<FatSamplesPlayer>();
+    juce::AudioDeviceManager* previewDevice = nullptr;
+    TracksViewComponent soundEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

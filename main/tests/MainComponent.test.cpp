@@ -149,3 +149,22 @@ TEST_F (MainScreen, FileMenuListsTheCommandsWithOnlyAudioAvailable)
     mainScreen->returnToKitClicked(); // nothing to leave; must not disturb anything
     EXPECT_EQ (mainScreen->getAudioSettingsWindow(), nullptr);
 }
+
+TEST_F (MainScreen, ShowsTheSoundEditorPageWhichLeadsBackToTheKit)
+{
+    auto& editor = mainScreen->getSoundEditor();
+    EXPECT_TRUE (mainScreen->isShowingSoundEditor());
+    EXPECT_EQ (editor.getImporter(), mainScreen->getImporter());
+    EXPECT_TRUE (mainScreen->getImporter()->notificationsEnabled);
+    EXPECT_EQ (editor.getPlayer(), mainScreen->getPreviewPlayer());
+    EXPECT_TRUE (mainScreen->getImporter()->listeners.contains (mainScreen->getPreviewPlayer().get())) << "new samples reach the previews";
+    EXPECT_EQ (editor.getWidth(), mainScreen->getWidth());
+    EXPECT_EQ (editor.getBottom(), mainScreen->getHeight());
+    EXPECT_GT (editor.getY(), 0) << "below the menu bar";
+
+    // A sound opened from a kit offers the way back, which reaches the main screen.
+    editor.showReturnToKit (true, "Drums");
+    editor.getKitBackButton().triggerClick();
+    EXPECT_TRUE (pumpMessagesUntil ([this]
+                                    { return ! mainScreen->isShowingSoundEditor(); }));
+}
