@@ -7,7 +7,7 @@ using namespace kalvor::testsupport;
 
 namespace
 {
-    /** Notes when the first and the sixteenth block arrive, and whether any input was not silent. */
+    /** Notes when the sixteenth block arrives, and whether any input was not silent. */
     struct BlockClock final : juce::AudioIODeviceCallback
     {
         void audioDeviceIOCallbackWithContext (const float* const* inputs, int numInputs, float* const*, int, int samples, const juce::AudioIODeviceCallbackContext&) override
@@ -17,10 +17,7 @@ namespace
                     heardSomething = heardSomething || inputs[channel][i] != 0.0f;
 
             const auto now = juce::Time::getMillisecondCounterHiRes();
-            const auto count = ++blocks;
-            if (count == 1)
-                first = now;
-            if (count == 16)
+            if (++blocks == 16)
             {
                 sixteenth = now;
                 done.signal();
@@ -31,7 +28,7 @@ namespace
         void audioDeviceStopped() override {}
 
         std::atomic<int> blocks { 0 };
-        std::atomic<double> first { 0.0 }, sixteenth { 0.0 };
+        std::atomic<double> sixteenth { 0.0 };
         std::atomic<bool> heardSomething { false };
         juce::WaitableEvent done;
     };
@@ -50,6 +47,7 @@ TEST (SilentAudioDevice, OpensByNameAndCallsBackNoFasterThanRealTime)
     setup.outputChannels.setRange (0, 2, true);
     setup.sampleRate = 48000.0;
     setup.bufferSize = 512;
+    const auto opened = juce::Time::getMillisecondCounterHiRes();
     ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
     EXPECT_EQ (manager.getCurrentDeviceTypeObject()->getTypeName(), silentDeviceTypeName);
 
@@ -58,9 +56,12 @@ TEST (SilentAudioDevice, OpensByNameAndCallsBackNoFasterThanRealTime)
     ASSERT_TRUE (clock.done.wait (5000));
     manager.removeAudioCallback (&clock);
 
-    // Fifteen blocks of 512 samples at 48 kHz lie between the first and the sixteenth
-    // block: a paced device cannot deliver them sooner. Only the lower bound is checked.
+    // The device starts when it is opened; a paced device cannot have delivered sixteen
+    // blocks of 512 samples at 48 kHz before fifteen block durations have passed since,
+    // however late the callbacks came (one that comes late may be followed by others that
+    // catch up, so the time between two received blocks proves nothing). Only the lower
+    // bound is checked.
     const auto blockMilliseconds = 512.0 * 1000.0 / 48000.0;
-    EXPECT_GE (clock.sixteenth - clock.first, 15.0 * blockMilliseconds - 1.0);
+    EXPECT_GE (clock.sixteenth - opened, 15.0 * blockMilliseconds - 1.0);
     EXPECT_FALSE (clock.heardSomething.load());
 }
