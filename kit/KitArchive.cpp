@@ -1,5 +1,6 @@
 #include "kit/KitArchive.h"
 
+#include "app/ZipEntryTime.h"
 #include "app/platform/PlatformFiles.h"
 #include "kit/KitArchiveInputStream.h"
 #include "kit/KitFileUtilities.h"
@@ -135,7 +136,7 @@ namespace kalvor::studio
             builder.addEntry (new kit_archive_detail::ProgressInputStream (file, size, stamp, onBytesRead),
                               compressionLevel,
                               name,
-                              file.getLastModificationTime());
+                              zipEntryTime (file.getLastModificationTime()));
         }
 
         report (0.0);

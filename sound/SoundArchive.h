@@ -4,9 +4,9 @@
 
 /** Packs every file under `folder` (hidden ones too) into the ZIP archive `archive`,
     each entry named by its path relative to the folder with "/" separators, deflated at
-    level 9 and stamped with the file's modification time, in the order of their names.
-    The entries are compressed on several cores at once. `progress` (may be null) moves
-    from 0 to 1 as entries are written; it is written on the calling thread only.
+    level 9 by JUCE's ZIP builder and stamped with the file's modification time, in the
+    order of their names. `progress` (may be null) moves from 0 to 1 as entries are
+    written; it is written on the calling thread only.
 
     The archive is written into a temporary file beside it and moved over it only once it
     is complete and stored, so an existing archive is replaced only by a whole new one.

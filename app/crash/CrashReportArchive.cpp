@@ -1,6 +1,7 @@
 // The report archive of one session folder: its metadata, a short explanation and, when
 // the crash helper caught the crash, the core dump and the crash description.
 
+#include "app/ZipEntryTime.h"
 #include "app/crash/CrashSessionFiles.h"
 
 namespace kalvor::studio::crash
@@ -14,18 +15,6 @@ namespace kalvor::studio::crash
         const char* const readmeWithNative = "The native crash report is included. Build details identify the executable and matching private symbols.\n\n";
         const char* const readmeWithoutNative = "Studio did not finish its previous session normally. No native crash report was available when this ZIP was created. A forced quit, power loss, or an early crash can cause this; this alone does not prove that Studio crashed.\n\n";
         const char* const readmePrivacy = "Project and audio files are not added to this archive. Native reports can contain file paths, and Windows dumps can contain fragments of process memory. Nothing is uploaded automatically.\n";
-
-        /** The time to hand juce::ZipFile::Builder for an entry that should carry the given
-            time. The builder stores the seconds in the ZIP's two-second field without
-            halving them, so entries would come out up to a minute late (and past
-            hh:59:32 in an hour that does not exist). Handing it the same minute with half
-            the seconds stores the given time as a ZIP holds it, rounded down to an even
-            second; readers, JUCE's own included, then show the right time. */
-        juce::Time zipEntryTime (juce::Time time)
-        {
-            const auto seconds = time.getSeconds();
-            return time - juce::RelativeTime::seconds (seconds - seconds / 2);
-        }
 
         juce::InputStream* textStream (const juce::String& text)
         {

@@ -131,11 +131,21 @@ TEST (SoundExport, AnArchiveHoldsTheLayerFilesAndThePreset)
 {
     TestFolder folder;
     const auto importer = snare (folder, "Snare 1.5");
+    const auto before = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2.0);
     const auto result = exportSound (*importer, true);
+    const auto after = juce::Time::getCurrentTime();
 
     EXPECT_EQ (result.exported, 3);
     const auto archive = folder / "project/Snare 1.5.sound-zip";
     ASSERT_TRUE (std::filesystem::exists (archive)) << "the \".5\" is kept, not taken for an extension";
+
+    // Entries carry the time their files were written (ZIP keeps even seconds).
+    juce::ZipFile zip (juce::File (juce::String (archive.string())));
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto time = zip.getEntry (i)->fileTime;
+        EXPECT_TRUE (time >= before && time <= after) << zip.getEntry (i)->filename << ": " << time.toISO8601 (true);
+    }
     EXPECT_EQ (entriesOf (archive), (std::set<std::string> { "Snare 1.5.preset.json", "render/track-1-Kick In.wav", "render/track-2-Track.wav" }));
     EXPECT_EQ (entryText (archive, "Snare 1.5.preset.json"), expectedPreset);
     EXPECT_TRUE (temporaryExportFolders().empty());
