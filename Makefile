@@ -18,8 +18,11 @@ all: build
 deps:
 	@tools/install-deps.sh
 
+# Configured once; afterwards the build re-runs CMake by itself when a CMakeLists.txt
+# changes. (Configuring again on every build would make JUCE regenerate the embedded
+# resources and relink everything that uses them.)
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
+	@test -f $(BUILD_DIR)/build.ninja || cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
