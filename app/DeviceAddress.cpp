@@ -1,5 +1,7 @@
 #include "app/DeviceAddress.h"
 
+#include "app/TextTrimming.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -22,16 +24,6 @@ namespace kalvor::studio
         bool isHexDigit (char c)
         {
             return isAsciiDigit (c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        }
-
-        std::string trimmed (const std::string& text)
-        {
-            constexpr const char* blanks = " \t\r\n";
-            const auto first = text.find_first_not_of (blanks);
-            if (first == std::string::npos)
-                return {};
-
-            return text.substr (first, text.find_last_not_of (blanks) - first + 1);
         }
 
         std::string lowerCase (std::string text)
@@ -93,7 +85,7 @@ namespace kalvor::studio
 
     std::string normaliseDeviceAddress (const std::string& typed)
     {
-        auto text = trimmed (typed);
+        auto text = trimmedText (typed);
         if (text.empty())
             throwDeviceAddressError ("The kalvor address is empty.");
 

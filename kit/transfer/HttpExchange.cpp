@@ -1,5 +1,7 @@
 #include "kit/transfer/HttpExchange.h"
 
+#include "app/TextTrimming.h"
+
 #include <curl/curl.h>
 
 #include <chrono>
@@ -41,16 +43,6 @@ namespace kalvor::studio
             curl_off_t lastDownloaded = 0;
             Clock::time_point lastActivity = Clock::now();
         };
-
-        std::string trimmed (const std::string& text)
-        {
-            constexpr const char* blanks = " \t\r\n";
-            const auto first = text.find_first_not_of (blanks);
-            if (first == std::string::npos)
-                return {};
-
-            return text.substr (first, text.find_last_not_of (blanks) - first + 1);
-        }
 
         /** The job's cancel check as asked from inside libcurl's callbacks, where no
         exception may pass: a check that throws counts as a cancellation. */
@@ -101,7 +93,7 @@ namespace kalvor::studio
             }
 
             if (const auto colon = line.find (':'); colon != std::string::npos && colon > 0)
-                exchange.response.headers.emplace (trimmed (line.substr (0, colon)), trimmed (line.substr (colon + 1)));
+                exchange.response.headers.emplace (trimmedText (line.substr (0, colon)), trimmedText (line.substr (colon + 1)));
 
             return bytes;
         }

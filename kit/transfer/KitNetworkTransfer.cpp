@@ -1,5 +1,7 @@
 #include "kit/transfer/KitNetworkTransfer.h"
 
+#include "app/TextTrimming.h"
+
 #include "app/DeviceAddress.h"
 #include "app/Logging.h"
 
@@ -20,16 +22,6 @@ namespace kalvor::studio
         std::vector<char> bytesOf (const std::string& text)
         {
             return { text.begin(), text.end() };
-        }
-
-        std::string trimmedBlanks (const std::string& text)
-        {
-            constexpr const char* blanks = " \t\r\n\f\v";
-            const auto first = text.find_first_not_of (blanks);
-            if (first == std::string::npos)
-                return {};
-
-            return text.substr (first, text.find_last_not_of (blanks) - first + 1);
         }
 
         bool equalsIgnoringCase (const std::string& a, const std::string& b)
@@ -82,7 +74,7 @@ namespace kalvor::studio
         /** The session pair of one Set-Cookie value, or empty when it is not a usable session. */
         std::string sessionPairOf (const std::string& headerValue)
         {
-            const auto pair = trimmedBlanks (headerValue.substr (0, headerValue.find (';')));
+            const auto pair = trimmedText (headerValue.substr (0, headerValue.find (';')), " \t\r\n\f\v");
             const auto prefixLength = std::char_traits<char>::length (sessionCookiePrefix);
 
             if (pair.size() <= prefixLength || pair.compare (0, prefixLength, sessionCookiePrefix) != 0)
