@@ -137,13 +137,4 @@ namespace kalvor::testsupport
         return condition();
     }
 
-    bool pressKeyInWindow (unsigned long windowId, const std::string& key)
-    {
-        // Without a window manager nobody gives a new window the input focus, and a key
-        // only reaches the component that has it: focus the window first, as a click on
-        // it would, then type the key.
-        const auto window = juce::String ((juce::uint64) windowId);
-        runXdotool ({ "windowfocus", window });
-        return runXdotool ({ "key", "--window", window, juce::String (key) }).has_value();
-    }
 } // namespace kalvor::testsupport

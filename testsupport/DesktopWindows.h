@@ -52,7 +52,4 @@ namespace kalvor::testsupport
         at each try. */
     bool closeWindowsUntil (const std::string& title, int processId, const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds (20));
 
-    /** Sends a key press to a window as the keyboard would, the key named as xdotool names
-        it ("Escape", "Return", "l"). Returns false when xdotool cannot be run. */
-    bool pressKeyInWindow (unsigned long windowId, const std::string& key);
 } // namespace kalvor::testsupport

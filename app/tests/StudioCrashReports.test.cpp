@@ -77,9 +77,9 @@ namespace
             EXPECT_TRUE (exitedWith (studio.waitForExit(), 0)) << output();
         }
 
-        /** Waits for that run's report box and answers it with "Later" (its shortcut key "l"),
-            repeated until the box has gone, since a window that has just appeared may still
-            be setting itself up. */
+        /** Waits for that run's report box and closes it with its window's close button,
+            which answers it as "Later" does. (A typed shortcut key needs the keyboard
+            focus, which nothing hands a new window on a display without a window manager.) */
         void answerReportBoxLater (SpawnedProcess& studio)
         {
             ASSERT_NE (waitForWindowTitled (reportBoxTitle, studio.processId()), 0u) << output();
@@ -87,15 +87,7 @@ namespace
             const auto boxGone = [&]
             { return findWindowsTitled (reportBoxTitle, studio.processId()).empty(); };
 
-            for (int attempt = 0; attempt < 10 && ! boxGone(); ++attempt)
-            {
-                for (auto box : findWindowsTitled (reportBoxTitle, studio.processId()))
-                    pressKeyInWindow (box, "l");
-
-                waitForCondition (boxGone, std::chrono::milliseconds (1000));
-            }
-
-            ASSERT_TRUE (boxGone()) << output();
+            ASSERT_TRUE (closeWindowsUntil (reportBoxTitle, studio.processId(), boxGone)) << output();
         }
     };
 
