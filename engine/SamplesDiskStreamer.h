@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sound/StreamedSampleRegistry.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -16,7 +18,7 @@
     This holds the registry, the request queue positions and the span count only; the
     streaming cache and its worker thread are not part of it.
 */
-class SamplesDiskStreamer
+class SamplesDiskStreamer : public StreamedSampleRegistry
 {
 public:
     SamplesDiskStreamer();
@@ -29,7 +31,7 @@ public:
         no longer registered are ignored; an empty list does nothing. Also empties the
         request queue. Throws std::runtime_error, changing nothing, while an audio span
         is active. */
-    void unregisterSamples (const std::vector<std::uint64_t>& handles);
+    void unregisterSamples (const std::vector<std::uint64_t>& handles) override;
 
     /** True while the handle names a registered sample. */
     bool isRegistered (std::uint64_t handle) const;

@@ -1,6 +1,6 @@
 #include "kit/AssetReferences.h"
 
-#include "kit/AudioFilesLayout.h"
+#include "app/AudioFilesLayout.h"
 
 #include <span>
 #include <stdexcept>

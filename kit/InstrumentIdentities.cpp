@@ -2,7 +2,7 @@
 
 #include "kit/KitDocument.h"
 #include "kit/KitDocumentDetail.h"
-#include "kit/StoredPaths.h"
+#include "app/StoredPaths.h"
 
 #include <algorithm>
 #include <fstream>

@@ -25,7 +25,7 @@ namespace kalvor::studio
     /** The path as UTF-8 text in its generic form, as kit code writes paths into JSON files
         and messages. Only the platform's own separator becomes "/": on Linux a backslash is
         an ordinary file-name character and stays. (Backslashes of Windows paths stored in
-        documents are converted where the documents are read, see kit/StoredPaths.h.) */
+        documents are converted where the documents are read, see app/StoredPaths.h.) */
     std::string genericUtf8 (const std::filesystem::path& path);
 
     /** The relative path from the folder `base` to `path`, computed on the texts alone:

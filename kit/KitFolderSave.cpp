@@ -2,7 +2,7 @@
 
 #include "app/platform/PlatformFiles.h"
 #include "kit/AssetReferences.h"
-#include "kit/AudioFilesLayout.h"
+#include "app/AudioFilesLayout.h"
 #include "kit/KitDocument.h"
 #include "kit/KitDrafts.h"
 #include "kit/KitFileUtilities.h"

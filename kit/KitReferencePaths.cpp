@@ -1,7 +1,7 @@
 #include "kit/KitReferencePaths.h"
 
 #include "kit/KitFileUtilities.h"
-#include "kit/StoredPaths.h"
+#include "app/StoredPaths.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "kit/KitFileUtilities.h"
 #include "kit/ProjectShare.h"
-#include "kit/StoredPaths.h"
+#include "app/StoredPaths.h"
 
 #include <fstream>
 #include <iterator>

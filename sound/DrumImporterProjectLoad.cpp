@@ -4,8 +4,8 @@
 
 #include "app/JsonFiles.h"
 #include "app/JsonValidation.h"
-#include "kit/AudioFilesLayout.h"
-#include "kit/StoredPaths.h"
+#include "app/AudioFilesLayout.h"
+#include "app/StoredPaths.h"
 #include "sound/SoundExportTypes.h"
 #include "sound/SoundFileNames.h"
 

@@ -3,7 +3,7 @@
 #include "app/Logging.h"
 
 StreamedSampleRegistrationRollback::StreamedSampleRegistrationRollback (const bool& committedFlag,
-                                                                        SamplesDiskStreamer* const& attachedStreamer,
+                                                                        StreamedSampleRegistry* const& attachedStreamer,
                                                                         const std::vector<std::uint64_t>& registeredHandles) noexcept
     : committed (committedFlag),
       streamer (attachedStreamer),

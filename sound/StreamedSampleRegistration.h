@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SamplesDiskStreamer.h"
+#include "sound/StreamedSampleRegistry.h"
 
 #include <cstdint>
 #include <vector>
@@ -14,7 +14,7 @@ class StreamedSampleRegistrationRollback
 {
 public:
     StreamedSampleRegistrationRollback (const bool& committed,
-                                        SamplesDiskStreamer* const& streamer,
+                                        StreamedSampleRegistry* const& streamer,
                                         const std::vector<std::uint64_t>& handles) noexcept;
     ~StreamedSampleRegistrationRollback();
 
@@ -23,14 +23,14 @@ public:
 
 private:
     const bool& committed;
-    SamplesDiskStreamer* const& streamer;
+    StreamedSampleRegistry* const& streamer;
     const std::vector<std::uint64_t>& handles;
 };
 
 /** The guard of a registration, made where the registration starts:
     `const auto rollback = rollbackStreamedSampleRegistration (committed, streamer, handles);` */
 inline StreamedSampleRegistrationRollback rollbackStreamedSampleRegistration (const bool& committed,
-                                                                              SamplesDiskStreamer* const& streamer,
+                                                                              StreamedSampleRegistry* const& streamer,
                                                                               const std::vector<std::uint64_t>& handles) noexcept
 {
     return { committed, streamer, handles };

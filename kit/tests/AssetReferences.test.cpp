@@ -1,5 +1,5 @@
 #include "kit/AssetReferences.h"
-#include "kit/AudioFilesLayout.h"
+#include "app/AudioFilesLayout.h"
 
 #include "kit/tests/KitTestHelpers.h"
 

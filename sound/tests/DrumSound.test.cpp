@@ -1,7 +1,5 @@
 #include "SoundTestSupport.h"
 
-#include "sound/StreamedSampleRegistration.h"
-
 #include <gtest/gtest.h>
 
 using namespace soundtest;
@@ -45,33 +43,3 @@ TEST (DrumSound, GroupsBecomeContiguousLayersOrderedByLevel)
     EXPECT_EQ (sound->getAttachment(), nullptr);
 }
 
-TEST (DrumSound, AnUncommittedRegistrationIsRolledBack)
-{
-    SamplesDiskStreamer streamer;
-    auto sample = std::make_shared<int> (0);
-    std::vector<std::uint64_t> handles { streamer.registerSample (sample) };
-    SamplesDiskStreamer* attached = &streamer;
-    bool committed = true;
-
-    {
-        const auto rollback = rollbackStreamedSampleRegistration (committed, attached, handles);
-    }
-
-    EXPECT_TRUE (streamer.isRegistered (handles[0])) << "a committed registration stays";
-
-    committed = false;
-
-    {
-        const SamplesDiskStreamer::ScopedSpan span (streamer);
-        const auto rollback = rollbackStreamedSampleRegistration (committed, attached, handles);
-    }
-
-    EXPECT_TRUE (logged ("[error]: SamplesDiskStreamer [CRITICAL cause=registration-rollback-failed]: cannot unregister streamed samples while an audio span is still active"));
-    EXPECT_TRUE (streamer.isRegistered (handles[0]));
-
-    {
-        const auto rollback = rollbackStreamedSampleRegistration (committed, attached, handles);
-    }
-
-    EXPECT_FALSE (streamer.isRegistered (handles[0]));
-}

@@ -1,4 +1,4 @@
-#include "kit/StoredPaths.h"
+#include "app/StoredPaths.h"
 
 #include <algorithm>
 #include <string>

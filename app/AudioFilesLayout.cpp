@@ -1,4 +1,4 @@
-#include "kit/AudioFilesLayout.h"
+#include "app/AudioFilesLayout.h"
 
 #include <stdexcept>
 
