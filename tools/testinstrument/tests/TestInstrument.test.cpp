@@ -1,68 +1,15 @@
 // The test instrument's own behaviours, which the engine's and the screens' tests rely on,
 // seen through the framework's VST3 hosting and a plain block loop.
 
-#include "testsupport/TestInstrument.h"
-#include "testsupport/MessageLoop.h"
-#include "testsupport/TestFolder.h"
+#include "tools/testinstrument/tests/InstrumentTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
     namespace ti = kalvor::testinstrument;
+    using namespace kalvor::testinstrument::tests;
     using namespace kalvor::testsupport;
-
-    constexpr double rate = 48000.0;
-
-    // Where each bus's first channel sits with every bus enabled.
-    constexpr int mainLeft = 0, mainRight = 1, kickChannel = 2, snareLeft = 3, snareRight = 4, unnamedChannel = 5, ambienceFirst = 6;
-
-    std::unique_ptr<juce::AudioPluginInstance> preparedInstrument (int blockSize = 512, bool enableAmbience = true)
-    {
-        auto plugin = createTestPlugin (testInstrumentBundle(), rate, blockSize);
-
-        if (enableAmbience)
-        {
-            auto layout = plugin->getBusesLayout();
-            layout.outputBuses.getReference (ti::ambienceBus) = juce::AudioChannelSet::quadraphonic();
-            EXPECT_TRUE (plugin->setBusesLayout (layout));
-        }
-
-        plugin->setNonRealtime (true);
-        plugin->prepareToPlay (rate, blockSize);
-        return plugin;
-    }
-
-    juce::MidiBuffer notes (std::initializer_list<std::tuple<int, int, int>> hits, int noteLength = 100)
-    {
-        juce::MidiBuffer midi;
-
-        for (const auto& [position, note, velocity] : hits)
-        {
-            midi.addEvent (juce::MidiMessage::noteOn (1, note, static_cast<juce::uint8> (velocity)), position);
-            midi.addEvent (juce::MidiMessage::noteOff (1, note), position + noteLength);
-        }
-
-        return midi;
-    }
-
-    /** The first sample from which a channel stays exactly 0 to its end. */
-    int silentFrom (const juce::AudioBuffer<float>& audio, int channel)
-    {
-        const auto* samples = audio.getReadPointer (channel);
-
-        for (int i = audio.getNumSamples(); i > 0; --i)
-            if (samples[i - 1] != 0.0f)
-                return i;
-
-        return 0;
-    }
-
-    float peakOf (const juce::AudioBuffer<float>& audio, int channel, int start = 0, int end = -1)
-    {
-        end = end < 0 ? audio.getNumSamples() : end;
-        return end > start ? audio.getMagnitude (channel, start, end - start) : 0.0f;
-    }
 } // namespace
 
 TEST (TestInstrument, DescribesItselfAndItsBuses)
