@@ -39,7 +39,7 @@ namespace kalvor::testinstrument
     }
 
     TestInstrumentProcessor::TestInstrumentProcessor (bool withEditor)
-        : AudioProcessor (instrumentBuses()),
+        : TestPluginProcessor (instrumentBuses()),
           editorAvailable (withEditor)
     {
         addParameter (latency = makeInt (latencyParameter));
@@ -65,11 +65,6 @@ namespace kalvor::testinstrument
     TestInstrumentProcessor::~TestInstrumentProcessor()
     {
         latency->removeListener (this);
-    }
-
-    const juce::String TestInstrumentProcessor::getName() const
-    {
-        return JucePlugin_Name;
     }
 
     bool TestInstrumentProcessor::producesMidi() const

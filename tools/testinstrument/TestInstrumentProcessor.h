@@ -1,8 +1,7 @@
 #pragma once
 
 #include "tools/testinstrument/TestInstrumentSound.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "tools/testinstrument/TestPluginProcessor.h"
 
 #include <atomic>
 #include <vector>
@@ -15,7 +14,7 @@ namespace kalvor::testinstrument
         Its MIDI input comes back unchanged on its MIDI output, with the note-ons it emits
         by itself added. Output is deterministic and independent of the block size.
     */
-    class TestInstrumentProcessor final : public juce::AudioProcessor,
+    class TestInstrumentProcessor final : public TestPluginProcessor,
                                           private juce::AudioProcessorParameter::Listener
     {
     public:
@@ -23,23 +22,11 @@ namespace kalvor::testinstrument
         explicit TestInstrumentProcessor (bool withEditor);
         ~TestInstrumentProcessor() override;
 
-        const juce::String getName() const override;
         bool acceptsMidi() const override { return true; }
         bool producesMidi() const override;
-        bool isMidiEffect() const override { return false; }
-        double getTailLengthSeconds() const override { return 0.0; }
-
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
         bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
         void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-        void releaseResources() override {}
         void reset() override;
         void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
