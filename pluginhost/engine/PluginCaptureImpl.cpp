@@ -262,8 +262,12 @@ namespace kalvor::pluginhost
             throwIfCancelled();
 
             const auto blockLength = std::min (sampleCount - blockStart, blockSize);
-            juce::AudioBuffer<float> block (processBuffer.getArrayOfWritePointers(), processChannels, blockLength);
-            block.clear();
+
+            // Only the last block is shorter; its memory stays the same.
+            if (blockLength != processBuffer.getNumSamples())
+                processBuffer.setSize (processChannels, blockLength, false, false, true);
+
+            processBuffer.clear();
 
             blockMidi.clear();
 
@@ -281,8 +285,8 @@ namespace kalvor::pluginhost
                 if (plugin.isSuspended())
                     throw std::runtime_error ("The plug-in suspended audio processing during capture");
 
-                plugin.processBlock (block, blockMidi);
-                copyCapturedBlock (block, blockStart, blockLength);
+                plugin.processBlock (processBuffer, blockMidi);
+                copyCapturedBlock (processBuffer, blockStart, blockLength);
             }
 
             renderedPosition += blockLength;
