@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& path)
+std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& path, JsonReadPause pause)
 {
     constexpr int attempts = 3;
     constexpr auto pauseAfterFailedParse = std::chrono::milliseconds (200);
@@ -28,7 +28,8 @@ std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& 
         if (! document->HasParseError())
             return document;
 
-        std::this_thread::sleep_for (pauseAfterFailedParse);
+        if (pause == JsonReadPause::betweenAttempts)
+            std::this_thread::sleep_for (pauseAfterFailedParse);
     }
 
     throw std::runtime_error (fmt::format ("error while parsing json file: {}", path.string()));
