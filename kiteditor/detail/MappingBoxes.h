@@ -1,0 +1,17 @@
+#pragma once
+
+// Internal to the articulation panel: the mapping boxes of its rows and group boxes.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <vector>
+
+namespace kiteditor::detail
+{
+    /** Fills an editable mapping box: "Unmapped" (ID 1), then each distinct non-empty
+        choice in order; it shows the mapping without reporting it. */
+    void fillMappingBox (juce::ComboBox& box, const std::vector<juce::String>& choices, const juce::String& mapping);
+
+    /** The mapping the box names after a change: empty for "Unmapped", otherwise its text
+        without surrounding white space, which the box then shows (without reporting it). */
+    juce::String takeMappingFromBox (juce::ComboBox& box);
+} // namespace kiteditor::detail
