@@ -103,6 +103,11 @@ TEST (ArticulationPanels, HeaderToolbarAndListFollowTheArticulations)
     EXPECT_EQ (fixture.viewport().getBounds(), juce::Rectangle<int> (0, 74, 420, 1000 - 74 - 32));
     EXPECT_EQ (fixture.row (0).getBounds(), juce::Rectangle<int> (16, 8, 388, 124));
 
+    // Buttons are 32 wide from the left while room lasts.
+    toolbar.setSize (100, 36);
+    EXPECT_EQ (fixture.button ("kit-selected-articulation-open").getBounds(), juce::Rectangle<int> (66, 2, 32, 32));
+    EXPECT_EQ (fixture.button ("kit-selected-articulation-remove").getWidth(), 0);
+
     // A group brings the link button; a narrow panel stacks the toolbar under the count.
     PanelFixture narrow (250, 800);
     narrow.show (rideGroupAndSnare());
@@ -284,11 +289,25 @@ TEST (ArticulationPanels, ToolbarNamesAndExplainsWhatItWouldDo)
     fixture.panel.setPreviewChannels (3, lines ({ "Snare Top", "Snare Bottom" }), 7);
     EXPECT_EQ (preview.getTooltip(), "Preview Snare through Snare Bottom. Choose the preview channel in the instrument pad's menu.");
 
+    fixture.panel.setArticulationName (3, "Snare Top");
+    EXPECT_EQ (preview.getName(), "Preview Snare Top");
+    EXPECT_EQ (fixture.row (3).getName(), "Snare Top");
+    EXPECT_EQ (fixture.find ("kit-articulation-mapping-3").getName(), "Mapping for Snare Top");
+
     fixture.panel.selectArticulation (4);
     EXPECT_FALSE (preview.isEnabled());
     EXPECT_FALSE (open.isEnabled());
     EXPECT_TRUE (remove.isEnabled());
     EXPECT_EQ (preview.getTooltip(), "This articulation has no sound assigned");
+
+    // A row without a sound says so, in the secondary colour.
+    auto& empty = fixture.row (4);
+    EXPECT_TRUE (dynamic_cast<juce::SettableTooltipClient&> (empty).getTooltip().startsWith ("\nDrag onto a sound"));
+    const auto texts = kalvor::testsupport::drawnTexts (empty);
+    const auto noSound = std::find_if (texts.begin(), texts.end(), [] (const auto& text)
+                                       { return text.text == "No sound assigned"; });
+    ASSERT_NE (noSound, texts.end());
+    EXPECT_EQ (noSound->colour, StudioColours::textDim);
 
     fixture.panel.selectGroup (1);
     EXPECT_EQ (fixture.panel.getSelectedGroup(), 0);
@@ -424,4 +443,52 @@ TEST (ArticulationPanels, TheNameLabelRenamesOnlyToAnotherName)
     fixture.panel.setInstrumentName ("Ride Cymbal");
     name.setText ("Ride Cymbal", juce::sendNotificationSync);
     EXPECT_TRUE (fixture.take().isEmpty());
+}
+
+TEST (ArticulationPanels, GroupHeadersSelectAndStartGroupDrags)
+{
+    PanelFixture fixture;
+    ArticulationPanel::ViewState expanded;
+    expanded.expandedGroups.add ("mapping:ride");
+    fixture.show (rideGroupAndSnare(), -1, expanded);
+    OnDesktop window (fixture.panel);
+    auto& group = fixture.group (0);
+
+    // Beside the member rows a press selects the group but arms no drag.
+    const juce::Point<float> beside (20.0f, 200.0f);
+    group.mouseDown (mouseEventAt (group, beside));
+    group.mouseDrag (mouseDragEventAt (group, beside, beside + juce::Point<float> (0.0f, 30.0f), left));
+    EXPECT_EQ (fixture.take(), lines ({ "group 0" }));
+
+    // On the header a drag past 5 pixels carries a faded picture of the header at twice the size.
+    const juce::Point<float> header (200.0f, 20.0f);
+    group.mouseDown (mouseEventAt (group, header));
+    group.mouseDrag (mouseDragEventAt (group, header, header + juce::Point<float> (0.0f, 5.0f), left));
+    EXPECT_EQ (fixture.take(), lines ({ "group 0" }));
+    group.mouseDrag (mouseDragEventAt (group, header, header + juce::Point<float> (0.0f, 6.0f), left));
+    EXPECT_EQ (fixture.take(), lines ({ "drag group 0 kit-articulation-group-0 776x172" }));
+    EXPECT_EQ (fixture.panel.getSelectedGroup(), 0);
+    EXPECT_EQ (fixture.panel.getSelectedArticulation(), -1);
+}
+
+TEST (ArticulationPanels, SelectionScrollsIntoViewAndTheViewStateKeepsThePosition)
+{
+    PanelFixture fixture (420, 400);
+    ArticulationPanel::ViewState expanded;
+    expanded.expandedGroups.add ("mapping:ride");
+    fixture.show (rideGroupAndSnare(), 3, expanded);
+    auto& viewport = fixture.viewport();
+    EXPECT_EQ (viewport.getViewPositionY(), 0) << "the view state's position wins over the selection";
+
+    // Row 3 lies below the 294 visible pixels: selecting it scrolls until its bottom shows.
+    fixture.panel.selectArticulation (3);
+    EXPECT_EQ (viewport.getViewPositionY(), fixture.row (3).getBottom() - viewport.getViewHeight());
+
+    fixture.panel.selectArticulation (0);
+    EXPECT_EQ (viewport.getViewPositionY(), fixture.row (0).getY());
+
+    expanded.viewPosition = { 0, 60 };
+    fixture.show (rideGroupAndSnare(), -1, expanded);
+    EXPECT_EQ (viewport.getViewPositionY(), 60);
+    EXPECT_EQ (fixture.panel.getViewState().viewPosition, juce::Point<int> (0, 60));
 }
