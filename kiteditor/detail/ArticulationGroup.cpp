@@ -86,15 +86,9 @@ void ArticulationPanel::Group::setSelected (bool shouldBeSelected)
 
 void ArticulationPanel::Group::mappingChanged()
 {
-    const auto text = kiteditor::detail::takeMappingFromBox (mappingBox);
-
-    if (text == mapping)
-        return;
-
-    mapping = text;
-
-    if (auto* owningPanel = panel.getComponent())
-        owningPanel->rowMappingChanged (generation, getFirstArticulation(), text);
+    if (const auto text = kiteditor::detail::takeChangedMapping (mappingBox, mapping))
+        if (auto* owningPanel = panel.getComponent())
+            owningPanel->rowMappingChanged (generation, getFirstArticulation(), *text);
 }
 
 void ArticulationPanel::Group::toggleCollapsed()

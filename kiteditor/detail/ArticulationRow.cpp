@@ -116,15 +116,9 @@ void ArticulationPanel::Row::setMapping (juce::String newMapping)
 
 void ArticulationPanel::Row::mappingChanged()
 {
-    const auto text = kiteditor::detail::takeMappingFromBox (mappingBox);
-
-    if (text == mapping)
-        return;
-
-    mapping = text;
-
-    if (auto* owningPanel = panel.getComponent())
-        owningPanel->rowMappingChanged (generation, articulation, text);
+    if (const auto text = kiteditor::detail::takeChangedMapping (mappingBox, mapping))
+        if (auto* owningPanel = panel.getComponent())
+            owningPanel->rowMappingChanged (generation, articulation, *text);
 }
 
 void ArticulationPanel::Row::prepareUpperLimitEditor()

@@ -27,10 +27,15 @@ namespace kiteditor::detail
         box.setText (mapping, juce::dontSendNotification);
     }
 
-    juce::String takeMappingFromBox (juce::ComboBox& box)
+    std::optional<juce::String> takeChangedMapping (juce::ComboBox& box, juce::String& heldMapping)
     {
         const auto text = box.getSelectedId() == unmappedId ? juce::String() : box.getText().trim();
         box.setText (text, juce::dontSendNotification);
+
+        if (text == heldMapping)
+            return std::nullopt;
+
+        heldMapping = text;
         return text;
     }
 } // namespace kiteditor::detail
