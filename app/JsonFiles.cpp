@@ -12,6 +12,8 @@ std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& 
     constexpr int attempts = 3;
     constexpr auto pauseAfterFailedParse = std::chrono::milliseconds (200);
 
+    std::string previousText;
+
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
         std::ifstream in (path);
@@ -20,13 +22,20 @@ std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& 
 
         std::ostringstream content;
         content << in.rdbuf();
-        const auto text = content.str();
+        auto text = content.str();
 
-        auto document = std::make_unique<rapidjson::Document>();
-        document->Parse<rapidjson::kParseCommentsFlag> (text.c_str(), text.size());
+        // The bytes of the last failed attempt would fail the same way again: only a file
+        // that changed in between is worth parsing anew.
+        if (attempt == 0 || text != previousText)
+        {
+            auto document = std::make_unique<rapidjson::Document>();
+            document->Parse<rapidjson::kParseCommentsFlag> (text.c_str(), text.size());
 
-        if (! document->HasParseError())
-            return document;
+            if (! document->HasParseError())
+                return document;
+        }
+
+        previousText = std::move (text);
 
         if (pause == JsonReadPause::betweenAttempts)
             std::this_thread::sleep_for (pauseAfterFailedParse);
