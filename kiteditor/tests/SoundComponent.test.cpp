@@ -388,16 +388,18 @@ TEST (SoundComponents, AMenuChoiceOnlyCallsItsCallback)
         EXPECT_EQ (pad.getImageKey(), "snare") << "the kit view applies the choice";
     }
 
-    // The "..." button opens the menu; dismissing it chooses nothing.
+    // The "..." button opens the menu at once (a menu on a shared test display may lose its
+    // focus and close again soon after, so it is looked at right away); dismissing it
+    // chooses nothing.
     auto* actions = dynamic_cast<juce::Button*> (pad.getChildComponent (0));
     ASSERT_NE (actions, nullptr);
     pad.getParentComponent()->addToDesktop (0);
     pad.getParentComponent()->setVisible (true);
-    actions->triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([]
-                                    { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+    ASSERT_TRUE (actions->onClick != nullptr);
+    actions->onClick();
+    EXPECT_NE (juce::Component::getCurrentlyModalComponent(), nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (pumpMessagesUntil ([]
+    EXPECT_TRUE (pumpMessagesUntil ([]
                                     { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
     EXPECT_TRUE (fixture.take().isEmpty());
     pad.getParentComponent()->removeFromDesktop();
