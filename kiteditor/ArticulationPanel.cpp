@@ -1,32 +1,14 @@
 #include "kiteditor/ArticulationPanel.h"
 
-#include "kit/ControllerRanges.h"
 #include "kit/KitDocument.h"
 #include "kiteditor/detail/ArticulationGroup.h"
 #include "kiteditor/detail/ArticulationRow.h"
 #include "kiteditor/detail/ArticulationToolbar.h"
 #include "ui/style/StudioColours.h"
-#include "ui/style/StudioControls.h"
 #include "ui/style/StudioFonts.h"
 
 namespace
 {
-    constexpr int noHeaderHeight = 64;
-    constexpr int rowHeight = 124;
-    constexpr int memberRowHeight = 110;
-    constexpr int rowGap = 8;
-
-    juce::String articulationCountText (int count)
-    {
-        return juce::String (count) + (count == 1 ? " articulation" : " articulations");
-    }
-
-    bool hasModifiers (const juce::KeyPress& key)
-    {
-        const auto mods = key.getModifiers();
-        return mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown();
-    }
-
     void setButtonNameAndTooltip (juce::Button& button, const juce::String& name, const juce::String& tooltip)
     {
         button.setName (name);
@@ -114,6 +96,7 @@ juce::String ArticulationPanel::entryMappingKey (const Entry& entry)
 //==============================================================================
 void ArticulationPanel::setInstrument (juce::String name, std::vector<Entry> newEntries, std::vector<juce::String> newMappingChoices, int articulationToSelect, ViewState viewState)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     clearDropIndicator();
     nameLabel.hideEditor (true);
 
@@ -150,6 +133,7 @@ void ArticulationPanel::setInstrument (juce::String name, std::vector<Entry> new
 
 void ArticulationPanel::clear()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     clearDropIndicator();
     nameLabel.hideEditor (true);
 
@@ -221,144 +205,6 @@ void ArticulationPanel::setPreviewChannels (int articulation, juce::StringArray 
 
     if (articulation == selectedArticulation)
         updateToolbar();
-}
-
-void ArticulationPanel::setArticulationRange (int articulation, int lower, int upper)
-{
-    if (! instrumentShown || articulation < 0 || articulation >= static_cast<int> (entries.size()))
-        return;
-
-    auto& entry = entries[static_cast<size_t> (articulation)];
-    entry.ctrlLower = lower;
-    entry.ctrlUpper = upper;
-    entry.hasCtrlRange = true;
-    refreshControllerRanges();
-}
-
-void ArticulationPanel::refreshControllerRanges()
-{
-    for (auto& group : groups)
-    {
-        const auto& members = group->getArticulations();
-        const auto count = members.size();
-
-        // A larger group cannot come from a valid kit; it shows full ranges rather than fail.
-        const auto even = count <= 100 ? kitdocument::evenControllerRanges (static_cast<unsigned> (count))
-                                       : std::vector<kitdocument::CtrlRange> (count, kitdocument::CtrlRange { 0, 100 });
-
-        for (size_t i = 0; i < count; ++i)
-        {
-            auto& entry = entries[static_cast<size_t> (members[i])];
-            auto& row = *rows[static_cast<size_t> (members[i])];
-            const auto first = i == 0;
-            const auto last = i + 1 == count;
-
-            auto range = entry.hasCtrlRange ? kitdocument::CtrlRange { entry.ctrlLower, entry.ctrlUpper } : even[i];
-            if (last)
-                range.upper = 100;
-
-            entry.ctrlLower = range.lower;
-            entry.ctrlUpper = range.upper;
-            entry.hasCtrlRange = true;
-
-            row.setRange (range.lower, range.upper, first);
-            row.getRangeStrip().setRange (range.lower, range.upper, first, last);
-
-            auto& label = row.getUpperLimitLabel();
-
-            if (last)
-            {
-                label.hideEditor (true);
-                label.setEditable (false, false, false);
-                label.setColour (juce::Label::textColourId, StudioColours::textDim);
-                label.setTooltip ("The last sound always ends at 100%");
-            }
-            else
-            {
-                label.setEditable (true, true, false);
-                label.setColour (juce::Label::textColourId, StudioColours::textSecondary);
-                label.setTooltip ("Upper controller limit");
-            }
-
-            label.setText (juce::String (range.upper) + "%", juce::dontSendNotification);
-            row.repaint();
-        }
-
-        group->repaint();
-    }
-}
-
-void ArticulationPanel::setLinkCtrlRanges (bool linked)
-{
-    toolbar->linkButton.setToggleState (linked, juce::dontSendNotification);
-}
-
-//==============================================================================
-void ArticulationPanel::rebuildGroups (const juce::StringArray& expandedGroups)
-{
-    groups.clear();
-
-    for (auto& row : rows)
-        row->setInGroup (false);
-
-    if (entries.empty())
-    {
-        toolbar->linkButton.setVisible (false);
-        refreshControllerRanges();
-        return;
-    }
-
-    std::vector<bool> grouped (entries.size(), false);
-
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        const auto key = entryMappingKey (entries[i]);
-        if (key.isEmpty() || grouped[i])
-            continue;
-
-        std::vector<int> members { static_cast<int> (i) };
-
-        for (auto j = i + 1; j < entries.size(); ++j)
-            if (entryMappingKey (entries[j]) == key)
-                members.push_back (static_cast<int> (j));
-
-        if (members.size() < 2)
-            continue;
-
-        auto group = std::make_unique<Group> (*this, members, mappingChoices);
-        group->setCollapsed (! expandedGroups.contains (key));
-
-        for (const auto member : members)
-        {
-            grouped[static_cast<size_t> (member)] = true;
-            rows[static_cast<size_t> (member)]->setInGroup (true);
-        }
-
-        // Behind the rows, which paint over it.
-        content.addAndMakeVisible (*group);
-        group->toBack();
-        groups.push_back (std::move (group));
-    }
-
-    toolbar->linkButton.setVisible (! groups.empty());
-    refreshControllerRanges();
-}
-
-ArticulationPanel::Group* ArticulationPanel::groupOf (int articulation) const
-{
-    for (const auto& group : groups)
-        if (group->contains (articulation))
-            return group.get();
-
-    return nullptr;
-}
-
-juce::Component* ArticulationPanel::rowComponent (int articulation) const
-{
-    if (articulation < 0 || articulation >= static_cast<int> (rows.size()))
-        return nullptr;
-
-    return rows[static_cast<size_t> (articulation)].get();
 }
 
 //==============================================================================
@@ -470,6 +316,7 @@ bool ArticulationPanel::isCurrent (std::uint64_t callerGeneration, int articulat
 
 void ArticulationPanel::runAction (std::uint64_t callerGeneration, int articulation, Action action)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (! isCurrent (callerGeneration, articulation))
         return;
 
@@ -525,215 +372,10 @@ void ArticulationPanel::rowMappingChanged (std::uint64_t callerGeneration, int a
         callback (articulation, std::move (mapping));
 }
 
-void ArticulationPanel::controllerLimitMoved (std::uint64_t callerGeneration, int articulation, bool lowerLimit, int value, bool commit)
-{
-    if (! instrumentShown || callerGeneration != generation || articulation < 0 || articulation >= static_cast<int> (entries.size()))
-        return;
-
-    auto* group = groupOf (articulation);
-    if (group == nullptr)
-        return;
-
-    const auto& members = group->getArticulations();
-    const auto position = static_cast<size_t> (std::find (members.begin(), members.end(), articulation) - members.begin());
-    const auto boundary = lowerLimit ? position : position + 1;
-
-    // A group always starts at 0 % and ends at 100 %.
-    if (boundary == 0 || boundary == members.size())
-        return;
-
-    std::vector<std::vector<kitdocument::CtrlRange>> ranges;
-    size_t groupIndex = 0;
-    auto complete = true;
-
-    for (size_t g = 0; g < groups.size(); ++g)
-    {
-        if (groups[g].get() == group)
-            groupIndex = g;
-
-        auto& groupRanges = ranges.emplace_back();
-
-        for (const auto member : groups[g]->getArticulations())
-        {
-            const auto& entry = entries[static_cast<size_t> (member)];
-            complete = complete && entry.hasCtrlRange;
-            groupRanges.push_back ({ entry.ctrlLower, entry.ctrlUpper });
-        }
-    }
-
-    if (complete && clampControllerBoundary (ranges, groupIndex, boundary, value, toolbar->linkButton.getToggleState()))
-    {
-        for (size_t g = 0; g < groups.size(); ++g)
-        {
-            const auto& groupMembers = groups[g]->getArticulations();
-
-            for (size_t i = 0; i < groupMembers.size(); ++i)
-            {
-                auto& entry = entries[static_cast<size_t> (groupMembers[i])];
-                entry.ctrlLower = ranges[g][i].lower;
-                entry.ctrlUpper = ranges[g][i].upper;
-                entry.hasCtrlRange = true;
-            }
-        }
-    }
-
-    // Also after a refusal, so that a strip dragged past its limit springs back.
-    refreshControllerRanges();
-
-    const auto& entry = entries[static_cast<size_t> (articulation)];
-
-    if (commit && entry.hasCtrlRange)
-        if (auto callback = onControllerRangeChanged)
-            callback (articulation, entry.ctrlLower, entry.ctrlUpper, lowerLimit);
-}
-
 //==============================================================================
-int ArticulationPanel::toolbarWidth() const
-{
-    return toolbar->linkButton.isVisible() ? 164 : 132;
-}
-
-ArticulationPanel::HeaderLayout ArticulationPanel::computeHeaderLayout (int width, int count, int widthOfToolbar) const
-{
-    const auto available = juce::jmax (0, width - 32);
-    const auto countWidth = static_cast<int> (getMonospacedFont (16.0f).getStringWidthFloat (articulationCountText (count)));
-    const auto info = juce::jmax (countWidth + 2, 96);
-    const auto stacked = available < widthOfToolbar + 8 + info;
-    const auto titleWidth = stacked ? available : available - widthOfToolbar - 8;
-
-    HeaderLayout layout;
-    layout.title = { 16, 12, titleWidth, 30 };
-    layout.count = { 16, 42, titleWidth, 20 };
-    layout.toolbar = stacked ? juce::Rectangle<int> (16, 70, widthOfToolbar, 36)
-                             : juce::Rectangle<int> (width - widthOfToolbar - 16, 19, widthOfToolbar, 36);
-    layout.height = juce::jmax (62, layout.toolbar.getBottom()) + 12;
-    return layout;
-}
-
-void ArticulationPanel::resized()
-{
-    const auto width = getWidth();
-    const auto header = computeHeaderLayout (width, static_cast<int> (rows.size()), toolbarWidth());
-    headerHeight = instrumentShown ? header.height : noHeaderHeight;
-    nameLabel.setBounds (header.title);
-    toolbar->setBounds (header.toolbar);
-    toolbar->resized();
-
-    const auto top = headerHeight;
-    const auto room = juce::jmax (0, getHeight() - top);
-    const auto footer = rows.empty() ? 8 : 32;
-    viewport.setBounds (0, top, width, room - juce::jmin (room, footer));
-
-    const auto rowWidth = juce::jmax (1, width - 32);
-    visibleRows.clear();
-
-    for (auto& row : rows)
-        row->setVisible (false);
-
-    auto y = rowGap;
-
-    for (int i = 0; i < static_cast<int> (rows.size()); ++i)
-    {
-        auto& row = *rows[static_cast<size_t> (i)];
-
-        if (auto* group = groupOf (i))
-        {
-            // Members are laid out with their group, at its first articulation.
-            if (group->getFirstArticulation() != i)
-                continue;
-
-            const auto groupTop = y;
-
-            if (group->isCollapsed())
-            {
-                y = groupTop + Group::headerHeight;
-            }
-            else
-            {
-                y = groupTop + Group::headerHeight + rowGap;
-
-                for (const auto member : group->getArticulations())
-                {
-                    auto& memberRow = *rows[static_cast<size_t> (member)];
-                    memberRow.setBounds (50, y, juce::jmax (1, rowWidth - 46), memberRowHeight);
-                    memberRow.setVisible (true);
-                    visibleRows.push_back (member);
-                    y += memberRowHeight + rowGap;
-                }
-            }
-
-            group->setBounds (16, groupTop, rowWidth, y - groupTop);
-            y += rowGap;
-            continue;
-        }
-
-        row.setBounds (16, y, rowWidth, rowHeight);
-        row.setVisible (true);
-        visibleRows.push_back (i);
-        y += rowHeight + rowGap;
-    }
-
-    content.setBounds (content.getX(), content.getY(), juce::jmax (1, width - 12), juce::jmax (viewport.getHeight(), y));
-}
-
-void ArticulationPanel::paint (juce::Graphics& g)
-{
-    const auto width = getWidth();
-    const auto height = getHeight();
-    const juce::Rectangle<float> outline (0.5f, 0.5f, static_cast<float> (juce::jmax (0, width - 1)), static_cast<float> (juce::jmax (0, height - 1)));
-
-    g.setColour (StudioColours::panelBackground);
-    g.fillRoundedRectangle (outline, 4.0f);
-    StudioControls::drawHeaderShape (g, { 0, 0, width, juce::jmax (0, headerHeight) }, 4.0f);
-    g.setColour (StudioColours::outline);
-    g.drawRoundedRectangle (outline, 4.0f, 1.0f);
-
-    if (! instrumentShown)
-    {
-        g.setColour (StudioColours::textPrimary);
-        g.setFont (getMonospacedFont (24.0f));
-        g.drawText ("Articulations", juce::Rectangle<int> (16, 12, juce::jmax (0, width - 32), 30), juce::Justification::centredLeft, true);
-    }
-    else
-    {
-        const auto header = computeHeaderLayout (width, static_cast<int> (rows.size()), toolbarWidth());
-        g.setColour (StudioColours::textDim);
-        g.setFont (getMonospacedFont (16.0f));
-        g.drawText (articulationCountText (static_cast<int> (rows.size())), header.count, juce::Justification::centredLeft, true);
-    }
-
-    if (rows.empty())
-    {
-        const auto list = viewport.getBounds();
-        const auto x = list.getX() + 16;
-        const auto y = list.getY() + 24;
-        const auto textWidth = juce::jmax (0, list.getWidth() - 32);
-        const auto room = juce::jmax (0, list.getHeight() - 48);
-        const auto firstLine = juce::jmin (room, 30);
-
-        g.setColour (StudioColours::textPrimary);
-        g.setFont (getMonospacedFont (16.0f));
-        g.drawText (instrumentShown ? "No articulations yet" : "Select an instrument", juce::Rectangle<int> (x, y, textWidth, firstLine), juce::Justification::centredLeft, true);
-
-        g.setColour (StudioColours::textDim);
-        g.setFont (getMonospacedFont (13.0f));
-        g.drawFittedText (instrumentShown ? "Add a sound and choose what triggers it." : "Its articulations will appear here.",
-                          juce::Rectangle<int> (x, y + firstLine, textWidth, juce::jmin (room - firstLine, 48)),
-                          juce::Justification::topLeft,
-                          2,
-                          1.0f);
-        return;
-    }
-
-    const auto footer = juce::jmin (height, 32);
-    g.setColour (StudioColours::textDim);
-    g.setFont (StudioControls::getLabelFont());
-    g.drawText ("DOUBLE-CLICK TO EDIT  /  SPACE TO PREVIEW", juce::Rectangle<int> (16, height - footer, juce::jmax (0, width - 32), juce::jmax (0, footer)), juce::Justification::centredLeft, true);
-}
-
 bool ArticulationPanel::keyPressed (const juce::KeyPress& key)
 {
-    if (! hasKeyboardFocus (false) || ! instrumentShown || selectedArticulation < 0 || selectedArticulation >= static_cast<int> (entries.size()) || hasModifiers (key))
+    if (! hasKeyboardFocus (false) || ! instrumentShown || selectedArticulation < 0 || selectedArticulation >= static_cast<int> (entries.size()) || key.getModifiers().isAnyModifierKeyDown())
         return false;
 
     if (key.getKeyCode() == juce::KeyPress::spaceKey)

@@ -136,6 +136,7 @@ SoundComponent::SoundComponent (std::uint64_t instrumentIndex, std::filesystem::
       soundFile (std::move (instrumentSoundFile)),
       colour (instrumentColour)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto summary = readSoundProjectSummary (soundFile);
     name = summary.name.value_or (fileNameWithoutExtension (soundFile));
 

@@ -8,12 +8,6 @@ namespace
 {
     constexpr int dragThreshold = 5;
 
-    bool hasModifiers (const juce::KeyPress& key)
-    {
-        const auto mods = key.getModifiers();
-        return mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown();
-    }
-
     juce::Rectangle<float> atLeastEmpty (float x, float y, float width, float height)
     {
         return { x, y, juce::jmax (width, 0.0f), juce::jmax (height, 0.0f) };
@@ -261,7 +255,7 @@ bool ArticulationPanel::Row::keyPressed (const juce::KeyPress& key)
 {
     auto* owningPanel = panel.getComponent();
 
-    if (! hasKeyboardFocus (false) || hasModifiers (key) || owningPanel == nullptr)
+    if (! hasKeyboardFocus (false) || key.getModifiers().isAnyModifierKeyDown() || owningPanel == nullptr)
         return false;
 
     const auto code = key.getKeyCode();
