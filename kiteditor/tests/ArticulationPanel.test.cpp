@@ -73,6 +73,7 @@ TEST (ArticulationPanels, HeaderToolbarAndListFollowTheArticulations)
     PanelFixture fixture;
 
     fixture.show ({}, -1, {}, "Kick");
+    kalvor::testsupport::saveSnapshot (kalvor::testsupport::renderComponent (fixture.panel), "panel-no-articulations");
     auto texts = drawnTextLines (fixture.panel);
     EXPECT_TRUE (texts.contains ("Kick"));
     EXPECT_TRUE (texts.contains ("0 articulations"));

@@ -212,6 +212,7 @@ TEST (SoundComponents, ShowNumberNameAndFooterAsTold)
     // A name too long for the pad is set in upper case on at most four lines, none of
     // them wider than the text column.
     pad.setInstrumentName ("kick drum with a very long name that cannot fit on four lines of this pad at all");
+    kalvor::testsupport::saveSnapshot (kalvor::testsupport::renderComponent (pad), "pad-long-name");
     const auto geometry = SoundComponent::geometryFor (pad.getWidth(), pad.getHeight());
     int nameLines = 0;
 
