@@ -62,7 +62,23 @@ public:
     virtual void renderVoices (juce::AudioBuffer<double>& outputAudio, int startSample, int numSamples);
     virtual void renderVoices (juce::AudioBuffer<float>& outputAudio, int startSample, int numSamples);
 
-    /** Dispatches one MIDI message to the operations above. */
+protected:
+    /** The first idle voice that can play the sound; otherwise, when stealing, one found
+        by findVoiceToStealByNoteCount; otherwise none. */
+    virtual KalvorSynthesiserVoice* findFreeVoice (KalvorSynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber, bool stealIfNoneAvailable);
+
+    /** juce::Synthesiser's choice of a voice to steal, kept for derived synthesisers: a
+        voice of the same note, else one that is neither the lowest nor the highest held
+        note, released ones first, else the highest, else the lowest. */
+    virtual KalvorSynthesiserVoice* findVoiceToSteal (KalvorSynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber);
+
+    /** The oldest usable voice of a note that six or more usable voices sound, else the
+        oldest usable voice; none when no voice can play the sound. */
+    virtual KalvorSynthesiserVoice* findVoiceToStealByNoteCount (KalvorSynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber);
+
+public:
+    /** Dispatches one MIDI message to the note, pedal and controller operations. Declared
+        after the voice finders to keep the operations in juce::Synthesiser's order. */
     virtual void handleMidiEvent (const juce::MidiMessage&);
 
     /** Takes ownership of the voice and prepares it for the current rate and block size;
@@ -102,26 +118,12 @@ public:
     const juce::CriticalSection& getLock() const noexcept { return lock; }
 
     /** Starts the note on the voice; nothing without a voice or a sound. The voice's start
-        order is the note-on counter after this start plus a tenth of the velocity in
-        whole steps (0 to 10). */
+        order is the note-on counter, counting this start, plus ten times the velocity
+        (limited to 0 to 1) with the fraction dropped. */
     void startVoice (KalvorSynthesiserVoice* voice, KalvorSynthesiserSound* sound, int midiChannel, int midiNoteNumber, float velocity);
 
     /** The voice's stopNote. */
     void stopVoice (KalvorSynthesiserVoice* voice, float velocity, bool allowTailOff);
-
-protected:
-    /** The first idle voice that can play the sound; otherwise, when stealing, one found
-        by findVoiceToStealByNoteCount; otherwise none. */
-    virtual KalvorSynthesiserVoice* findFreeVoice (KalvorSynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber, bool stealIfNoneAvailable);
-
-    /** juce::Synthesiser's choice of a voice to steal, kept for derived synthesisers: a
-        voice of the same note, else one that is neither the lowest nor the highest held
-        note, released ones first, else the highest, else the lowest. */
-    virtual KalvorSynthesiserVoice* findVoiceToSteal (KalvorSynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber);
-
-    /** The oldest usable voice of a note that six or more usable voices sound, else the
-        oldest usable voice; none when no voice can play the sound. */
-    virtual KalvorSynthesiserVoice* findVoiceToStealByNoteCount (KalvorSynthesiserSound* soundToPlay, int midiChannel, int midiNoteNumber);
 
 private:
     /** The note-count entry of a note: 0 to 127 their own, idle voices (and any note
