@@ -1,6 +1,6 @@
 #include "pluginhost/engine/CapturePairComparison.h"
-#include "SimilarityFixtures.h"
 #include "pluginhost/engine/SampleSimilarityAnalysis.h"
+#include "pluginhost/engine/tests/SimilarityFixtures.h"
 
 #include <gtest/gtest.h>
 

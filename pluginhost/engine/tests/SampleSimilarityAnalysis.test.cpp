@@ -1,5 +1,5 @@
 #include "pluginhost/engine/SampleSimilarityAnalysis.h"
-#include "SimilarityFixtures.h"
+#include "pluginhost/engine/tests/SimilarityFixtures.h"
 #include "testsupport/Exceptions.h"
 
 #include <fstream>
