@@ -1,6 +1,6 @@
 #include "pluginhost/engine/CaptureFolders.h"
 
-#include "kit/KitFolderName.h"
+#include "app/WindowsFileNames.h"
 
 #include <filesystem>
 #include <stdexcept>
