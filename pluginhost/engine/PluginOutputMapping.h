@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pluginhost/engine/OutputBusMapping.h"
+#include "pluginhost/engine/OutputBuses.h"
 #include "pluginhost/engine/PluginIdentity.h"
 
 #include <cstdint>
@@ -42,4 +43,20 @@ namespace kalvor::pluginhost
         /** The bus the finding concerns, or -1 for the whole mapping. */
         int busIndex = -1;
     };
+
+    /** The mapping of a freshly hosted plug-in: one row per listed bus, none captured,
+        each named after its bus, one-channel buses already known to be mono. */
+    PluginOutputMapping makeDefaultOutputMapping (const juce::PluginDescription& description,
+                                                  const std::vector<OutputBusInfo>& buses);
+
+    /** Every problem of a mapping, in row order, followed by the mapping-wide ones. */
+    std::vector<OutputMappingProblem> validateOutputMapping (const PluginOutputMapping& mapping);
+
+    /** The first problem's message, or an empty string for a valid mapping. */
+    juce::String firstOutputMappingProblem (const PluginOutputMapping& mapping);
+
+    /** Takes the user's choices of the previous mapping over into a fresh one, bus by bus,
+        and restores the previous row order (buses the previous mapping lacks go last).
+        Returns how many rows were carried over; with none, nothing changes. */
+    int carryOverOutputMapping (const PluginOutputMapping& previous, PluginOutputMapping& fresh);
 } // namespace kalvor::pluginhost
