@@ -679,6 +679,11 @@ TEST_F (OutputMappingTableTest, ValidationMarksTheCellsOfEveryProblem)
     EXPECT_EQ (row (2).getTrackNameEditor().getTextToShowWhenEmpty(), "Enter track name...");
     EXPECT_EQ (row (0).getTrackNameEditor().getTextToShowWhenEmpty(), "");
 
+    // The hint inside the empty editor is drawn in the error colour (the outline, which
+    // is red too, lies outside the inspected area).
+    auto& emptyEditor = row (2).getTrackNameEditor();
+    EXPECT_TRUE (areaHasErrorText (kalvor::testsupport::renderComponent (emptyEditor), emptyEditor.getLocalBounds().reduced (3)));
+
     // A reference ends the attention; fixing the cells clears their marks.
     clickToggle (row (0).getRoundRobinToggle());
     EXPECT_FALSE (table.getHeader().hasRoundRobinAttention());
