@@ -1,0 +1,81 @@
+#pragma once
+
+// Helpers of the session's tests: a device whose part the test plays, a recorder of batch
+// callbacks, and readings of live bus activity.
+
+#include "pluginhost/engine/HostedPluginSession.h"
+#include "pluginhost/engine/PluginRealtimeProcessor.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kalvor::pluginhost::tests
+{
+    /** A silent device, opened but never started: the test calls the callbacks itself. */
+    class ManualDevice
+    {
+    public:
+        ManualDevice (double sampleRate, int bufferSize, int outputChannels = 2);
+
+        juce::AudioIODevice& get() { return *device; }
+
+        /** One device callback of this many samples into the given number of outputs. */
+        juce::AudioBuffer<float> render (juce::AudioIODeviceCallback& callback, int numSamples, int outputChannels = 2);
+
+    private:
+        std::unique_ptr<juce::AudioIODeviceType> type;
+        std::unique_ptr<juce::AudioIODevice> device;
+    };
+
+    /** One block of the processor into new device outputs. */
+    juce::AudioBuffer<float> processBlock (PluginRealtimeProcessor& processor,
+                                           int numSamples,
+                                           int outputChannels = 2,
+                                           const juce::AudioIODeviceCallbackContext& context = {});
+
+    /** The largest magnitude over every channel of a buffer. */
+    float peakOf (const juce::AudioBuffer<float>& buffer);
+
+    /** Live readings merged over several polls: the largest peak and difference per bus. */
+    struct MergedActivity
+    {
+        std::vector<float> peaks;
+        std::vector<std::optional<double>> differences;
+
+        void add (const std::vector<LiveBusActivity>& readings);
+    };
+
+    /** Records what a batch calls back, from any thread. */
+    class BatchRecorder
+    {
+    public:
+        HostedPluginSession::CaptureBatchCallbacks callbacks();
+
+        std::vector<std::pair<std::size_t, CaptureResult>> takeResults();
+
+        std::mutex mutex;
+        std::vector<std::pair<std::size_t, CaptureResult>> results;
+        std::vector<std::pair<std::size_t, std::size_t>> progress;
+        std::atomic<bool> resultsOnMessageThread { false };
+        std::atomic<int> completions { 0 };
+        juce::String error;
+        bool cancelled = false;
+
+        /** Called at each progress report, on the message thread. */
+        std::function<void (std::size_t completed)> onProgress;
+    };
+
+    /** The message of the std::exception an action throws on a thread of its own. */
+    std::string messageOnAnotherThread (const std::function<void()>& action);
+} // namespace kalvor::pluginhost::tests
+
+class AudioDevice;
+
+namespace kalvor::pluginhost::tests
+{
+    /** Opens the studio device on the paced silent test device: 48 kHz, 256 samples, two
+        outputs. The device type must have been installed first. */
+    void openPacedSilentDevice (AudioDevice& device);
+} // namespace kalvor::pluginhost::tests
