@@ -1,5 +1,6 @@
 #include "pluginhost/engine/HostedPluginSession.h"
 
+#include "pluginhost/engine/DeviceOutputs.h"
 #include "pluginhost/engine/MessageThreadCheck.h"
 #include "pluginhost/engine/OutputBuses.h"
 #include "pluginhost/engine/PluginCapture.h"
@@ -264,9 +265,7 @@ namespace kalvor::pluginhost
                                                                 int numSamples,
                                                                 const juce::AudioIODeviceCallbackContext& context)
     {
-        for (int channel = 0; channel < numOutputs; ++channel)
-            if (outputs[channel] != nullptr)
-                juce::FloatVectorOperations::clear (outputs[channel], std::max (0, numSamples));
+        clearDeviceOutputs (outputs, numOutputs, numSamples);
 
         if (swapState (SessionState::stopRequested, SessionState::ready))
         {

@@ -134,6 +134,7 @@ namespace kalvor::pluginhost
         void runCaptureWorker (PluginCapture* itemCapture, std::size_t itemIndex);
         void deliverWorkerResult();
         void finishBatch (juce::String error, bool cancelled);
+        std::unique_ptr<PluginCapture> takeCurrentCapture();
         void startLiveAudio();
         void abandonBatch();
         void setLiveAudioError (const juce::String& text);

@@ -98,14 +98,7 @@ namespace kalvor::pluginhost
 
                 if (! reused)
                 {
-                    std::unique_ptr<PluginCapture> stale;
-
-                    {
-                        const std::lock_guard lock (workerMutex);
-                        stale = std::move (currentCapture);
-                    }
-
-                    stale->release();
+                    takeCurrentCapture()->release();
                 }
             }
 
@@ -217,12 +210,7 @@ namespace kalvor::pluginhost
 
     void HostedPluginSession::finishBatch (juce::String error, bool cancelled)
     {
-        std::unique_ptr<PluginCapture> finished;
-
-        {
-            const std::lock_guard lock (workerMutex);
-            finished = std::move (currentCapture);
-        }
+        auto finished = takeCurrentCapture();
 
         if (finished != nullptr)
         {
@@ -264,6 +252,12 @@ namespace kalvor::pluginhost
             onComplete (error, wasCancelled);
     }
 
+    std::unique_ptr<PluginCapture> HostedPluginSession::takeCurrentCapture()
+    {
+        const std::lock_guard lock (workerMutex);
+        return std::move (currentCapture);
+    }
+
     void HostedPluginSession::startLiveAudio()
     {
         if (plugin == nullptr || liveProcessor == nullptr || liveCallbackRegistered)
@@ -293,12 +287,7 @@ namespace kalvor::pluginhost
         if (worker.joinable())
             worker.join();
 
-        std::unique_ptr<PluginCapture> abandoned;
-
-        {
-            const std::lock_guard lock (workerMutex);
-            abandoned = std::move (currentCapture);
-        }
+        auto abandoned = takeCurrentCapture();
 
         if (abandoned != nullptr)
         {

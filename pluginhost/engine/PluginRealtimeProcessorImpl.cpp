@@ -1,5 +1,7 @@
 #include "pluginhost/engine/PluginRealtimeProcessorImpl.h"
 
+#include "pluginhost/engine/DeviceOutputs.h"
+#include "pluginhost/engine/ReleaseSteps.h"
 #include "pluginhost/engine/StereoDetection.h"
 
 #include <cmath>
@@ -146,40 +148,27 @@ namespace kalvor::pluginhost
     {
         prepared = false;
 
-        // Every step runs even when an earlier one failed; the first failure is thrown last.
-        std::exception_ptr firstFailure;
-        const auto attempt = [&firstFailure] (auto&& step)
-        {
-            try
-            {
-                step();
-            }
-            catch (...)
-            {
-                if (firstFailure == nullptr)
-                    firstFailure = std::current_exception();
-            }
-        };
+        ReleaseSteps steps;
 
         if (std::exchange (resourcesPrepared, false))
-            attempt ([this]
-                     { plugin.releaseResources(); });
+            steps.attempt ([this]
+                           { plugin.releaseResources(); });
 
         if (std::exchange (playHeadInstalled, false))
-            attempt ([this]
-                     { plugin.setPlayHead (nullptr); });
+            steps.attempt ([this]
+                           { plugin.setPlayHead (nullptr); });
 
         if (std::exchange (stateSaved, false))
         {
-            attempt ([this]
-                     {
+            steps.attempt ([this]
+                           {
                          plugin.setNonRealtime (savedNonRealtime);
                          plugin.setProcessingPrecision (savedPrecision);
                          plugin.setRateAndBufferSizeDetails (savedSampleRate, savedBlockSize); });
         }
 
-        attempt ([this]
-                 { processBuffer.setSize (1, 1); });
+        steps.attempt ([this]
+                       { processBuffer.setSize (1, 1); });
 
         blockMidi.clear();
         preparedSampleRate = 0.0;
@@ -189,8 +178,7 @@ namespace kalvor::pluginhost
         resetMeters();
         lastNoteWord = 0;
 
-        if (firstFailure != nullptr)
-            std::rethrow_exception (firstFailure);
+        steps.rethrowFirstFailure();
     }
 
     //==============================================================================
@@ -199,9 +187,7 @@ namespace kalvor::pluginhost
                                                 int numSamples,
                                                 const juce::AudioIODeviceCallbackContext& context)
     {
-        for (int channel = 0; channel < numOutputs; ++channel)
-            if (outputs[channel] != nullptr)
-                juce::FloatVectorOperations::clear (outputs[channel], std::max (0, numSamples));
+        clearDeviceOutputs (outputs, numOutputs, numSamples);
 
         if (! prepared)
             throw std::logic_error ("The live plug-in processor is not prepared");

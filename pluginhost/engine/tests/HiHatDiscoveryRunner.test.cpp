@@ -27,17 +27,13 @@ namespace
         return settings;
     }
 
-    /** A session hosting the test instrument, without an audio device. */
-    struct HiHatHost
+    /** The test instrument in one of its hi-hat modes, without an audio device. */
+    struct HiHatHost : DevicelessSession
     {
         explicit HiHatHost (ti::HiHatMode mode = ti::HiHatMode::plateaus)
         {
-            EXPECT_TRUE (session.hostPlugin (createTestPlugin()).wasOk());
             setTestInstrumentParameter (*session.getPluginInstance(), ti::hiHatModeParameter, static_cast<int> (mode));
         }
-
-        juce::AudioDeviceManager manager;
-        HostedPluginSession session { manager };
     };
 
     /** A driver over the session that records the note-offs it sends. */

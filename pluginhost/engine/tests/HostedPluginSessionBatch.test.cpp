@@ -40,15 +40,6 @@ namespace
         return std::vector<CaptureRequest> (requests);
     }
 
-    /** A session hosting the test instrument without an audio device. */
-    struct DevicelessSession
-    {
-        DevicelessSession() { EXPECT_TRUE (session.hostPlugin (createTestPlugin()).wasOk()); }
-
-        juce::AudioDeviceManager manager;
-        HostedPluginSession session { manager };
-    };
-
     bool completes (BatchRecorder& recorder)
     {
         return pumpMessagesUntil ([&]

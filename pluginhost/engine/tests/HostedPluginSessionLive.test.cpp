@@ -21,19 +21,16 @@ namespace
 
     constexpr int block = 256;
 
-    /** A session over a device manager without a device, whose device part the test plays. */
-    struct ManuallyPlayedSession
+    /** A session without a device in its manager, whose device part the test plays. */
+    struct ManuallyPlayedSession : DevicelessSession
     {
         ManuallyPlayedSession()
         {
-            EXPECT_TRUE (session.hostPlugin (createTestPlugin()).wasOk());
             EXPECT_EQ (session.getLiveAudioError(), "No Studio audio output device is active");
             EXPECT_FALSE (session.isLivePlaying());
             session.audioDeviceAboutToStart (&device.get());
         }
 
-        juce::AudioDeviceManager manager;
-        HostedPluginSession session { manager };
         ManualDevice device { 48000.0, block };
     };
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "testsupport/Exceptions.h"
 #include "testsupport/SilentAudioDevice.h"
+#include "testsupport/TestInstrument.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,11 @@ namespace kalvor::pluginhost::tests
 
         callback.audioDeviceIOCallbackWithContext (nullptr, 0, outputs.getArrayOfWritePointers(), outputChannels, numSamples, {});
         return outputs;
+    }
+
+    DevicelessSession::DevicelessSession()
+    {
+        EXPECT_TRUE (session.hostPlugin (testsupport::createTestPlugin()).wasOk());
     }
 
     juce::AudioBuffer<float> processBlock (PluginRealtimeProcessor& processor,

@@ -29,6 +29,15 @@ namespace kalvor::pluginhost::tests
         std::unique_ptr<juce::AudioIODevice> device;
     };
 
+    /** A session hosting the test instrument over a device manager without a device. */
+    struct DevicelessSession
+    {
+        DevicelessSession();
+
+        juce::AudioDeviceManager manager;
+        HostedPluginSession session { manager };
+    };
+
     /** One block of the processor into new device outputs. */
     juce::AudioBuffer<float> processBlock (PluginRealtimeProcessor& processor,
                                            int numSamples,
