@@ -4,10 +4,8 @@
 #include "pluginhost/engine/tests/CaptureTestHelpers.h"
 #include "pluginhost/engine/tests/SessionTestHelpers.h"
 
-#include "app/AudioDevice.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/MessageLoop.h"
-#include "testsupport/SilentAudioDevice.h"
 #include "testsupport/TestInstrument.h"
 
 #include <gtest/gtest.h>
@@ -50,11 +48,8 @@ namespace
 
 TEST (HostedPluginSessionBatch, LivePlayHandsOverToTheBatchAndResumesAfterIt)
 {
-    AudioDevice device;
-    installSilentAudioDevice (device.deviceManager);
-    openPacedSilentDevice (device);
-    HostedPluginSession session (device.deviceManager);
-    ASSERT_TRUE (session.hostPlugin (createTestPlugin()).wasOk());
+    PacedSession paced;
+    auto& session = paced.session;
     ASSERT_TRUE (session.isLivePlaying());
 
     BatchRecorder recorder;

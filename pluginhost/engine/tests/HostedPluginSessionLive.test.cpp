@@ -5,9 +5,7 @@
 #include "pluginhost/engine/tests/CaptureTestHelpers.h"
 #include "pluginhost/engine/tests/SessionTestHelpers.h"
 
-#include "app/AudioDevice.h"
 #include "testsupport/MessageLoop.h"
-#include "testsupport/SilentAudioDevice.h"
 #include "testsupport/TestInstrument.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +35,8 @@ namespace
 
 TEST (HostedPluginSessionLive, PlaysOnThePacedDeviceAndFollowsItsStopAndStart)
 {
-    AudioDevice device;
-    installSilentAudioDevice (device.deviceManager);
-    openPacedSilentDevice (device);
-
-    HostedPluginSession session (device.deviceManager);
-    ASSERT_TRUE (session.hostPlugin (createTestPlugin()).wasOk());
+    PacedSession paced;
+    auto& session = paced.session;
     EXPECT_TRUE (session.isLivePlaying());
     EXPECT_EQ (session.getLiveAudioError(), "");
 
@@ -61,11 +55,11 @@ TEST (HostedPluginSessionLive, PlaysOnThePacedDeviceAndFollowsItsStopAndStart)
     for (const auto bus : { ti::kickBus, ti::snareBus, ti::unnamedBus, ti::ambienceBus })
         EXPECT_FALSE (activity.differences[(size_t) bus].has_value()) << bus;
 
-    device.deviceManager.closeAudioDevice();
+    paced.device.deviceManager.closeAudioDevice();
     EXPECT_FALSE (session.isLivePlaying());
     EXPECT_EQ (session.getLiveAudioError(), "Studio audio output device stopped");
 
-    openPacedSilentDevice (device);
+    paced.openDevice();
     EXPECT_TRUE (session.isLivePlaying());
     EXPECT_EQ (session.getLiveAudioError(), "");
 }

@@ -126,11 +126,16 @@ namespace kalvor::pluginhost::tests
     }
 } // namespace kalvor::pluginhost::tests
 
-#include "app/AudioDevice.h"
-
 namespace kalvor::pluginhost::tests
 {
-    void openPacedSilentDevice (AudioDevice& device)
+    PacedSession::PacedSession()
+    {
+        testsupport::installSilentAudioDevice (device.deviceManager);
+        openDevice();
+        EXPECT_TRUE (session.hostPlugin (testsupport::createTestPlugin()).wasOk());
+    }
+
+    void PacedSession::openDevice()
     {
         device.open ("", testsupport::silentDeviceName, 256, 0, 2, 48000.0, 2);
     }

@@ -6,6 +6,8 @@
 #include "pluginhost/engine/HostedPluginSession.h"
 #include "pluginhost/engine/PluginRealtimeProcessor.h"
 
+#include "app/AudioDevice.h"
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -80,11 +82,18 @@ namespace kalvor::pluginhost::tests
     std::string messageOnAnotherThread (const std::function<void()>& action);
 } // namespace kalvor::pluginhost::tests
 
-class AudioDevice;
-
 namespace kalvor::pluginhost::tests
 {
-    /** Opens the studio device on the paced silent test device: 48 kHz, 256 samples, two
-        outputs. The device type must have been installed first. */
-    void openPacedSilentDevice (AudioDevice& device);
+    /** A session hosting the test instrument, playing live on the studio device opened on
+        the paced silent test device: 48 kHz, 256 samples, two outputs. */
+    struct PacedSession
+    {
+        PacedSession();
+
+        /** Opens the device again, as the audio settings would. */
+        void openDevice();
+
+        AudioDevice device;
+        HostedPluginSession session { device.deviceManager };
+    };
 } // namespace kalvor::pluginhost::tests
