@@ -1,5 +1,7 @@
 #include "app/JsonFiles.h"
 
+#include "app/JsonParsing.h"
+
 #include <chrono>
 #include <fmt/format.h>
 #include <fstream>
@@ -22,10 +24,9 @@ std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& 
         content << in.rdbuf();
         const auto text = content.str();
 
+        // Too deep a text counts as unparsable like any other broken file.
         auto document = std::make_unique<rapidjson::Document>();
-        document->Parse<rapidjson::kParseCommentsFlag> (text.c_str(), text.size());
-
-        if (! document->HasParseError())
+        if (kalvor::studio::parsedJsonText<rapidjson::kParseCommentsFlag> (*document, text))
             return document;
 
         std::this_thread::sleep_for (pauseAfterFailedParse);

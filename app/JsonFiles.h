@@ -8,7 +8,8 @@
 /** Reads and parses a whole JSON file (comments allowed). A file that cannot be
     opened fails at once with "can't open: {}"; a file that does not parse is read
     again, up to three attempts 200 ms apart, before "error while parsing json file: {}"
-    (a writer may be halfway through replacing it). */
+    (a writer may be halfway through replacing it). Text nested too deeply for the
+    studio's readers counts as not parsing (see parseJsonText). */
 std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& path);
 
 /** Writes the text to the file, creating it or cutting it to zero length first.
