@@ -1,6 +1,7 @@
 #include "app/JsonHazards.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kalvor::studio
 {
@@ -30,8 +31,8 @@ namespace kalvor::studio
         class Scanner
         {
         public:
-            Scanner (std::string_view textToScan, const JsonHazardLimits& limitsToApply)
-                : text (textToScan), limits (limitsToApply)
+            Scanner (std::string_view textToScan, const JsonHazardLimits& limitsToApply, std::vector<std::size_t>* wideIntegerEndsToCollect = nullptr)
+                : text (textToScan), limits (limitsToApply), wideIntegerEnds (wideIntegerEndsToCollect)
             {
             }
 
@@ -137,11 +138,17 @@ namespace kalvor::studio
                 while (position < text.size() && isNumberPart (static_cast<unsigned char> (text[position])))
                     ++position;
 
-                return ! (integer && limits.refuseWideIntegers && exceedsInt64 (digits));
+                const bool wide = integer && exceedsInt64 (digits);
+
+                if (wide && wideIntegerEnds != nullptr)
+                    wideIntegerEnds->push_back (digitsStart + digits.size());
+
+                return ! (wide && limits.refuseWideIntegers);
             }
 
             const std::string_view text;
             const JsonHazardLimits& limits;
+            std::vector<std::size_t>* const wideIntegerEnds;
             std::size_t position = 0;
             int depth = 0;
         };
@@ -150,5 +157,13 @@ namespace kalvor::studio
     std::string findJsonHazard (std::string_view text, const JsonHazardLimits& limits)
     {
         return Scanner (text, limits).run();
+    }
+
+    std::vector<std::size_t> findWideIntegerEnds (std::string_view text)
+    {
+        const JsonHazardLimits noLimits { .maxDepth = std::numeric_limits<int>::max(), .refuseWideIntegers = false };
+        std::vector<std::size_t> ends;
+        Scanner (text, noLimits, &ends).run();
+        return ends;
     }
 } // namespace kalvor::studio

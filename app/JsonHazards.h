@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvor::studio
 {
@@ -35,4 +36,10 @@ namespace kalvor::studio
         wider than the limits.
     */
     std::string findJsonHazard (std::string_view text, const JsonHazardLimits& limits = {});
+
+    /** Where the text holds integers too wide for 64 bits, read as findJsonHazard reads
+        them (strings and comments skipped, nesting not limited): the offset just past the
+        last digit of each, in text order. For readers that judge such a number themselves
+        instead of refusing the whole text. */
+    std::vector<std::size_t> findWideIntegerEnds (std::string_view text);
 } // namespace kalvor::studio
