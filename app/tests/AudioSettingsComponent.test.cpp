@@ -57,7 +57,7 @@ namespace
         void click (const char* id)
         {
             button (id).triggerClick();
-            kalvor::testsupport::pumpMessagesFor (std::chrono::milliseconds (20));
+            ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
         }
 
         bool dialogClosed()
@@ -150,7 +150,7 @@ TEST_F (AudioSettingsDialog, CancelPutsTheFirstSetupBackWithoutWriting)
     settings.setAudioDeviceSetup (changed);
     editor().setText ("10.0.0.9");
 
-    kalvor::testsupport::pumpMessagesFor (std::chrono::milliseconds (50)); // the selector follows the change
+    ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages()); // the selector follows the change
     click ("cancelSettings");
 
     ASSERT_TRUE (dialogClosed());
