@@ -31,7 +31,18 @@ function(kalvor_write_link_graph)
 
         string(APPEND text "library ${target}\nfolder ${folder}\n")
 
-        get_target_property(links ${target} LINK_LIBRARIES)
+        get_target_property(items ${target} LINK_LIBRARIES)
+        set(links "")
+        foreach(item IN LISTS items)
+            # A library linked whole or only at link time is still a link.
+            if(item MATCHES "^\\$<LINK_ONLY:(.+)>$")
+                set(item "${CMAKE_MATCH_1}")
+            elseif(item MATCHES "^\\$<LINK_LIBRARY:[^,>]+,(.+)>$")
+                string(REPLACE "," ";" item "${CMAKE_MATCH_1}")
+            endif()
+            list(APPEND links ${item})
+        endforeach()
+
         foreach(link IN LISTS links)
             if(TARGET "${link}")
                 get_target_property(aliased "${link}" ALIASED_TARGET)
