@@ -7,10 +7,12 @@
 #include <stdexcept>
 #include <thread>
 
-std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& path)
+std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& path, JsonReadPause pause)
 {
     constexpr int attempts = 3;
     constexpr auto pauseAfterFailedParse = std::chrono::milliseconds (200);
+
+    std::string previousText;
 
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
@@ -20,15 +22,23 @@ std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& 
 
         std::ostringstream content;
         content << in.rdbuf();
-        const auto text = content.str();
+        auto text = content.str();
 
-        auto document = std::make_unique<rapidjson::Document>();
-        document->Parse<rapidjson::kParseCommentsFlag> (text.c_str(), text.size());
+        // The bytes of the last failed attempt would fail the same way again: only a file
+        // that changed in between is worth parsing anew.
+        if (attempt == 0 || text != previousText)
+        {
+            auto document = std::make_unique<rapidjson::Document>();
+            document->Parse<rapidjson::kParseCommentsFlag> (text.c_str(), text.size());
 
-        if (! document->HasParseError())
-            return document;
+            if (! document->HasParseError())
+                return document;
+        }
 
-        std::this_thread::sleep_for (pauseAfterFailedParse);
+        previousText = std::move (text);
+
+        if (pause == JsonReadPause::betweenAttempts)
+            std::this_thread::sleep_for (pauseAfterFailedParse);
     }
 
     throw std::runtime_error (fmt::format ("error while parsing json file: {}", path.string()));

@@ -164,6 +164,27 @@ TEST (ReadJsonFile, UnparsableFileIsReadThreeTimesBeforeItCountsAsBroken)
     }
 }
 
+TEST (ReadJsonFile, WithoutThePauseFailuresAndResultsStayTheSame)
+{
+    // The pause only spaces out the attempts; the answer is the same. (That nothing waits
+    // is measured by the kit editor's pad benchmark, not timed here.)
+    TestFolder folder;
+    const auto broken = folder / "broken.json";
+    const auto good = folder / "good.json";
+    writeFile (broken, "{\"a\": 1,}");
+    writeFile (good, "{\"a\": 1}");
+
+    EXPECT_EQ (failureAndDuration ([&]
+                                   { readJsonFile (broken, JsonReadPause::none); })
+                   .first,
+               "error while parsing json file: " + broken.string());
+    EXPECT_EQ ((*readJsonFile (good, JsonReadPause::none))["a"].GetInt(), 1);
+    EXPECT_EQ (failureAndDuration ([&]
+                                   { readJsonFile (folder / "absent.json", JsonReadPause::none); })
+                   .first,
+               "can't open: " + (folder / "absent.json").string());
+}
+
 TEST (ReadJsonFile, AFileRepairedBetweenAttemptsIsRead)
 {
     TestFolder folder;
