@@ -174,14 +174,12 @@ TEST (ReadJsonFile, WithoutThePauseFailuresAndResultsStayTheSame)
     writeFile (broken, "{\"a\": 1,}");
     writeFile (good, "{\"a\": 1}");
 
-    EXPECT_EQ (failureAndDuration ([&]
-                                   { readJsonFile (broken, JsonReadPause::none); })
-                   .first,
+    EXPECT_EQ (messageOf ([&]
+                          { readJsonFile (broken, JsonReadPause::none); }),
                "error while parsing json file: " + broken.string());
     EXPECT_EQ ((*readJsonFile (good, JsonReadPause::none))["a"].GetInt(), 1);
-    EXPECT_EQ (failureAndDuration ([&]
-                                   { readJsonFile (folder / "absent.json", JsonReadPause::none); })
-                   .first,
+    EXPECT_EQ (messageOf ([&]
+                          { readJsonFile (folder / "absent.json", JsonReadPause::none); }),
                "can't open: " + (folder / "absent.json").string());
 }
 
