@@ -122,8 +122,11 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
         if (startsMenuSection (command.commandId))
             menu.addSeparator();
 
-        // Only the audio settings work here until the kit and sound workflows arrive.
-        menu.addItem (command.createMenuItem (command.commandId == audioSettingsCommand, true, false));
+        // Only the audio settings work here until the kit and sound workflows arrive. The
+        // shortcuts shown are those of the view on screen: the sound editor, or the kit
+        // view that leaving it goes back to.
+        const bool soundViewVisible = isShowingSoundEditor();
+        menu.addItem (command.createMenuItem (command.commandId == audioSettingsCommand, ! soundViewVisible, soundViewVisible));
     }
 
     return menu;

@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "app/ShortcutsComponent.h"
 #include "main/MainComponent.h"
+#include "testsupport/TestTimeouts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,14 +32,15 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    /** Runs the message loop until the function finds what it looks for, or 10 s pass. */
+    /** Runs the message loop until the function finds what it looks for, or the test
+        run's deadline passes (the tool also runs as a test, on loaded machines). */
     template <typename Find>
     auto pumpUntilFound (Find&& find)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        const auto deadline = kalvor::testsupport::deadlineAfter();
         auto found = find();
 
-        while (found == nullptr && juce::Time::getMillisecondCounter() < deadline)
+        while (found == nullptr && std::chrono::steady_clock::now() < deadline)
         {
             pump (10);
             found = find();
