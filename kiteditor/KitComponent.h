@@ -287,6 +287,9 @@ public:
     void resized() override;
 
 private:
+    /** The gap between cards, across and down. */
+    static constexpr int cardGap = 8;
+
     void timerCallback() override;
 
     void connectPanelCallbacks();

@@ -16,7 +16,6 @@ using kiteditor::detail::textOf;
 
 namespace
 {
-    constexpr int cardGap = 8;
     constexpr int columnWidth = 252;
     constexpr int maximumColumns = 8;
     constexpr int minimumCardHeight = 176;

@@ -22,7 +22,6 @@ namespace
     constexpr int minimumPadsWidth = 260;
     constexpr int minimumPanelWidth = 320;
     constexpr int scrollBarThickness = 12;
-    constexpr int cardGap = 8;
     constexpr float kitPictureOpacity = 0.18f;
 
     /** The widths the pads and the panel share: the inner width less the divider. */

@@ -4,21 +4,18 @@
 #include "KitViewTestSupport.h"
 
 #include "app/platform/PlatformFolders.h"
+#include "kiteditor/detail/KitText.h"
 #include "testsupport/FileSizeLimit.h"
 
 #include <functional>
 
+using kiteditor::detail::fileOf;
 using kitviewtest::KitView;
 using kitviewtest::padsKit;
 using kitviewtest::textOf;
 
 namespace
 {
-    juce::File fileOf (const std::filesystem::path& path)
-    {
-        return juce::File (juce::String (path.string()));
-    }
-
     /** An opaque picture of that size, written as PNG. */
     void writeOpaquePng (const std::filesystem::path& file, int width, int height)
     {
