@@ -18,7 +18,6 @@
 #include <system_error>
 
 using kiteditor::detail::fileOf;
-using kiteditor::detail::fromUtf8;
 using kiteditor::detail::storedPathOf;
 using kiteditor::detail::textMember;
 
@@ -324,7 +323,7 @@ std::vector<std::filesystem::path> KitComponent::getSelectedSoundPaths() const
 
     const auto addSoundOf = [this, &sounds] (const rapidjson::Value& articulation)
     {
-        if (const auto* text = textMember (articulation, "soundPath"); text != nullptr && text->GetStringLength() > 0)
+        if (kiteditor::detail::hasNonEmptyText (articulation, "soundPath"))
             sounds.push_back (resolveKitPath (storedPathOf (articulation, "soundPath")));
     };
 

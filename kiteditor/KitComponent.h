@@ -298,6 +298,7 @@ private:
     void dividerDragged (int x);
     void setTitleQuietly (const juce::String& text);
     void loadKitPicture();
+    std::unique_ptr<juce::FileChooser> makeInstrumentPictureChooser();
     void reportFailure (const char* title, const std::exception& failure) const;
     std::vector<ArticulationPanel::Entry> panelEntriesFor (size_t instrument, const SoundComponent* pad) const;
     const rapidjson::Value* instrumentAt (size_t index) const;

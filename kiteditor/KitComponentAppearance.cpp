@@ -184,6 +184,17 @@ void KitComponent::applyInstrumentImage (SoundComponent& pad, const rapidjson::V
     pad.setImage (key != nullptr ? textOf (instrument, "image") : juce::String ("none"), image);
 }
 
+std::unique_ptr<juce::FileChooser> KitComponent::makeInstrumentPictureChooser()
+{
+    // The framework's own browser, the same on every system, with the kit view as parent.
+    return std::make_unique<juce::FileChooser> ("Choose instrument picture...",
+                                                pictureChooserStart(),
+                                                "*.png;*.jpg;*.jpeg;*.gif",
+                                                false,
+                                                false,
+                                                this);
+}
+
 void KitComponent::chooseInstrumentPicture (std::uint64_t instrument)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -192,12 +203,7 @@ void KitComponent::chooseInstrumentPicture (std::uint64_t instrument)
     const auto launchKitFile = kitFile;
 
     // A new chooser replaces the previous one, which goes with its pending result.
-    pictureChooser = std::make_unique<juce::FileChooser> ("Choose instrument picture...",
-                                                          pictureChooserStart(),
-                                                          "*.png;*.jpg;*.jpeg;*.gif",
-                                                          false,
-                                                          false,
-                                                          this);
+    pictureChooser = makeInstrumentPictureChooser();
 
     pictureChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                  [safeThis = juce::Component::SafePointer<KitComponent> (this), launchRevision, launchKitFile, instrument] (const juce::FileChooser& chooser)

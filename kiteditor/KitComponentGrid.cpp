@@ -11,7 +11,6 @@
 #include <limits>
 
 using kiteditor::detail::storedPathOf;
-using kiteditor::detail::textMember;
 using kiteditor::detail::textOf;
 
 namespace
@@ -225,7 +224,7 @@ void KitComponent::deselectPad (SoundComponent& pad)
         if (const auto* instrument = instrumentAt (instrumentIndex))
             if (const auto* articulations = kitdocument::articulationsOf (*instrument))
                 for (const auto& articulation : articulations->GetArray())
-                    if (const auto* text = textMember (articulation, "soundPath"); text != nullptr && text->GetStringLength() > 0)
+                    if (kiteditor::detail::hasNonEmptyText (articulation, "soundPath"))
                         released.push_back (resolveKitPath (storedPathOf (articulation, "soundPath")));
 
         for (const auto& sound : released)

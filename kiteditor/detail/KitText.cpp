@@ -18,6 +18,12 @@ namespace kiteditor::detail
         return member != object.MemberEnd() && member->value.IsString() ? &member->value : nullptr;
     }
 
+    bool hasNonEmptyText (const rapidjson::Value& object, const char* key)
+    {
+        const auto* text = textMember (object, key);
+        return text != nullptr && text->GetStringLength() > 0;
+    }
+
     juce::String textOf (const rapidjson::Value& object, const char* key)
     {
         const auto* text = textMember (object, key);

@@ -17,6 +17,9 @@ namespace kiteditor::detail
         the value is not an object. */
     const rapidjson::Value* textMember (const rapidjson::Value& object, const char* key);
 
+    /** True when textMember finds a text that is not empty. */
+    bool hasNonEmptyText (const rapidjson::Value& object, const char* key);
+
     /** The member's text; empty when textMember finds none. */
     juce::String textOf (const rapidjson::Value& object, const char* key);
 

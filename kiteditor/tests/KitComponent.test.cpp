@@ -27,8 +27,12 @@ namespace
         EXPECT_NE (bytes.find ("{\r\n    \""), std::string::npos);
 
         for (size_t i = 0; i < bytes.size(); ++i)
+        {
             if (bytes[i] == '\n')
+            {
                 ASSERT_TRUE (i > 0 && bytes[i - 1] == '\r') << "a line feed without carriage return at " << i;
+            }
+        }
     }
 
     /** Whether some drawn line is the text or ends with it (texts drawn on one baseline,
@@ -315,6 +319,33 @@ TEST (KitView, TheEmptyViewReportsThatItHasNoKitFile)
     EXPECT_EQ (kalvor::testsupport::filesUnder (kit.folder.path()), std::vector<std::string> { "picture.png" });
 }
 
+TEST (KitView, EditsNeedAnEditableKit)
+{
+    struct Case
+    {
+        const char* document;
+        const char* reported;
+    };
+
+    for (const auto& c : { Case { "[]", "Cannot rename kit: Invalid kit document" },
+                           Case { R"({"name": "Old", "sounds": []})", "Cannot rename kit: This kit needs conversion before it can be edited" },
+                           Case { R"({"instruments": [{"name": 5}]})", "Cannot rename kit: Instrument 1.name must be text." } })
+    {
+        SCOPED_TRACE (c.document);
+        KitView kit;
+        const auto folder = kit.open (padsKit (1));
+        const auto bytes = kit.kitBytes();
+
+        // Stands in for a document an edit left behind in memory.
+        auto& document = const_cast<rapidjson::Document&> (kit.view.getDocument());
+        document.Parse (c.document);
+
+        kit.view.renameKit ("New");
+        EXPECT_EQ (kit.take(), juce::StringArray (c.reported));
+        EXPECT_EQ (kit.kitBytes(), bytes);
+    }
+}
+
 TEST (KitView, ClosingEmptiesTheView)
 {
     KitView kit;
@@ -352,8 +383,11 @@ TEST (KitView, KeysPreviewAndLeaveThePanelsKeysAlone)
     EXPECT_FALSE (kit.view.getPadViewport().keyPressed (juce::KeyPress (juce::KeyPress::leftKey)));
 
     // With the keyboard focus in the panel the view leaves every key to it.
-    kit.view.getArticulationPanel().grabKeyboardFocus();
-    ASSERT_TRUE (kit.view.getArticulationPanel().hasKeyboardFocus (true));
+    // (Test programs share the display; another one's window may take the focus away.)
+    ASSERT_TRUE (kalvor::testsupport::pumpMessagesUntil ([&]
+                                                         {
+                                                             kit.view.getArticulationPanel().grabKeyboardFocus();
+                                                             return kit.view.getArticulationPanel().hasKeyboardFocus (true); }));
     EXPECT_FALSE (kit.view.keyPressed (juce::KeyPress (' ', {}, ' ')));
     EXPECT_FALSE (kit.view.keyPressed (juce::KeyPress (juce::KeyPress::leftKey)));
     EXPECT_TRUE (kit.take().isEmpty());

@@ -118,7 +118,9 @@ TEST (KitViewAppearance, BuiltInPicturesNoneAndTheDefaultForTheName)
         EXPECT_EQ (kit.view.getRevision(), revision) << "a picture never makes a drag or chooser stale";
 
         if (*c.imagePath != 0)
+        {
             EXPECT_TRUE (std::filesystem::is_regular_file (kit.view.getKitFile().parent_path() / c.imagePath));
+        }
     }
 
     kit.view.setInstrumentImage (0, "bogus");
