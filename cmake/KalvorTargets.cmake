@@ -46,3 +46,13 @@ function(kalvor_add_benchmark name)
         PRIVATE ${ARG_LIBS} kalvor::testsupport benchmark::benchmark benchmark::benchmark_main)
     set_property(GLOBAL APPEND PROPERTY KALVOR_BENCHMARK_TARGETS ${name})
 endfunction()
+
+# kalvor_use_test_plugins(<target>)
+# A test or benchmark program that hosts the in-tree VST3 test plug-ins (tools/testinstrument,
+# reached through testsupport/TestInstrument.h) builds them first. Only such programs depend
+# on them, so builds of other tests (the ThreadSanitizer build, say) never compile them.
+function(kalvor_use_test_plugins target)
+    if(TARGET ${target})
+        add_dependencies(${target} kalvor_test_plugins)
+    endif()
+endfunction()
