@@ -302,7 +302,6 @@ private:
     void reportFailure (const char* title, const std::exception& failure) const;
     std::vector<ArticulationPanel::Entry> panelEntriesFor (size_t instrument, const SoundComponent* pad) const;
     const rapidjson::Value* instrumentAt (size_t index) const;
-    std::filesystem::path resolveStoredText (const rapidjson::Value& text) const;
 
     KitViewStyle::LookAndFeel lookAndFeel;
     juce::Component padContent;
