@@ -204,8 +204,25 @@ TEST_F (MainScreen, ShowsTheSoundEditorPageWhichLeadsBackToTheKit)
     EXPECT_GT (editor.getY(), 0) << "below the menu bar";
 
     // A sound opened from a kit offers the way back, which reaches the main screen.
+    EXPECT_FALSE (mainScreen->isShowingKitView());
     editor.showReturnToKit (true, "Drums");
     editor.getKitBackButton().triggerClick();
     EXPECT_TRUE (pumpMessagesUntil ([this]
                                     { return ! mainScreen->isShowingSoundEditor(); }));
+    EXPECT_TRUE (mainScreen->isShowingKitView());
+    EXPECT_EQ (mainScreen->getKitView().getBounds(), editor.getBounds());
+}
+
+TEST_F (MainScreen, AFailedKitEditIsShownInAWarningBox)
+{
+    // Without an open kit an edit has no file to write.
+    mainScreen->getKitView().renameKit ("Live Set");
+
+    const auto boxes = findAlertWindows ("Cannot rename kit");
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (kalvor::testsupport::getAlertMessage (*boxes[0]), "Kit file is not set");
+    EXPECT_TRUE (mainScreen->getMessageBox().isOpen());
+
+    mainScreen.reset();
+    EXPECT_TRUE (findAlertWindows ("Cannot rename kit").empty());
 }
