@@ -698,3 +698,31 @@ TEST_F (BulkNoteTableTest, TheWheelOverANoteScrollsTheTable)
     EXPECT_EQ (instrument (1).midiNote, 41);
     EXPECT_EQ (changes, 0);
 }
+
+TEST_F (BulkNoteTableTest, ANarrowTableScrollsSidewaysWithItsHeader)
+{
+    setTableSize (400, 300);
+    show ({ bulkfixtures::row ("Kick"), bulkfixtures::row ("Snare") });
+
+    const auto preferred = table.getPreferredWidth();
+    ASSERT_GT (preferred, 400);
+    EXPECT_EQ (table.getContent().getWidth(), preferred);
+    EXPECT_EQ (table.getHeader().getWidth(), preferred);
+    EXPECT_EQ (rowAt (1).getWidth(), preferred);
+
+    table.getViewport().setViewPosition (100, 0);
+    EXPECT_EQ (table.getHeader().getX(), -100);
+
+    // A column border dragged wider widens the rows with it.
+    auto& header = table.getHeader();
+    const auto cells = table.getColumns().getCellBounds (header.getLocalBounds());
+    const auto border = table.getColumns().getDividerX (4, cells);
+    const juce::Point<float> press ((float) border, 14.0f);
+    header.mouseDown (kalvor::testsupport::mouseEventAt (header, press));
+    header.mouseDrag (kalvor::testsupport::mouseDragEventAt (header, press, press + juce::Point<float> (40.0f, 0.0f), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+    header.mouseUp (kalvor::testsupport::mouseDragEventAt (header, press, press + juce::Point<float> (40.0f, 0.0f), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
+
+    EXPECT_EQ (table.getPreferredWidth(), preferred + 40);
+    EXPECT_EQ (rowAt (0).getWidth(), preferred + 40);
+    EXPECT_EQ (rowAt (0).getNoteControl().getWidth(), 90 + 40 - 6);
+}
