@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <memory>
+
 namespace kalvor::testsupport
 {
     bool pumpMessagesUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
@@ -17,6 +19,17 @@ namespace kalvor::testsupport
         }
 
         return true;
+    }
+
+    bool runPostedMessages (std::chrono::milliseconds timeout)
+    {
+        // Shared, so that a sentinel arriving after a time-out finds its flag alive.
+        auto arrived = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([arrived]
+                                         { *arrived = true; });
+        return pumpMessagesUntil ([arrived]
+                                  { return *arrived; },
+                                  timeout);
     }
 
     void pumpMessagesFor (std::chrono::milliseconds duration)

@@ -10,6 +10,10 @@ namespace kalvor::testsupport
     bool pumpMessagesUntil (const std::function<bool()>& condition,
                             std::chrono::milliseconds timeout = std::chrono::seconds (10));
 
+    /** Runs everything posted to the message loop so far, by posting a sentinel and waiting
+        for it; false when it did not arrive before the time-out. */
+    bool runPostedMessages (std::chrono::milliseconds timeout = std::chrono::seconds (10));
+
     /** Runs the JUCE message loop for a while, delivering whatever is posted. */
     void pumpMessagesFor (std::chrono::milliseconds duration);
 } // namespace kalvor::testsupport

@@ -17,9 +17,6 @@ namespace kalvor::pluginhost
 
     namespace
     {
-        constexpr int gripColumn = 0;
-        constexpr int toggleColumn = 1;
-        constexpr int firstCaptionColumn = 2;
         constexpr int captionCount = 4;
         constexpr int actionsHeight = 30;
         constexpr int actionsGap = 6;
@@ -62,7 +59,7 @@ namespace kalvor::pluginhost
         {
             auto& caption = *captions[(size_t) k];
             header->addAndMakeVisible (caption);
-            caption.setBorderSize ({ 1, columns.getSpec (firstCaptionColumn + k).titleInset, 1, 0 });
+            caption.setBorderSize ({ 1, columns.getSpec (nameColumn + k).titleInset, 1, 0 });
             caption.setInterceptsMouseClicks (false, false);
         }
 
@@ -396,7 +393,7 @@ namespace kalvor::pluginhost
         enableAllToggle->setBounds (d0 + 6, 0, std::max (0, d1 - d0 - 12), h);
 
         for (int k = 0; k < captionCount; ++k)
-            captions[(size_t) k]->setBounds (columns.getColumnBounds (firstCaptionColumn + k, cells));
+            captions[(size_t) k]->setBounds (columns.getColumnBounds (nameColumn + k, cells));
 
         content.setSize (contentWidth, contentHeight);
 

@@ -137,6 +137,19 @@ namespace kalvor::pluginhost
         void resized() override;
 
     private:
+        /** The columns of the table, in the order of the note table's column specs. */
+        enum Column : int
+        {
+            gripColumn,
+            toggleColumn,
+            nameColumn,
+            articulationColumn,
+            noteColumn,
+            controllerColumn,
+            auditionColumn,
+            removeColumn
+        };
+
         /** A group of rows gets a header when it has several rows, or one row that carries
             an explicit mapping group. */
         static bool isShownAsGroup (const capturegrouping::Group& group);

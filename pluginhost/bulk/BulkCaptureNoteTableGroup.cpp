@@ -10,16 +10,9 @@ namespace kalvor::pluginhost
 {
     using namespace bulknotetabletexts;
 
-    namespace
-    {
-        constexpr int gripColumn = 0;
-        constexpr int toggleColumn = 1;
-        constexpr int nameColumn = 2;
-        constexpr int articulationColumn = 3;
-    } // namespace
-
     BulkCaptureNoteTable::Group::Group (BulkCaptureNoteTable& owner, capturegrouping::Group group)
-        : table (owner),
+        : NameLabelOwner (nameLabel),
+          table (owner),
           key (std::move (group.key)),
           rows (std::move (group.rows)),
           collapsed (! owner.expandedGroupKeys.contains (key)),
@@ -150,20 +143,5 @@ namespace kalvor::pluginhost
         g.setFont (capturetable::makeCaptionFont());
         const auto titleX = nameLabel.getX();
         g.drawText (getTitle(), titleX, 6, articulationBox.getRight() - titleX, 20, juce::Justification::centredLeft, true);
-    }
-
-    void BulkCaptureNoteTable::Group::lookAndFeelChanged()
-    {
-        detail::applyLabelColours (*this, nameLabel);
-    }
-
-    void BulkCaptureNoteTable::Group::colourChanged()
-    {
-        detail::applyLabelColours (*this, nameLabel);
-    }
-
-    void BulkCaptureNoteTable::Group::parentHierarchyChanged()
-    {
-        detail::applyLabelColours (*this, nameLabel);
     }
 } // namespace kalvor::pluginhost

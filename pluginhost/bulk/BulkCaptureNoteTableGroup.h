@@ -10,7 +10,7 @@ namespace kalvor::pluginhost
     /** The header of a shared mapping in the bulk table: grip, expand toggle, pad name and
         shared articulation above a title with the number of sounds. It spans its member
         rows, which lie in front of it, and lives from one rebuild to the next. */
-    class BulkCaptureNoteTable::Group : public juce::Component,
+    class BulkCaptureNoteTable::Group : public detail::NameLabelOwner,
                                         public juce::SettableTooltipClient
     {
     public:
@@ -39,9 +39,6 @@ namespace kalvor::pluginhost
 
         void resized() override;
         void paint (juce::Graphics& g) override;
-        void lookAndFeelChanged() override;
-        void colourChanged() override;
-        void parentHierarchyChanged() override;
 
     private:
         friend class BulkCaptureNoteTable;

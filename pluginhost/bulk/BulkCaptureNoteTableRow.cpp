@@ -12,15 +12,6 @@ namespace kalvor::pluginhost
 
     namespace
     {
-        constexpr int gripColumn = 0;
-        constexpr int toggleColumn = 1;
-        constexpr int nameColumn = 2;
-        constexpr int articulationColumn = 3;
-        constexpr int noteColumn = 4;
-        constexpr int controllerColumn = 5;
-        constexpr int auditionColumn = 6;
-        constexpr int removeColumn = 7;
-
         /** The last message of a kind among the problems of this row or of the whole table. */
         juce::String lastMessageOf (const std::vector<BulkCaptureTableProblem>& problems, int row, BulkCaptureField field)
         {
@@ -35,7 +26,8 @@ namespace kalvor::pluginhost
     } // namespace
 
     BulkCaptureNoteTable::Row::Row (BulkCaptureNoteTable& owner, int instrumentIndex)
-        : table (owner),
+        : NameLabelOwner (nameLabel),
+          table (owner),
           index (instrumentIndex),
           grip (owner, instrumentIndex, false)
     {
@@ -240,20 +232,5 @@ namespace kalvor::pluginhost
             RowDragController::paintDraggedRowTint (g, 0x26);
 
         table.paintPadStrip (g, getLocalBounds(), index);
-    }
-
-    void BulkCaptureNoteTable::Row::lookAndFeelChanged()
-    {
-        detail::applyLabelColours (*this, nameLabel);
-    }
-
-    void BulkCaptureNoteTable::Row::colourChanged()
-    {
-        detail::applyLabelColours (*this, nameLabel);
-    }
-
-    void BulkCaptureNoteTable::Row::parentHierarchyChanged()
-    {
-        detail::applyLabelColours (*this, nameLabel);
     }
 } // namespace kalvor::pluginhost

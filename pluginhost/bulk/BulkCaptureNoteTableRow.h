@@ -11,7 +11,7 @@ namespace kalvor::pluginhost
     /** One sound to capture in the bulk table: grip, enable toggle, name, articulation,
         MIDI note, CC value, "Play" and "x". Made for one instrument index by a rebuild and
         destroyed by the next, it edits the table's instrument at that index. */
-    class BulkCaptureNoteTable::Row : public juce::Component
+    class BulkCaptureNoteTable::Row : public detail::NameLabelOwner
     {
     public:
         Row (BulkCaptureNoteTable& table, int index);
@@ -38,9 +38,6 @@ namespace kalvor::pluginhost
 
         void resized() override;
         void paint (juce::Graphics& g) override;
-        void lookAndFeelChanged() override;
-        void colourChanged() override;
-        void parentHierarchyChanged() override;
 
     private:
         BulkCaptureInstrument& instrument() const { return table.instruments[(size_t) index]; }

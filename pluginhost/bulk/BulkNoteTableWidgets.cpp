@@ -88,6 +88,21 @@ namespace kalvor::pluginhost::detail
         g.drawFittedText (placeholder, getBorderSize().subtractedFrom (getLocalBounds()), getJustificationType(), 1, getMinimumHorizontalScale());
     }
 
+    void NameLabelOwner::lookAndFeelChanged()
+    {
+        applyLabelColours (*this, label);
+    }
+
+    void NameLabelOwner::colourChanged()
+    {
+        applyLabelColours (*this, label);
+    }
+
+    void NameLabelOwner::parentHierarchyChanged()
+    {
+        applyLabelColours (*this, label);
+    }
+
     void applyLabelColours (juce::Component& owner, InstrumentNameLabel& label)
     {
         const auto background = owner.findColour (juce::TextEditor::backgroundColourId);

@@ -43,6 +43,22 @@ namespace kalvor::pluginhost::detail
         void paint (juce::Graphics& g) override;
     };
 
+    /** A row or a group header of the bulk table: its name label takes the owner's
+        text-editor colours again whenever they may have changed. */
+    class NameLabelOwner : public juce::Component
+    {
+    public:
+        /** The label is the owner's member; it is not touched before the owner is built. */
+        explicit NameLabelOwner (InstrumentNameLabel& ownersLabel) : label (ownersLabel) {}
+
+        void lookAndFeelChanged() override;
+        void colourChanged() override;
+        void parentHierarchyChanged() override;
+
+    private:
+        InstrumentNameLabel& label;
+    };
+
     /** Gives the label the owner's text-editor colours, with the error colour as outline
         while the label is marked erroneous; an open editor gets the same outline. */
     void applyLabelColours (juce::Component& owner, InstrumentNameLabel& label);

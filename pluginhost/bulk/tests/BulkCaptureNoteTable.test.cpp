@@ -33,16 +33,6 @@ namespace
     {
         return row (name, 51, std::nullopt, articulation, id, pad);
     }
-
-    /** True when some pixel of the area is clearly red, as text in the error colour is. */
-    bool hasErrorText (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (const auto pixel = image.getPixelAt (x, y); pixel.getRed() - pixel.getGreen() > 40)
-                    return true;
-        return false;
-    }
 } // namespace
 
 TEST_F (BulkNoteTableTest, EmptyTableShowsItsHintAndAddInstrumentAppendsARow)
@@ -508,8 +498,8 @@ TEST_F (BulkNoteTableTest, ValidationMarksEveryProblemWhereItShows)
     EXPECT_TRUE (hats.hasProblems());
     EXPECT_EQ (hats.getTooltip(), noteMessage);
     EXPECT_EQ (hats.getToggleButton().getTooltip(), noteMessage);
-    EXPECT_TRUE (hasErrorText (kalvor::testsupport::renderComponent (hats), { hats.getNameLabel().getX(), 6, 200, 20 }));
-    EXPECT_FALSE (hasErrorText (kalvor::testsupport::renderComponent (hats), { hats.getNameLabel().getX(), 26, 200, 30 }));
+    EXPECT_TRUE (kalvor::testsupport::areaHasErrorText (kalvor::testsupport::renderComponent (hats), { hats.getNameLabel().getX(), 6, 200, 20 }));
+    EXPECT_FALSE (kalvor::testsupport::areaHasErrorText (kalvor::testsupport::renderComponent (hats), { hats.getNameLabel().getX(), 26, 200, 30 }));
 
     for (auto* control : std::initializer_list<juce::Component*> { &rowAt (0).getEnabledToggle(), &rowAt (0).getNameLabel(), &rowAt (0).getArticulationBox(), &rowAt (0).getControllerControl().getValueButton(), &rowAt (1).getNameLabel() })
         EXPECT_FALSE (styleproperties::hasValidationError (*control)) << control->getComponentID();

@@ -54,11 +54,7 @@ std::vector<juce::String> BulkNoteTableTest::names() const
 
 void BulkNoteTableTest::settle()
 {
-    bool arrived = false;
-    juce::MessageManager::callAsync ([&arrived]
-                                     { arrived = true; });
-    ASSERT_TRUE (kalvor::testsupport::pumpMessagesUntil ([&arrived]
-                                                         { return arrived; }));
+    ASSERT_TRUE (kalvor::testsupport::runPostedMessages());
 }
 
 void BulkNoteTableTest::click (juce::Component& component)
