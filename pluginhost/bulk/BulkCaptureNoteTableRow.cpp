@@ -58,6 +58,8 @@ namespace kalvor::pluginhost
         controllerControl.setValue (model.controllerValue.has_value() ? std::optional<int> (std::clamp (*model.controllerValue, 0, 127)) : std::nullopt);
         controllerControl.setStep (std::clamp (table.controllerStepSize, 1, 127));
 
+        // The button draws a play icon; its text names it for accessibility.
+        auditionButton.setButtonText ("Play");
         auditionButton.setTooltip (auditionTooltip);
         removeButton.setTooltip (removeTooltip);
 

@@ -393,6 +393,8 @@ TEST_F (BulkNoteTableTest, RowsShowTheirInstrumentInTheirWidgets)
     EXPECT_EQ (findComponentById (table, "bulk-instrument-enabled-2"), &rowAt (2).getEnabledToggle());
     EXPECT_EQ (findComponentById (table, "bulk-instrument-drag-3"), &rowAt (3).getGrip());
     EXPECT_EQ (rowAt (3).getGrip().getTitle(), "Move capture sound");
+    EXPECT_EQ (rowAt (3).getAuditionButton().getButtonText(), "Play");
+    EXPECT_EQ (rowAt (3).getRemoveButton().getButtonText(), "x");
     EXPECT_FALSE (rowAt (0).getEnabledToggle().getToggleState());
     EXPECT_EQ (rowAt (1).getNoteControl().getValue(), 52.0);
 
