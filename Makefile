@@ -1,4 +1,4 @@
-# Quick start on a fresh Debian 12 machine:
+# Quick start on Debian 12 (a fresh one has no make: run tools/install-deps.sh first):
 #   make run    installs what is missing, builds and starts the studio
 #   make test   installs what is missing, builds and runs every test under Xvfb
 #   make bench  builds an optimised tree and runs the benchmarks

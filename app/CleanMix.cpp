@@ -1,5 +1,7 @@
 #include "app/CleanMix.h"
 
+#include "app/JsonParsing.h"
+
 #include <BinaryData.h>
 #include <algorithm>
 #include <chrono>
@@ -101,7 +103,8 @@ namespace cleanmix
         // The length-taking parse reads a memory stream that skips a UTF-8 byte-order
         // mark; offsets count from the first byte of the text.
         rapidjson::Document document;
-        document.Parse<rapidjson::kParseCommentsFlag> (text.data(), text.size());
+        if (const auto hazard = kalvor::studio::parseJsonText<rapidjson::kParseCommentsFlag> (document, text); ! hazard.empty())
+            throw ValidationError (prefix + "the text is " + hazard);
 
         if (document.HasParseError())
             throw ValidationError (prefix + "parse error at offset " + std::to_string (document.GetErrorOffset()) + ": "

@@ -1,5 +1,7 @@
 #include "app/JsonFiles.h"
 
+#include "app/JsonParsing.h"
+
 #include <chrono>
 #include <fmt/format.h>
 #include <fstream>
@@ -25,13 +27,12 @@ std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& 
         auto text = content.str();
 
         // The bytes of the last failed attempt would fail the same way again: only a file
-        // that changed in between is worth parsing anew.
+        // that changed in between is worth parsing anew. Too deep a text counts as
+        // unparsable like any other broken file.
         if (attempt == 0 || text != previousText)
         {
             auto document = std::make_unique<rapidjson::Document>();
-            document->Parse<rapidjson::kParseCommentsFlag> (text.c_str(), text.size());
-
-            if (! document->HasParseError())
+            if (kalvor::studio::parsedJsonText<rapidjson::kParseCommentsFlag> (*document, text))
                 return document;
         }
 

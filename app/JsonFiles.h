@@ -18,7 +18,8 @@ enum class JsonReadPause
     opened fails at once with "can't open: {}"; a file that does not parse is read
     again, up to three attempts (200 ms apart unless the pause is JsonReadPause::none),
     before "error while parsing json file: {}" (a writer may be halfway through
-    replacing it). */
+    replacing it). Text nested too deeply for the studio's readers counts as not
+    parsing (see parseJsonText). */
 std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& path, JsonReadPause pause = JsonReadPause::betweenAttempts);
 
 /** Writes the text to the file, creating it or cutting it to zero length first.

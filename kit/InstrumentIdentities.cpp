@@ -2,6 +2,7 @@
 
 #include "kit/KitDocument.h"
 #include "kit/KitDocumentDetail.h"
+#include "app/JsonParsing.h"
 #include "app/StoredPaths.h"
 
 #include <algorithm>
@@ -53,9 +54,7 @@ namespace kitdocument
                 text.erase (0, 3);
 
             rapidjson::Document document;
-            document.Parse (text.c_str(), text.size());
-
-            if (document.HasParseError() || ! document.IsObject())
+            if (! kalvor::studio::parsedJsonText (document, text) || ! document.IsObject())
                 return std::nullopt;
 
             const auto name = document.FindMember ("name");

@@ -1,5 +1,7 @@
 #include "kit/KitFileUtilities.h"
 
+#include "app/JsonParsing.h"
+
 #include <fstream>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -77,9 +79,7 @@ namespace kalvor::studio
             start = 3;
 
         rapidjson::Document document;
-        document.Parse (content.data() + start, content.size() - start);
-
-        if (document.HasParseError() || ! document.IsObject())
+        if (! parsedJsonText (document, std::string_view (content).substr (start)) || ! document.IsObject())
             throw std::runtime_error ("Invalid JSON in " + fileNameForMessage (path));
 
         return document;

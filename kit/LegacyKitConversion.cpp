@@ -1,5 +1,6 @@
 #include "kit/LegacyKitConversion.h"
 
+#include "app/JsonParsing.h"
 #include "app/platform/PlatformFiles.h"
 #include "kit/InstrumentIdentities.h"
 #include "kit/KitDocument.h"
@@ -181,8 +182,7 @@ namespace kitdocument
             text.erase (0, 3);
 
         rapidjson::Document parsed;
-        parsed.Parse (text.c_str(), text.size());
-        if (parsed.HasParseError())
+        if (! kalvor::studio::parsedJsonText (parsed, text))
             fail ("The kit file contains invalid JSON.");
 
         if (validateKit (parsed))

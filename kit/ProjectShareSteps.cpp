@@ -1,5 +1,6 @@
 #include "kit/KitFileUtilities.h"
 #include "kit/ProjectShare.h"
+#include "app/JsonParsing.h"
 #include "app/StoredPaths.h"
 
 #include <fstream>
@@ -62,9 +63,15 @@ namespace ProjectShare
 
         const std::string content { std::istreambuf_iterator<char> (stream), std::istreambuf_iterator<char>() };
 
-        // Parsed as a zero-terminated text: the document ends at its first zero byte.
+        // Parsed as a zero-terminated text: the document ends at its first zero byte (and a
+        // byte-order mark is not skipped). Iteratively, and never deeper than the studio's
+        // readers go, like every reader of the studio.
+        const auto text = std::string_view (content.c_str());
+        if (const auto hazard = kalvor::studio::findJsonHazard (text, kalvor::studio::rapidJsonReaderLimits); ! hazard.empty())
+            throw std::runtime_error ("cannot parse " + what + " " + genericUtf8 (path) + ": the text is " + hazard);
+
         auto document = std::make_unique<rapidjson::Document>();
-        document->Parse (content.c_str());
+        document->Parse<rapidjson::kParseIterativeFlag> (content.c_str());
 
         if (document->HasParseError())
             throw std::runtime_error ("cannot parse " + what + " " + genericUtf8 (path) + ": " + rapidjson::GetParseError_En (document->GetParseError()));

@@ -1,13 +1,10 @@
 #include "kiteditor/SoundComponent.h"
 
-#include "app/JsonFiles.h"
 #include "kit/InstrumentImages.h"
+#include "kiteditor/detail/SoundProjectSummary.h"
 #include "ui/style/KitViewStyle.h"
 #include "ui/style/StudioColours.h"
 #include "ui/style/StudioFonts.h"
-
-#include <optional>
-#include <system_error>
 
 namespace
 {
@@ -15,61 +12,6 @@ namespace
     constexpr int dragAutoRepeatMilliseconds = 40;
     constexpr float draggedAlpha = 0.86f;
     constexpr int colourStripReach = 5;
-
-    /** What a pad shows of its sound project. */
-    struct SoundProjectSummary
-    {
-        std::optional<juce::String> name;
-        juce::StringArray mixerInputs;
-    };
-
-    juce::String textOf (const rapidjson::Value& value)
-    {
-        return juce::String::fromUTF8 (value.GetString(), static_cast<int> (value.GetStringLength()));
-    }
-
-    /** Reads the project's "name" and "mixerInputs". It runs on the message thread at every
-        pad rebuild, so it reads without the reader's pause between attempts; any failure
-        leaves the summary empty. */
-    SoundProjectSummary readSoundProjectSummary (const std::filesystem::path& file)
-    {
-        SoundProjectSummary summary;
-        std::error_code error;
-
-        // Anything but a regular file (a folder, a pipe) is never opened.
-        if (! std::filesystem::is_regular_file (file, error) || std::filesystem::file_size (file, error) == 0 || error)
-            return summary;
-
-        try
-        {
-            const auto document = readJsonFile (file, JsonReadPause::none);
-            if (! document->IsObject())
-                return summary;
-
-            if (const auto member = document->FindMember ("name"); member != document->MemberEnd() && member->value.IsString())
-                summary.name = textOf (member->value);
-
-            if (const auto member = document->FindMember ("mixerInputs"); member != document->MemberEnd() && member->value.IsArray())
-                for (const auto& input : member->value.GetArray())
-                    if (input.IsString())
-                        summary.mixerInputs.add (textOf (input));
-        }
-        catch (...)
-        {
-            // A project that cannot be read shows the file's name and no tracks.
-        }
-
-        return summary;
-    }
-
-    /** The file's name up to its last dot. */
-    juce::String fileNameWithoutExtension (const std::filesystem::path& file)
-    {
-        const auto fileName = file.filename().u8string();
-        auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (fileName.data()), static_cast<int> (fileName.size()));
-        const auto dot = text.lastIndexOfChar ('.');
-        return dot >= 0 ? text.substring (0, dot) : text;
-    }
 
     juce::Rectangle<float> atLeastEmpty (float x, float y, float width, float height)
     {
@@ -137,8 +79,8 @@ SoundComponent::SoundComponent (std::uint64_t instrumentIndex, std::filesystem::
       colour (instrumentColour)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    auto summary = readSoundProjectSummary (soundFile);
-    name = summary.name.value_or (fileNameWithoutExtension (soundFile));
+    auto summary = kiteditor::detail::readSoundProjectSummary (soundFile);
+    name = summary.name.value_or (kiteditor::detail::fileNameWithoutExtension (soundFile));
 
     setLookAndFeel (&lookAndFeel);
 

@@ -3,7 +3,7 @@
 #include "sound/DrumImporter.h"
 
 #include "app/Logging.h"
-#include "sound/CheckedFileOutputStream.h"
+#include "sound/FileReplacement.h"
 #include "sound/LayoutJsonDocument.h"
 
 #include <fmt/format.h>
@@ -38,29 +38,26 @@ namespace
         return juce::File (fromUtf8 (path.string()));
     }
 
-    /** Writes the text into a temporary file beside the target and moves it over the
-        target only once it is complete and stored, so the target is always either the
-        old file or the whole new text. Returns the failure sentence, or empty. */
+    /** Writes the text so that the target is always either the old file or the whole new
+        text. Returns the failure sentence, or empty. */
     juce::String writeProjectText (const std::string& text, const std::filesystem::path& target)
     {
-        const auto targetFile = fileFor (target);
-        const juce::TemporaryFile temporary (targetFile, juce::TemporaryFile::useHiddenFile);
-        constexpr size_t bufferSize = 32768;
-        CheckedFileOutputStream stream (temporary.getFile(), bufferSize);
+        const auto failure = replaceFileContents (target, text.data(), text.size());
 
-        if (! stream.openedOk())
-            return "Could not create a temporary sound project beside " + targetFile.getFullPathName();
+        if (! failure.has_value())
+            return {};
 
-        if (! stream.write (text.data(), text.size()))
-            return "Could not write the sound project: " + stream.getStatus().getErrorMessage();
+        switch (failure->step)
+        {
+            case FileReplacementFailure::Step::createTemporary:
+                return "Could not create a temporary sound project beside " + fileFor (target).getFullPathName();
+            case FileReplacementFailure::Step::write:
+                return "Could not write the sound project: " + failure->reason;
+            case FileReplacementFailure::Step::replace:
+                break;
+        }
 
-        if (! stream.finish (true))
-            return stream.getStatus().getErrorMessage();
-
-        if (! temporary.overwriteTargetFileWithTemporary())
-            return "Could not commit the sound project: " + targetFile.getFullPathName();
-
-        return {};
+        return "Could not commit the sound project: " + fileFor (target).getFullPathName();
     }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "app/crash/CrashSessionFiles.h"
 
+#include "app/JuceJsonParsing.h"
 #include "app/crash/CrashHelperProtocol.h"
 #include "app/platform/PlatformFiles.h"
 #include "app/platform/PlatformProcesses.h"
@@ -21,7 +22,9 @@ namespace kalvor::studio::crash
         if (! file.existsAsFile())
             return {};
 
-        return juce::JSON::parse (file.loadFileAsString());
+        juce::var parsed;
+        parseJsonFromOutside (file.loadFileAsString(), parsed);
+        return parsed;
     }
 
     juce::String makeSessionId()

@@ -3,6 +3,7 @@
 #include "app/TextTrimming.h"
 
 #include "app/DeviceAddress.h"
+#include "app/JuceJsonParsing.h"
 #include "app/Logging.h"
 
 #include <cstdint>
@@ -131,7 +132,7 @@ namespace kalvor::studio
             throw Error (Error::incompatibleDevice, unexpectedReply);
 
         juce::var parsed;
-        const auto result = juce::JSON::parse (juce::String::fromUTF8 (body.data(), static_cast<int> (body.size())), parsed);
+        const auto result = parseJsonFromOutside (juce::String::fromUTF8 (body.data(), static_cast<int> (body.size())), parsed);
 
         // JUCE counts arrays as objects too; only a real JSON object will do.
         if (result.failed() || parsed.isArray() || parsed.getDynamicObject() == nullptr)

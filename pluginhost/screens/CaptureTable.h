@@ -186,4 +186,8 @@ namespace kalvor::pluginhost::capturetable
     /** Fills a table row's background, alternating by row index, with a dark line along
         its bottom edge. */
     void paintRowBackground (juce::Graphics& g, const juce::Component& row, int rowIndex);
+
+    /** A cell with a control's usual margins: dx pixels at the sides, dy above and below,
+        never negative in size. */
+    juce::Rectangle<int> insetCell (juce::Rectangle<int> cell, int dx = 3, int dy = 6);
 } // namespace kalvor::pluginhost::capturetable

@@ -140,4 +140,9 @@ namespace kalvor::pluginhost::capturetable
             g.fillRect (0, row.getHeight() - 1, row.getWidth(), 1);
         }
     }
+
+    juce::Rectangle<int> insetCell (juce::Rectangle<int> cell, int dx, int dy)
+    {
+        return { cell.getX() + dx, cell.getY() + dy, std::max (0, cell.getWidth() - 2 * dx), std::max (0, cell.getHeight() - 2 * dy) };
+    }
 } // namespace kalvor::pluginhost::capturetable

@@ -30,10 +30,14 @@ namespace kalvor::pluginhost
                         // A commit runs the owner's callbacks, which may replace the mapping or
                         // delete the table: stop committing as soon as that happens.
                         const auto generation = rowsGeneration;
+                        const auto serial = drag.getSerial();
                         juce::Component::SafePointer<PluginOutputMappingComponent> self (this);
 
                         for (std::size_t i = 0; self != nullptr && rowsGeneration == generation && i < rows.size(); ++i)
-                            rows[i]->commitTrackName(); });
+                            rows[i]->commitTrackName();
+
+                        // A drag that a callback started or ended meanwhile wins over this press.
+                        return self != nullptr && drag.getSerial() == serial; });
     }
 
     void PluginOutputMappingComponent::updateRowDrag (const juce::MouseEvent& event)

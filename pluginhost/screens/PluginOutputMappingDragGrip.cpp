@@ -11,22 +11,6 @@ namespace kalvor::pluginhost
         setComponentID ("output-bus-drag-" + juce::String (busIndex));
         setTitle (outputmappingtexts::gripTitle);
         setTooltip (outputmappingtexts::gripTooltip);
-        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-    }
-
-    void PluginOutputMappingComponent::DragGrip::paint (juce::Graphics& g)
-    {
-        RowDragController::paintGrip (g, *this, isMouseOverOrDragging());
-    }
-
-    void PluginOutputMappingComponent::DragGrip::mouseEnter (const juce::MouseEvent&)
-    {
-        repaint();
-    }
-
-    void PluginOutputMappingComponent::DragGrip::mouseExit (const juce::MouseEvent&)
-    {
-        repaint();
     }
 
     void PluginOutputMappingComponent::DragGrip::mouseDown (const juce::MouseEvent& event)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "pluginhost/screens/PluginOutputMappingComponent.h"
+#include "pluginhost/screens/RowDragGrip.h"
 
 namespace kalvor::pluginhost
 {
     /** A row's handle in the output mapping table: dragging it reorders the buses. */
-    class PluginOutputMappingComponent::DragGrip : public juce::Component,
-                                                   public juce::SettableTooltipClient
+    class PluginOutputMappingComponent::DragGrip : public RowDragGrip
     {
     public:
         /** The grip of the row at rowIndex, which shows the bus with busIndex. */
@@ -16,9 +16,6 @@ namespace kalvor::pluginhost
         /** Follows the row after a reorder. */
         void setRowIndex (int newRowIndex) noexcept { rowIndex = newRowIndex; }
 
-        void paint (juce::Graphics& g) override;
-        void mouseEnter (const juce::MouseEvent& event) override;
-        void mouseExit (const juce::MouseEvent& event) override;
         void mouseDown (const juce::MouseEvent& event) override;
         void mouseDrag (const juce::MouseEvent& event) override;
         void mouseUp (const juce::MouseEvent& event) override;

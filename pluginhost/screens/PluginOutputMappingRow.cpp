@@ -27,12 +27,6 @@ namespace kalvor::pluginhost
             label.setBorderSize ({ 0, 8, 0, 0 });
         }
 
-        /** A cell with the controls' usual margins: 3 pixels at the sides, 6 above and below. */
-        juce::Rectangle<int> insetCell (juce::Rectangle<int> cell, int dx = 3, int dy = 6)
-        {
-            return { cell.getX() + dx, cell.getY() + dy, std::max (0, cell.getWidth() - 2 * dx), std::max (0, cell.getHeight() - 2 * dy) };
-        }
-
         int overrideItemId (OutputChannelMode mode)
         {
             switch (mode)
@@ -422,20 +416,20 @@ namespace kalvor::pluginhost
         const auto cell = [&cells] (int column)
         { return cells[static_cast<std::size_t> (column)]; };
 
-        grip.setBounds (insetCell (cell (0)));
-        enableToggle.setBounds (toggleColumnShown ? insetCell (cell (1)) : juce::Rectangle<int>());
+        grip.setBounds (capturetable::insetCell (cell (0)));
+        enableToggle.setBounds (toggleColumnShown ? capturetable::insetCell (cell (1)) : juce::Rectangle<int>());
 
-        const auto busArea = insetCell (cell (2), 3, 3);
+        const auto busArea = capturetable::insetCell (cell (2), 3, 3);
         const auto numberHeight = std::min (busArea.getHeight(), busArea.getHeight() * 5 / 9);
         busNumberLabel.setBounds (busArea.withHeight (numberHeight));
         busIdentifierLabel.setBounds (busArea.withTrimmedTop (numberHeight));
 
-        busNameLabel.setBounds (insetCell (cell (3), 3, 5));
-        roundRobinToggle.setBounds (insetCell (cell (4)));
-        trackNameEditor.setBounds (insetCell (cell (5)));
-        mixerInputBox.setBounds (insetCell (cell (6)));
-        levelMeter.setBounds (insetCell (cell (7)));
-        modeLabel.setBounds (insetCell (cell (8), 3, 3));
-        overrideBox.setBounds (insetCell (cell (9)));
+        busNameLabel.setBounds (capturetable::insetCell (cell (3), 3, 5));
+        roundRobinToggle.setBounds (capturetable::insetCell (cell (4)));
+        trackNameEditor.setBounds (capturetable::insetCell (cell (5)));
+        mixerInputBox.setBounds (capturetable::insetCell (cell (6)));
+        levelMeter.setBounds (capturetable::insetCell (cell (7)));
+        modeLabel.setBounds (capturetable::insetCell (cell (8), 3, 3));
+        overrideBox.setBounds (capturetable::insetCell (cell (9)));
     }
 } // namespace kalvor::pluginhost

@@ -26,7 +26,7 @@ namespace kalvor::pluginhost
         return table.isDragEditable() && dragRow >= 0 && table.getRowsGeneration() == startGeneration;
     }
 
-    bool RowDragController::begin (int row, const juce::MouseEvent& event, bool allowed, const std::function<void()>& commitPendingEdits)
+    bool RowDragController::begin (int row, const juce::MouseEvent& event, bool allowed, const std::function<bool()>& commitPendingEdits)
     {
         JUCE_ASSERT_MESSAGE_THREAD
         stop();
@@ -36,19 +36,15 @@ namespace kalvor::pluginhost
 
         const auto press = positionInTable (event);
         const auto generation = table.getRowsGeneration();
-        const auto serialAtPress = serial;
 
         if (commitPendingEdits != nullptr)
         {
-            // Committing runs the owner's change callbacks, which may replace the mapping or
+            // Committing runs the owner's change callbacks, which may replace the rows or
             // even delete the table (and this controller with it).
-            juce::Component::SafePointer<juce::Component> surface (&table.getDragSurface());
-            commitPendingEdits();
-
-            if (surface == nullptr)
+            if (! commitPendingEdits())
                 return false;
 
-            if (! table.isDragEditable() || table.getRowsGeneration() != generation || serial != serialAtPress)
+            if (! table.isDragEditable() || table.getRowsGeneration() != generation)
                 return false;
         }
 
@@ -197,9 +193,9 @@ namespace kalvor::pluginhost
                     2);
     }
 
-    void RowDragController::paintDraggedRowTint (juce::Graphics& g)
+    void RowDragController::paintDraggedRowTint (juce::Graphics& g, juce::uint8 alpha)
     {
-        g.fillAll (StudioColours::accent.withAlpha (static_cast<juce::uint8> (0x1f)));
+        g.fillAll (StudioColours::accent.withAlpha (alpha));
     }
 
     void RowDragController::paintGrip (juce::Graphics& g, const juce::Component& grip, bool highlighted)

@@ -61,9 +61,11 @@ namespace kalvor::pluginhost
 
         /** A press on a row's grip. Ends any drag, then accepts the press when the table
             allows it and the left button is down. commitPendingEdits (may be empty) stores
-            whatever editors hold first; when that deletes the table, makes it read-only,
-            rebuilds its rows or starts another drag, no drag starts. */
-        bool begin (int row, const juce::MouseEvent& event, bool allowed, const std::function<void()>& commitPendingEdits);
+            whatever editors hold first and answers whether the press may still start a
+            drag: it answers false when the commits deleted the table (the controller is
+            then not touched again) or did something the table will not drag through. When
+            the commits made the table read-only or rebuilt its rows, no drag starts either. */
+        bool begin (int row, const juce::MouseEvent& event, bool allowed, const std::function<bool()>& commitPendingEdits);
 
         /** The pointer moved with the button down. */
         void update (const juce::MouseEvent& event);
@@ -100,8 +102,8 @@ namespace kalvor::pluginhost
             and kept inside it. */
         void paintInsertionMarker (juce::Graphics& g, int y);
 
-        /** Tints a dragged row over its background. */
-        static void paintDraggedRowTint (juce::Graphics& g);
+        /** Tints a dragged row over its background, at the table's strength. */
+        static void paintDraggedRowTint (juce::Graphics& g, juce::uint8 alpha = 0x1f);
 
         /** Draws a grip's six dots, brighter while highlighted, dimmed while disabled. */
         static void paintGrip (juce::Graphics& g, const juce::Component& grip, bool highlighted);

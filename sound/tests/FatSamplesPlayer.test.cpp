@@ -168,7 +168,7 @@ TEST (FatSamplesPlayer, TheCallbackNeverWaitsForTheMutex)
     Block held (1);
     auto callback = std::async (std::launch::async, [&]
                                 { held.render (player); });
-    const auto status = callback.wait_for (std::chrono::seconds (10));
+    const auto status = callback.wait_for (kalvor::testsupport::scaledTimeout());
     unlock.set_value();
     holder.join();
     ASSERT_EQ (status, std::future_status::ready) << "the audio callback waited for the mutex";

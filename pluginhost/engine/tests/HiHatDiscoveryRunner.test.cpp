@@ -103,21 +103,12 @@ namespace
     {
         return pumpMessagesUntil ([&]
                                   { return outcome.finishes > 0; },
-                                  std::chrono::seconds (60));
+                                  std::chrono::minutes (1)); // 266 captures
     }
 
     const juce::String scanning = juce::String (juce::CharPointer_UTF8 ("Scanning CC 0\xe2\x80\x93"
                                                                         "127"));
     const juce::String checking = "Checking boundaries";
-
-    void postedMessagesArrive()
-    {
-        bool sentinel = false;
-        juce::MessageManager::callAsync ([&sentinel]
-                                         { sentinel = true; });
-        ASSERT_TRUE (pumpMessagesUntil ([&]
-                                        { return sentinel; }));
-    }
 } // namespace
 
 TEST (HiHatDiscoveryRunner, BuildsAPedalAndAHitRequestPerValueAndAClosingOne)
@@ -299,7 +290,7 @@ TEST (HiHatDiscoveryRunner, RefusesToStartWithTheReason)
     EXPECT_TRUE (running.cancelled);
     EXPECT_FALSE (running.result.has_value());
 
-    postedMessagesArrive();
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_TRUE (refused.progress.empty());
     EXPECT_EQ (refused.finishes, 0);
 
@@ -352,7 +343,7 @@ TEST (HiHatDiscoveryRunner, ADestroyedRunnerCallsNothingButItsBatchReleasesTheHi
 
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return ! driver.noteOffs.empty(); }));
-    postedMessagesArrive();
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_EQ (driver.noteOffs, (std::vector<std::pair<int, int>> { { 3, 44 } }));
     EXPECT_EQ (outcome.progress.size(), progressBefore);
     EXPECT_EQ (outcome.finishes, 0);

@@ -41,8 +41,7 @@ namespace
     bool completes (BatchRecorder& recorder)
     {
         return pumpMessagesUntil ([&]
-                                  { return recorder.completions > 0; },
-                                  std::chrono::seconds (30));
+                                  { return recorder.completions > 0; });
     }
 } // namespace
 
@@ -239,12 +238,8 @@ TEST (HostedPluginSessionBatch, RefusesWhatItCannotRun)
     ASSERT_TRUE (completes (running));
     EXPECT_TRUE (running.cancelled);
 
-    // Let anything the refused batches might have posted arrive.
-    bool sentinel = false;
-    juce::MessageManager::callAsync ([&sentinel]
-                                     { sentinel = true; });
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return sentinel; }));
+    // Anything the refused batches might have posted has arrived after this.
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_FALSE (called);
 }
 
@@ -260,11 +255,7 @@ TEST (HostedPluginSessionBatch, UnloadingDuringABatchEndsItWithoutAnotherCallbac
     EXPECT_EQ (host.session.getPluginInstance(), nullptr);
     EXPECT_FALSE (host.session.isLivePlaying());
 
-    bool sentinel = false;
-    juce::MessageManager::callAsync ([&sentinel]
-                                     { sentinel = true; });
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return sentinel; }));
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_EQ (recorder.completions, 0);
     EXPECT_EQ (recorder.progress.size(), 1u);
     EXPECT_EQ (recorder.takeResults().size(), 1u);

@@ -5,6 +5,7 @@
 
 #include "testsupport/Exceptions.h"
 #include "testsupport/TestInstrument.h"
+#include "testsupport/TestTimeouts.h"
 
 #include <atomic>
 #include <fstream>
@@ -35,10 +36,10 @@ namespace
 
     /** True once the thread sits in a futex wait (a condition variable), read from
         /proc; false when the deadline passes first. */
-    bool waitUntilThreadWaits (pid_t thread, std::chrono::seconds deadline)
+    bool waitUntilThreadWaits (pid_t thread)
     {
         const auto path = "/proc/self/task/" + std::to_string (thread) + "/syscall";
-        const auto end = std::chrono::steady_clock::now() + deadline;
+        const auto end = kalvor::testsupport::deadlineAfter();
 
         while (std::chrono::steady_clock::now() < end)
         {
@@ -250,13 +251,13 @@ TEST (PluginCaptureTimelines, CancellingAPacedRenderWakesItsWaitAtOnce)
     while (renderThread == 0)
         std::this_thread::yield();
 
-    ASSERT_TRUE (waitUntilThreadWaits (renderThread, std::chrono::seconds (20)));
+    ASSERT_TRUE (waitUntilThreadWaits (renderThread));
 
     std::thread ([&]
                  { capture.cancel(); })
         .join();
 
-    ASSERT_EQ (rendering.wait_for (std::chrono::seconds (30)), std::future_status::ready);
+    ASSERT_EQ (rendering.wait_for (kalvor::testsupport::scaledTimeout()), std::future_status::ready);
     EXPECT_EQ (rendering.get(), "Plug-in capture was cancelled");
 
     capture.release();

@@ -72,11 +72,7 @@ std::vector<int> OutputMappingTableTest::busOrder() const
 
 void OutputMappingTableTest::settle()
 {
-    bool arrived = false;
-    juce::MessageManager::callAsync ([&arrived]
-                                     { arrived = true; });
-    ASSERT_TRUE (kalvor::testsupport::pumpMessagesUntil ([&arrived]
-                                                         { return arrived; }));
+    ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
 }
 
 void OutputMappingTableTest::typeInto (juce::ComboBox& box, const juce::String& text)

@@ -17,6 +17,7 @@
 #include <functional>
 
 using namespace kalvor::pluginhost;
+using kalvor::testsupport::areaHasErrorText;
 using kalvor::testsupport::coloursMatch;
 
 namespace
@@ -24,17 +25,6 @@ namespace
     const juce::String roundRobinTooltip = "Use this output as a reference for round robin grouping. For each sound, the marked output with the loudest average attack level becomes its first track.";
     const juce::String roundRobinHint = "Choose one or more assigned outputs in the RR ref. column. No particular output is required.";
     const juce::String mixerInputTooltip = "Assign this bus to a mixer input, or choose Unused to exclude it from capture.";
-
-    /** True when some pixel of the area is clearly red, as text in the error colour is
-        wherever its glyphs cover a pixel (the other titles are grey). */
-    bool areaHasErrorText (const juce::Image& image, juce::Rectangle<int> area)
-    {
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (const auto pixel = image.getPixelAt (x, y); pixel.getRed() - pixel.getGreen() > 40)
-                    return true;
-        return false;
-    }
 } // namespace
 
 TEST_F (OutputMappingTableTest, ShowsOneRowPerBusWithItsLabelsAndControls)
