@@ -60,50 +60,47 @@ namespace kalvor::testsupport
         return NativeWindowGeometry { attributes.x, attributes.y, attributes.width, attributes.height, attributes.map_state == IsViewable };
     }
 
+    namespace
+    {
+        /** The window's parent and children (bottom-most first); false when unreadable. */
+        bool queryTree (void* window, ::Window& parent, std::vector<void*>& children)
+        {
+            const juce::XWindowSystemUtilities::ScopedXLock lock;
+            auto* display = syncedDisplay();
+
+            if (display == nullptr || window == nullptr)
+                return false;
+
+            ::Window root {};
+            ::Window* found = nullptr;
+            unsigned int count = 0;
+
+            if (::XQueryTree (display, toWindow (window), &root, &parent, &found, &count) == 0)
+                return false;
+
+            for (unsigned int i = 0; i < count; ++i)
+                children.push_back (toHandle (found[i]));
+
+            if (found != nullptr)
+                ::XFree (found);
+
+            return true;
+        }
+    } // namespace
+
     void* nativeParentWindow (void* window)
     {
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        auto* display = syncedDisplay();
-
-        if (display == nullptr || window == nullptr)
-            return nullptr;
-
-        ::Window root {}, parent {};
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-
-        if (::XQueryTree (display, toWindow (window), &root, &parent, &children, &count) == 0)
-            return nullptr;
-
-        if (children != nullptr)
-            ::XFree (children);
-
-        return toHandle (parent);
+        ::Window parent {};
+        std::vector<void*> children;
+        return queryTree (window, parent, children) ? toHandle (parent) : nullptr;
     }
 
     std::vector<void*> nativeChildWindows (void* window)
     {
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        auto* display = syncedDisplay();
-        std::vector<void*> found;
-
-        if (display == nullptr || window == nullptr)
-            return found;
-
-        ::Window root {}, parent {};
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-
-        if (::XQueryTree (display, toWindow (window), &root, &parent, &children, &count) == 0)
-            return found;
-
-        for (unsigned int i = 0; i < count; ++i)
-            found.push_back (toHandle (children[i]));
-
-        if (children != nullptr)
-            ::XFree (children);
-
-        return found;
+        ::Window parent {};
+        std::vector<void*> children;
+        queryTree (window, parent, children);
+        return children;
     }
 
     void* nativeFocusWindow()

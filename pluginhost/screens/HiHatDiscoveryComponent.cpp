@@ -61,10 +61,12 @@ namespace kalvor::pluginhost
 
         for (auto* caption : { &titleCaption, &noteCaption, &controllerCaption, &velocityCaption })
         {
-            caption->setMinimumHorizontalScale (0.8f);
             caption->setInterceptsMouseClicks (false, false);
             addAndMakeVisible (*caption);
         }
+
+        for (auto* caption : { &noteCaption, &controllerCaption, &velocityCaption })
+            caption->setMinimumHorizontalScale (0.8f);
 
         setUpSlider (noteSlider, 0, 127, 42, "MIDI note used for each hi-hat discovery hit.");
         setUpSlider (controllerSlider, 0, 119, 4, "MIDI continuous-controller number. Values 120-127 are Channel Mode messages and are not used.");

@@ -36,6 +36,20 @@ namespace
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkslategrey); }
     };
 
+    /** An embedded editor view in a window of its own. */
+    struct ViewInWindow
+    {
+        ViewInWindow (juce::Rectangle<int> windowBounds, juce::Rectangle<int> viewBounds)
+            : window (windowBounds)
+        {
+            view.setBounds (viewBounds);
+            window.addAndMakeVisible (view);
+        }
+
+        TopLevel window;
+        EmbeddedPluginEditor view;
+    };
+
     std::unique_ptr<juce::AudioPluginInstance> instrument (bool resizableEditor = false)
     {
         auto plugin = testsupport::createTestPlugin();
@@ -101,10 +115,8 @@ TEST (EmbeddedPluginEditor, SaysWhyItShowsNoEditor)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        TopLevel window ({ 100, 100, 400, 300 });
-        EmbeddedPluginEditor view;
-        view.setBounds (window.getLocalBounds());
-        window.addAndMakeVisible (view);
+        ViewInWindow shown ({ 100, 100, 400, 300 }, { 0, 0, 400, 300 });
+        auto& view = shown.view;
 
         c.act (view);
 
@@ -129,10 +141,8 @@ TEST (EmbeddedPluginEditor, SameInstanceKeepsItsEditorAnotherReplacesIt)
 {
     auto first = instrument();
     auto second = instrument();
-    TopLevel window ({ 100, 100, 400, 300 });
-    EmbeddedPluginEditor view;
-    view.setBounds (window.getLocalBounds());
-    window.addAndMakeVisible (view);
+    ViewInWindow shown ({ 100, 100, 400, 300 }, { 0, 0, 400, 300 });
+    auto& view = shown.view;
 
     view.openEditor (first.get());
     auto* editor = view.getEditor();
@@ -253,10 +263,8 @@ TEST (EmbeddedPluginEditor, NativeHostFollowsTheViewIntoAnotherWindow)
 TEST (EmbeddedPluginEditor, EditorThatResizesItselfChangesTheScrollRange)
 {
     auto plugin = instrument();
-    TopLevel window ({ 100, 100, 400, 300 });
-    EmbeddedPluginEditor view;
-    view.setBounds (window.getLocalBounds());
-    window.addAndMakeVisible (view);
+    ViewInWindow shown ({ 100, 100, 400, 300 }, { 0, 0, 400, 300 });
+    auto& view = shown.view;
     view.openEditor (plugin.get());
 
     const auto largest = testinstrument::editorSizes.back();
@@ -274,10 +282,8 @@ TEST (EmbeddedPluginEditor, EditorThatResizesItselfChangesTheScrollRange)
 TEST (EmbeddedPluginEditor, ResizableEditorFollowsTheViewAtItsAspectRatio)
 {
     auto plugin = instrument (true);
-    TopLevel window ({ 100, 100, 800, 700 });
-    EmbeddedPluginEditor view;
-    view.setBounds (0, 0, 400, 400);
-    window.addAndMakeVisible (view);
+    ViewInWindow shown ({ 100, 100, 800, 700 }, { 0, 0, 400, 400 });
+    auto& view = shown.view;
     view.openEditor (plugin.get());
     ASSERT_NE (view.getEditor(), nullptr);
     ASSERT_TRUE (view.getEditor()->isResizable());

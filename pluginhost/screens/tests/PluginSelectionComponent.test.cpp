@@ -43,6 +43,29 @@ namespace
     }
 
     const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+
+    /** A picker over a folder in which an earlier session saved these plug-ins, once its
+        table has sorted them by name (on the first turn of the message loop). */
+    struct PickerOverSavedList
+    {
+        explicit PickerOverSavedList (const std::vector<juce::PluginDescription>& saved, bool withCallback = true)
+            : page (withCallback ? selections.callback() : PluginSelectionComponent::SelectionCallback(), prepare (folder, saved))
+        {
+            pickertest::settle();
+        }
+
+        static juce::File prepare (const testsupport::TestFolder& folder, const std::vector<juce::PluginDescription>& saved)
+        {
+            if (! saved.empty())
+                pickertest::writeScanSettings (fileOf (folder), saved);
+
+            return fileOf (folder);
+        }
+
+        testsupport::TestFolder folder { "picker" };
+        pickertest::Selections selections;
+        PluginSelectionComponent page;
+    };
 } // namespace
 
 TEST (PluginSelectionComponent, EmptyFolderMeansThePluginHostFolder)
@@ -109,13 +132,8 @@ TEST (PluginSelectionComponent, ListsOnlyTheInstrumentsOfTheSavedList)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        testsupport::TestFolder folder ("picker");
-        if (! c.saved.empty())
-            pickertest::writeScanSettings (fileOf (folder), c.saved);
-
-        pickertest::Selections selections;
-        PluginSelectionComponent page (selections.callback(), fileOf (folder));
-        pickertest::settle(); // the table sorts by name once the loop runs
+        PickerOverSavedList picker (c.saved);
+        auto& page = picker.page;
 
         ASSERT_EQ (tableOf (page).getNumRows(), c.rows.size());
         for (int row = 0; row < c.rows.size(); ++row)
@@ -128,11 +146,8 @@ TEST (PluginSelectionComponent, ListsOnlyTheInstrumentsOfTheSavedList)
 
 TEST (PluginSelectionComponent, RowsShowTheDescriptionAndExplainHowToOpen)
 {
-    testsupport::TestFolder folder ("picker");
-    pickertest::writeScanSettings (fileOf (folder), { testsupport::describeTestPlugin(), pickertest::otherMakersInstrument() });
-    pickertest::Selections selections;
-    PluginSelectionComponent page (selections.callback(), fileOf (folder));
-    pickertest::settle();
+    PickerOverSavedList picker ({ testsupport::describeTestPlugin(), pickertest::otherMakersInstrument() });
+    auto& page = picker.page;
     auto& model = *tableOf (page).getModel();
 
     EXPECT_EQ (pickertest::rowTexts (*page.getPluginListComponent(), 0), juce::StringArray ({ "Aardvark Drums", "VST3", "Zed Audio", "2.4.1" }));
@@ -220,11 +235,9 @@ TEST (PluginSelectionComponent, OpenDoubleClickAndReturnHandOverTheChosenInstrum
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        testsupport::TestFolder folder ("picker");
-        pickertest::writeScanSettings (fileOf (folder), scannedFixture());
-        pickertest::Selections selections;
-        PluginSelectionComponent page (selections.callback(), fileOf (folder));
-        pickertest::settle();
+        PickerOverSavedList picker (scannedFixture());
+        auto& page = picker.page;
+        auto& selections = picker.selections;
 
         tableOf (page).selectRow (1);
         ASSERT_TRUE (page.getOpenButton().isEnabled());
@@ -255,9 +268,8 @@ TEST (PluginSelectionComponent, OpenDoubleClickAndReturnHandOverTheChosenInstrum
 
 TEST (PluginSelectionComponent, PageWithoutCallbackNeverOpens)
 {
-    testsupport::TestFolder folder ("picker");
-    pickertest::writeScanSettings (fileOf (folder), scannedFixture());
-    PluginSelectionComponent page ({}, fileOf (folder));
+    PickerOverSavedList picker (scannedFixture(), false);
+    auto& page = picker.page;
 
     tableOf (page).selectRow (0);
     EXPECT_FALSE (page.getOpenButton().isEnabled());
@@ -305,14 +317,12 @@ TEST (PluginSelectionComponent, DialogThatIsHiddenOrNotForemostRefusesTheChoice)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        testsupport::TestFolder folder ("picker");
-        pickertest::writeScanSettings (fileOf (folder), scannedFixture());
-        pickertest::Selections selections;
+        PickerOverSavedList picker (scannedFixture());
+        auto& page = picker.page;
+        auto& selections = picker.selections;
 
         // As the main screen shows it, but kept when it is hidden (the launched form
         // deletes itself then) so that the page can be looked at afterwards.
-        PluginSelectionComponent page (selections.callback(), fileOf (folder));
-        pickertest::settle();
         juce::DialogWindow dialog ("Capture sound: choose an instrument plug-in", juce::Colours::black, true);
         dialog.setContentNonOwned (&page, true);
         dialog.centreWithSize (dialog.getWidth(), dialog.getHeight());
