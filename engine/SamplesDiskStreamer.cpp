@@ -59,7 +59,7 @@ SamplesDiskStreamer::SamplesDiskStreamer (const Configuration& configuration)
       ownedEntries (samplehandles::registrySize),
       generations (samplehandles::registrySize, 0)
 {
-    applySettings (settingsFrom (configuration));
+    applySettings (resolved (configuration));
     rebuildCache();
     logConfiguration();
 }
@@ -86,25 +86,25 @@ SamplesDiskStreamer::~SamplesDiskStreamer()
 }
 
 //==============================================================================
-SamplesDiskStreamer::Settings SamplesDiskStreamer::settingsFrom (const Configuration& configuration)
+SamplesDiskStreamer::Configuration SamplesDiskStreamer::resolved (const Configuration& configuration)
 {
-    Settings result;
+    auto result = configuration;
     result.cacheBytes = configuration.cacheBytes > 0 ? configuration.cacheBytes : configuration.cacheMb * bytesPerMb;
+    result.cacheMb = result.cacheBytes / bytesPerMb;
     result.readChunkBytes = configuration.readChunkBytes > 0 ? configuration.readChunkBytes : configuration.readChunkKb * 1024;
     result.readChunkKb = result.readChunkBytes / 1024;
-    result.residentHeadMs = configuration.enabled ? configuration.residentHeadMs : 0.0f;
-    result.loadAheadMs = configuration.loadAheadMs;
     result.residentHeadPercent = std::clamp (configuration.residentHeadPercent, 0.0f, 1.0f);
-    result.residentHeadInPercent = configuration.enabled && configuration.residentHeadInPercent;
-    result.legacyResidentPolicy = configuration.legacyResidentPolicy;
-    result.telemetryEnabled = configuration.telemetryEnabled;
-    result.telemetryIntervalMs = configuration.telemetryIntervalMs;
-    result.telemetrySlowReadWarningMs = configuration.telemetrySlowReadWarningMs;
-    result.telemetryCachePressureWarningPercent = configuration.telemetryCachePressureWarningPercent;
+
+    if (! configuration.enabled)
+    {
+        result.residentHeadMs = 0.0f;
+        result.residentHeadInPercent = false;
+    }
+
     return result;
 }
 
-void SamplesDiskStreamer::applySettings (const Settings& newSettings)
+void SamplesDiskStreamer::applySettings (const Configuration& newSettings)
 {
     settings = newSettings;
     streamingOn = streamingOnWith (settings.residentHeadMs, settings.residentHeadInPercent);
@@ -136,48 +136,30 @@ void SamplesDiskStreamer::rebuildCache()
 
 void SamplesDiskStreamer::logConfiguration() const
 {
+    const auto& s = settings;
+
     if (! streamingOn)
     {
         studiolog::info ("SamplesDiskStreamer disabled: residentHeadMs=0, samples will be fully loaded into RAM");
         return;
     }
 
-    const auto cacheMb = settings.cacheBytes / bytesPerMb;
-    const auto& s = settings;
+    const auto head = s.residentHeadInPercent ? fmt::format ("{:.2f}%", s.residentHeadPercent * 100.0f)
+                                              : fmt::format ("{}ms", s.residentHeadMs);
+    const auto ahead = s.residentHeadInPercent && s.legacyResidentPolicy
+                           ? fmt::format ("{:.2f}% (legacy resident policy)", s.residentHeadPercent * 100.0f)
+                           : fmt::format ("{}ms", s.loadAheadMs);
 
-    if (s.residentHeadInPercent && s.legacyResidentPolicy)
-        studiolog::info ("SamplesDiskStreamer configured: cache={}MB readChunk={}KB residentHead={:.2f}% loadAhead={:.2f}% (legacy resident policy) slots={} telemetry={} interval={}ms slowRead={}ms pressureWarn={}%",
-                         cacheMb,
-                         s.readChunkKb,
-                         s.residentHeadPercent * 100.0f,
-                         s.residentHeadPercent * 100.0f,
-                         numCacheSlots,
-                         s.telemetryEnabled,
-                         s.telemetryIntervalMs,
-                         s.telemetrySlowReadWarningMs,
-                         s.telemetryCachePressureWarningPercent);
-    else if (s.residentHeadInPercent)
-        studiolog::info ("SamplesDiskStreamer configured: cache={}MB readChunk={}KB residentHead={:.2f}% loadAhead={}ms slots={} telemetry={} interval={}ms slowRead={}ms pressureWarn={}%",
-                         cacheMb,
-                         s.readChunkKb,
-                         s.residentHeadPercent * 100.0f,
-                         s.loadAheadMs,
-                         numCacheSlots,
-                         s.telemetryEnabled,
-                         s.telemetryIntervalMs,
-                         s.telemetrySlowReadWarningMs,
-                         s.telemetryCachePressureWarningPercent);
-    else
-        studiolog::info ("SamplesDiskStreamer configured: cache={}MB readChunk={}KB residentHead={}ms loadAhead={}ms slots={} telemetry={} interval={}ms slowRead={}ms pressureWarn={}%",
-                         cacheMb,
-                         s.readChunkKb,
-                         s.residentHeadMs,
-                         s.loadAheadMs,
-                         numCacheSlots,
-                         s.telemetryEnabled,
-                         s.telemetryIntervalMs,
-                         s.telemetrySlowReadWarningMs,
-                         s.telemetryCachePressureWarningPercent);
+    studiolog::info ("SamplesDiskStreamer configured: cache={}MB readChunk={}KB residentHead={} loadAhead={} slots={} telemetry={} interval={}ms slowRead={}ms pressureWarn={}%",
+                     s.cacheMb,
+                     s.readChunkKb,
+                     head,
+                     ahead,
+                     numCacheSlots,
+                     s.telemetryEnabled,
+                     s.telemetryIntervalMs,
+                     s.telemetrySlowReadWarningMs,
+                     s.telemetryCachePressureWarningPercent);
 }
 
 void SamplesDiskStreamer::configure (const Configuration& configuration)
@@ -192,7 +174,7 @@ void SamplesDiskStreamer::configure (const Configuration& configuration)
             startWorkerIfEnabled();
     };
 
-    const auto next = settingsFrom (configuration);
+    const auto next = resolved (configuration);
     const auto nextFloatsPerSlot = floatsPerSlotOf (streamingOnWith (next.residentHeadMs, next.residentHeadInPercent), next.readChunkBytes);
 
     {

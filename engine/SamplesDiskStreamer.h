@@ -186,22 +186,6 @@ private:
 
     using Counter = streamertelemetry::Counter;
 
-    struct Settings
-    {
-        std::uint64_t cacheBytes = 0;
-        std::uint64_t readChunkBytes = 0;
-        std::uint64_t readChunkKb = 0;
-        float residentHeadMs = 0.0f;
-        float loadAheadMs = 0.0f;
-        float residentHeadPercent = 0.0f;
-        bool residentHeadInPercent = false;
-        bool legacyResidentPolicy = false;
-        bool telemetryEnabled = false;
-        std::uint32_t telemetryIntervalMs = 0;
-        std::uint32_t telemetrySlowReadWarningMs = 0;
-        std::uint32_t telemetryCachePressureWarningPercent = 0;
-    };
-
     /** The best chunk found to load next. */
     struct ChunkCandidate
     {
@@ -222,8 +206,10 @@ private:
         explicit operator bool() const noexcept { return sample != nullptr; }
     };
 
-    static Settings settingsFrom (const Configuration& configuration);
-    void applySettings (const Settings& newSettings);
+    /** The configuration with its sizes in bytes and KiB filled in and streaming off
+        when not enabled. */
+    static Configuration resolved (const Configuration& configuration);
+    void applySettings (const Configuration& newSettings);
     void logConfiguration() const;
     void rebuildCache();
 
@@ -271,7 +257,8 @@ private:
     void publishStatus (const std::string& payload);
 
     //==============================================================================
-    Settings settings;
+    /** The settings in force, resolved. */
+    Configuration settings;
     bool streamingOn = false;
     int floatsPerSlot = 0;
 

@@ -21,7 +21,7 @@ using namespace streamertest;
 namespace
 {
     constexpr int numSamples = 4;
-    constexpr int numStreams = 8;
+    constexpr int numStreams = 12;
     constexpr int blockSize = 64;
     constexpr int reRegistrations = 60;
 
@@ -100,7 +100,7 @@ namespace
             }
 
             // Holes are allowed; a stream waits a little for its chunks, then plays on.
-            if (whole || ++stream.attempts > 20)
+            if (whole || ++stream.attempts > 1000)
             {
                 stream.position += blockSize;
                 stream.attempts = 0;
@@ -120,7 +120,11 @@ TEST (DiskStreamerStress, PlaybackWhileTheWorkerLoadsAndEvictsAndSamplesComeAndG
     const auto mono = writeNumberedFile (monoFile, 1, 12000);
     const auto stereo = writeNumberedFile (stereoFile, 2, 12000);
 
-    auto configuration = smallConfiguration (32);
+    // 48 slots of 256 mono or 128 stereo samples for twelve streams of two layers: the
+    // worker evicts all the time.
+    auto configuration = smallConfiguration (48);
+    configuration.readChunkBytes = 1024;
+    configuration.cacheBytes = 48 * 1024;
     configuration.loadAheadMs = 5.0f;
     SamplesDiskStreamer streamer (configuration);
     std::array<PlayedSample, numSamples> samples;
@@ -177,6 +181,14 @@ TEST (DiskStreamerStress, PlaybackWhileTheWorkerLoadsAndEvictsAndSamplesComeAndG
                                }
 
                                played.handle = streamer.registerSample (played.sample);
+
+                               // Unregistration stops the worker; let it load a few chunks
+                               // before the next one stops it again.
+                               const auto reads = TA::count (streamer, Counter::reads);
+                               const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+
+                               while (TA::count (streamer, Counter::reads) < reads + 4 && std::chrono::steady_clock::now() < deadline)
+                                   std::this_thread::yield();
                            } });
 
     churn.join();

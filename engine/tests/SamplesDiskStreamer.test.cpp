@@ -35,12 +35,10 @@ namespace
         }
     };
 
-    bool isKnown (SamplesDiskStreamer& streamer, std::uint64_t handle)
+    bool isKnown (const SamplesDiskStreamer& streamer, std::uint64_t handle)
     {
-        const auto stream = streamer.openStream (handle, 0);
-        streamer.retireStream (stream);
-        TA::finishRetiredStreams (streamer);
-        return stream.isValid();
+        const auto* entry = TA::findEntry (streamer, handle);
+        return entry != nullptr && ! entry->sample.expired();
     }
 
     std::string refusalOf (const std::function<void()>& call)
@@ -89,11 +87,13 @@ TEST (SamplesDiskStreamerRegistry, UnknownHandlesAreRefusedEverywhere)
     };
 
     EXPECT_TRUE (isKnown (streamer, known));
+    EXPECT_TRUE (streamer.openStream (known, 0).isValid());
 
     for (const auto& c : unknown)
     {
         SCOPED_TRACE (c.name);
         EXPECT_FALSE (isKnown (streamer, c.handle));
+        EXPECT_FALSE (streamer.openStream (c.handle, 0).isValid());
         EXPECT_FALSE (streamer.requestChunk (c.handle, 0, 0));
         EXPECT_EQ (TA::microsUntilNeeded (streamer, c.handle, 0, 0, false), diskstream::neverMicros);
 
