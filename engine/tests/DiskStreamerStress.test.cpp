@@ -214,3 +214,135 @@ TEST (DiskStreamerStress, PlaybackWhileTheWorkerLoadsAndEvictsAndSamplesComeAndG
               << TA::count (streamer, Counter::reads) << " reads, " << TA::count (streamer, Counter::evictions) << " evictions, "
               << tally.refusals.load() << " refused unregistrations\n";
 }
+
+TEST (DiskStreamerStress, ASpanNeverReadsASlotBeingRefilled)
+{
+    TestFolder folder ("refill");
+    const auto file = folder / "mono.wav";
+    const auto audio = writeNumberedFile (file, 1, 3000);
+    SamplesDiskStreamer streamer (smallConfiguration());
+    const auto sample = makeStreamedSample ({ { file, 0, 2000 } });
+    const auto handle = streamer.registerSample (sample);
+    const auto slotIndex = TA::loadNow (streamer, handle, 0, 0);
+    ASSERT_GE (slotIndex, 0);
+    auto* samples = TA::slotSamples (streamer, slotIndex);
+    auto& slot = TA::slot (streamer, slotIndex);
+    const auto length = slot.length.load();
+    const std::vector<float> chunk (samples, samples + length);
+
+    // One thread evicts the slot and fills it again, over and over, with garbage first;
+    // another takes spans on it and reads them.
+    constexpr int refills = 100000;
+    std::atomic<bool> done { false };
+    std::atomic<std::int64_t> spansTaken { 0 };
+    std::atomic<std::int64_t> garbageSeen { 0 };
+
+    std::thread reader ([&]
+                        {
+                            while (! done)
+                            {
+                                CacheSpan span;
+
+                                if (! streamer.acquireSpan (handle, 0, 48, span))
+                                    continue;
+
+                                ++spansTaken;
+
+                                for (int i = 0; i < span.getLength(); i += 7)
+                                    if (span.getChannel (0)[i] != chunk[(size_t) i])
+                                        ++garbageSeen;
+                            } });
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+
+    for (int i = 0; (i < refills || spansTaken < 1000) && std::chrono::steady_clock::now() < deadline; ++i)
+    {
+        if (! TA::claimSlotForEviction (streamer, slotIndex))
+            continue;
+
+        std::fill (samples, samples + length, 99.0f);
+        std::copy (chunk.begin(), chunk.end(), samples);
+        slot.state.store (CacheSlot::ready);
+
+        if (i % 64 == 0)
+            std::this_thread::yield();
+    }
+
+    done = true;
+    reader.join();
+    EXPECT_EQ (garbageSeen.load(), 0) << "in " << spansTaken.load() << " spans";
+    EXPECT_EQ (slot.readers.load(), 0);
+}
+
+TEST (DiskStreamerStress, ASpanNeverReadsASlotThatUnregistrationFrees)
+{
+    TestFolder folder ("unregister");
+    const auto file = folder / "mono.wav";
+    const auto audio = writeNumberedFile (file, 1, 3000);
+    SamplesDiskStreamer streamer (smallConfiguration (1));
+    const auto leaving = makeStreamedSample ({ { file, 0, 2000 } });
+    const auto staying = makeStreamedSample ({ { file, 1000, 2000 } });
+    const auto stayingHandle = streamer.registerSample (staying);
+    const auto expected = expectedLayer (audio, leaving->streamLayers[0], 0);
+
+    // Over and over: a sample's chunk fills the only slot and the sample is unregistered
+    // while another thread takes spans on it; then another sample's chunk fills the slot.
+    constexpr int rounds = 200;
+    std::atomic<std::uint64_t> handle { 0 };
+    std::atomic<bool> done { false };
+    std::atomic<std::int64_t> spansTaken { 0 };
+    std::atomic<std::int64_t> garbageSeen { 0 };
+    int refusals = 0;
+
+    std::thread reader ([&]
+                        {
+                            while (! done)
+                            {
+                                CacheSpan span;
+
+                                if (! streamer.acquireSpan (handle.load(), 0, 48, span))
+                                    continue;
+
+                                ++spansTaken;
+
+                                // Held a while, as a block's read would.
+                                for (int pass = 0; pass < 8; ++pass)
+                                    for (int i = 0; i < span.getLength(); ++i)
+                                        if (span.getChannel (0)[i] != expected.getSample (0, 48 + i))
+                                            ++garbageSeen;
+                            } });
+
+    // Until the reader has taken its share of spans too, however the threads are scheduled.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+
+    for (int round = 0; (round < rounds || spansTaken < rounds) && std::chrono::steady_clock::now() < deadline; ++round)
+    {
+        const auto registered = streamer.registerSample (leaving);
+        ASSERT_EQ (TA::loadNow (streamer, registered, 0, 0), 0);
+        handle = registered;
+
+        for (;;)
+        {
+            try
+            {
+                streamer.unregisterSamples ({ registered });
+                break;
+            }
+            catch (const std::runtime_error&)
+            {
+                ++refusals;
+                std::this_thread::yield();
+            }
+        }
+
+        ASSERT_EQ (TA::loadNow (streamer, stayingHandle, 0, 0), 0);
+        ASSERT_TRUE (TA::claimSlotForEviction (streamer, 0));
+        TA::detachCacheSlot (streamer, 0);
+        TA::slot (streamer, 0).state.store (CacheSlot::free);
+    }
+
+    done = true;
+    reader.join();
+    EXPECT_EQ (garbageSeen.load(), 0) << "in " << spansTaken.load() << " spans";
+    std::cout << spansTaken.load() << " spans, " << refusals << " refused unregistrations\n";
+}

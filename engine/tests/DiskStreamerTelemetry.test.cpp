@@ -2,7 +2,6 @@
 // logs. The status events are caught through the streamer's event sink; the clock is the
 // test's.
 
-#include "app/LogHistory.h"
 #include "engine/tests/StreamedSampleFixtures.h"
 #include "engine/tests/StreamerTestAccess.h"
 
@@ -44,16 +43,10 @@ namespace
         std::string publishAfter (double ms)
         {
             now += ms;
-            const auto before = LogHistory::getInstance().snapshot();
-            TA::publishTelemetryAt (streamer, now);
-            const auto after = LogHistory::getInstance().snapshot();
-
-            for (auto line = after.rbegin(); line != after.rend(); ++line)
-                if (line->find ("SamplesDiskStreamer telemetry") != std::string::npos
-                    && std::count (after.begin(), after.end(), *line) > std::count (before.begin(), before.end(), *line))
-                    return *line;
-
-            return {};
+            const auto lines = linesLoggedDuring ([this]
+                                                  { TA::publishTelemetryAt (streamer, now); });
+            EXPECT_LE (lines.size(), 1u);
+            return lines.empty() ? std::string() : lines.back();
         }
 
         juce::var lastStatus() const { return payloads.empty() ? juce::var() : payloads.back()["status"]; }

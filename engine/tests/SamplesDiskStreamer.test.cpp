@@ -282,11 +282,9 @@ TEST (SamplesDiskStreamerRegistry, ConfigurationLines)
     };
 
     for (const auto& c : cases)
-    {
-        const auto before = timesLogged (c.line);
-        SamplesDiskStreamer streamer (c.configuration);
-        EXPECT_EQ (timesLogged (c.line), before + 1) << c.line;
-    }
+        EXPECT_EQ (linesLoggedDuring ([&]
+                                      { SamplesDiskStreamer streamer (c.configuration); }),
+                   std::vector<std::string> { c.line });
 }
 
 //==============================================================================
@@ -320,17 +318,18 @@ TEST (SamplesDiskStreamerUnregistration, ASpanActiveAnywhereRefusesTheWholeBatch
     ASSERT_GE (removedSlot, 0);
 
     const std::string criticalLine = "[error]: SamplesDiskStreamer [CRITICAL cause=sample-unregister-active-reader]: refusing to unregister cache metadata while a stream span is active";
-    const auto logsBefore = timesLogged (criticalLine);
     streamer.startWorkerIfEnabled();
 
     {
         CacheSpan span;
         ASSERT_TRUE (streamer.acquireSpan (played, 0, 48, span)) << "a span on another sample's chunk";
 
-        EXPECT_EQ (refusalOf ([&]
-                              { streamer.unregisterSamples ({ removed, played }); }),
-                   "cannot unregister streamed samples while an audio span is still active");
-        EXPECT_EQ (timesLogged (criticalLine), logsBefore + 1);
+        std::string refusal;
+        const auto lines = linesLoggedDuring ([&]
+                                              { refusal = refusalOf ([&]
+                                                                     { streamer.unregisterSamples ({ removed, played }); }); });
+        EXPECT_EQ (refusal, "cannot unregister streamed samples while an audio span is still active");
+        EXPECT_EQ (lines, std::vector<std::string> { criticalLine });
 
         // Everything stays as it was, and the worker runs again.
         EXPECT_TRUE (isKnown (streamer, removed));
@@ -441,7 +440,12 @@ TEST (SamplesDiskStreamerUnregistration, AWorkerThatDoesNotStopIsWaitedForWithou
     const auto handle = streamer.registerSample (sample);
 
     const std::string timeoutLine = "[error]: SamplesDiskStreamer [CRITICAL cause=shutdown-timeout]: worker did not stop within 1000ms; waiting cooperatively without destroying streamer resources";
-    const auto logsBefore = timesLogged (timeoutLine);
+    const auto mark = markLogHistory();
+    const auto timeoutsLogged = [&]
+    {
+        const auto lines = linesLoggedSince (mark);
+        return std::count (lines.begin(), lines.end(), timeoutLine);
+    };
 
     ASSERT_TRUE (streamer.openStream (handle, 0).isValid());
     streamer.startWorkerIfEnabled();
@@ -457,7 +461,7 @@ TEST (SamplesDiskStreamerUnregistration, AWorkerThatDoesNotStopIsWaitedForWithou
                            unregistered = true; });
 
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return timesLogged (timeoutLine) > logsBefore; },
+                                    { return timeoutsLogged() > 0; },
                                     std::chrono::seconds (30)));
     EXPECT_FALSE (unregistered.load()) << "the read is still held";
     EXPECT_TRUE (streamer.isThreadRunning()) << "never killed";
@@ -465,7 +469,7 @@ TEST (SamplesDiskStreamerUnregistration, AWorkerThatDoesNotStopIsWaitedForWithou
     gate->open();
     other.join();
     EXPECT_TRUE (unregistered.load());
-    EXPECT_EQ (timesLogged (timeoutLine), logsBefore + 1);
+    EXPECT_EQ (timeoutsLogged(), 1);
     EXPECT_FALSE (isKnown (streamer, handle));
 }
 
@@ -479,16 +483,17 @@ TEST (SamplesDiskStreamerCache, ClearingAndReconfiguringAreRefusedWhileASpanIsAc
     const auto slot = TA::loadNow (streamer, handle, 0, 0);
     ASSERT_GE (slot, 0);
     const std::string clearLine = "[error]: SamplesDiskStreamer [CRITICAL cause=cache-clear-active-reader]: refusing to clear cache while a stream span is active";
-    const auto logsBefore = timesLogged (clearLine);
 
     {
         CacheSpan span;
         ASSERT_TRUE (streamer.acquireSpan (handle, 0, 100, span));
 
-        EXPECT_EQ (refusalOf ([&]
-                              { streamer.clearCache(); }),
-                   "cannot clear streamed samples while cache spans are still active");
-        EXPECT_EQ (timesLogged (clearLine), logsBefore + 1);
+        std::string refusal;
+        const auto lines = linesLoggedDuring ([&]
+                                              { refusal = refusalOf ([&]
+                                                                     { streamer.clearCache(); }); });
+        EXPECT_EQ (refusal, "cannot clear streamed samples while cache spans are still active");
+        EXPECT_EQ (lines, std::vector<std::string> { clearLine });
         EXPECT_EQ (refusalOf ([&]
                               { streamer.configure (smallConfiguration (4)); }),
                    "cannot reconfigure SamplesDiskStreamer while cache spans are still active");

@@ -129,14 +129,25 @@ namespace streamertest
         return configuration;
     }
 
-    int timesLogged (const std::string& line)
+    std::string markLogHistory()
     {
-        const auto lines = LogHistory::getInstance().snapshot();
-        return static_cast<int> (std::count (lines.begin(), lines.end(), line));
+        static std::atomic<int> marks { 0 };
+        auto mark = "-- test mark " + std::to_string (++marks) + " --";
+        LogHistory::getInstance().add (mark);
+        return mark;
     }
 
-    bool logged (const std::string& line)
+    std::vector<std::string> linesLoggedSince (const std::string& mark)
     {
-        return timesLogged (line) > 0;
+        const auto lines = LogHistory::getInstance().snapshot();
+        const auto found = std::find (lines.begin(), lines.end(), mark);
+        return { found == lines.end() ? lines.begin() : found + 1, lines.end() };
+    }
+
+    std::vector<std::string> linesLoggedDuring (const std::function<void()>& call)
+    {
+        const auto mark = markLogHistory();
+        call();
+        return linesLoggedSince (mark);
     }
 } // namespace streamertest

@@ -68,9 +68,13 @@ namespace streamertest
         telemetry. */
     SamplesDiskStreamer::Configuration smallConfiguration (int slots = 8);
 
-    /** True when the log history holds the line. */
-    bool logged (const std::string& line);
+    /** Puts a line of its own into the log history and returns it, to find what is
+        logged after it (the history keeps only its last lines, many of them alike). */
+    std::string markLogHistory();
 
-    /** How many times the log history holds the line. */
-    int timesLogged (const std::string& line);
+    /** The lines logged after the mark (all the history holds once the mark has gone). */
+    std::vector<std::string> linesLoggedSince (const std::string& mark);
+
+    /** The lines the call logged. */
+    std::vector<std::string> linesLoggedDuring (const std::function<void()>& call);
 } // namespace streamertest

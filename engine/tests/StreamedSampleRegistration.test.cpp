@@ -26,16 +26,17 @@ TEST (StreamedSampleRegistration, AnUncommittedRegistrationIsRolledBack)
 
     committed = false;
     ASSERT_GE (TA::loadNow (streamer, handles[0], 0, 0), 0);
-    const std::string failure = "[error]: SamplesDiskStreamer [CRITICAL cause=registration-rollback-failed]: cannot unregister streamed samples while an audio span is still active";
-    const auto failuresBefore = timesLogged (failure);
+    CacheSpan span;
+    ASSERT_TRUE (streamer.acquireSpan (handles[0], 0, 100, span));
+    const auto lines = linesLoggedDuring ([&]
+                                          { const auto rollback = rollbackStreamedSampleRegistration (committed, attached, handles); });
+    span.release();
 
-    {
-        CacheSpan span;
-        ASSERT_TRUE (streamer.acquireSpan (handles[0], 0, 100, span));
-        const auto rollback = rollbackStreamedSampleRegistration (committed, attached, handles);
-    }
-
-    EXPECT_EQ (timesLogged (failure), failuresBefore + 1) << "logged, not thrown";
+    EXPECT_EQ (lines,
+               (std::vector<std::string> {
+                   "[error]: SamplesDiskStreamer [CRITICAL cause=sample-unregister-active-reader]: refusing to unregister cache metadata while a stream span is active",
+                   "[error]: SamplesDiskStreamer [CRITICAL cause=registration-rollback-failed]: cannot unregister streamed samples while an audio span is still active" }))
+        << "logged, not thrown";
     EXPECT_EQ (sample->streamingHandle.load(), handles[0]);
 
     {

@@ -32,6 +32,7 @@ struct SamplesDiskStreamerTestAccess
     }
 
     static CacheSlot& slot (SamplesDiskStreamer& s, int index) { return s.cacheSlots[(size_t) index]; }
+    static float* slotSamples (SamplesDiskStreamer& s, int index) { return s.samplePool.get() + s.cacheSlots[(size_t) index].poolOffset; }
     static ActiveStreamSlot& stream (SamplesDiskStreamer& s, int index) { return s.streamSlots[(size_t) index]; }
 
     static void releaseChunk (SamplesDiskStreamer& s, std::uint64_t handle, int layer, int chunk, std::int32_t expected)
