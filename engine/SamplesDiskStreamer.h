@@ -235,6 +235,9 @@ private:
     std::uint32_t pendingRequests() const noexcept;
 
     // Worker
+    /** One round of the worker: true when it loaded a chunk (the next round follows at
+        once), false when it found nothing to load or could not load. */
+    bool runRound();
     std::uint64_t microsUntilNeeded (std::uint64_t handle, int layer, int chunk, bool withinWindow) const;
     bool pickNextChunk (ChunkCandidate& best);
     bool serviceNextChunk();

@@ -25,21 +25,23 @@ namespace
 void SamplesDiskStreamer::run()
 {
     while (! threadShouldExit())
-    {
-        roundNow = juce::Time::getHighResolutionTicks();
-        peakPendingRequests = std::max<std::int64_t> (peakPendingRequests, pendingRequests());
-
-        finishRetiredStreams();
-        evictSlotsBehindStreams();
-        drainChunkRequests();
-        const auto loaded = serviceNextChunk();
-        publishTelemetry (false);
-
-        if (! loaded)
+        if (! runRound())
             wait (5);
-    }
 
     publishTelemetry (true);
+}
+
+bool SamplesDiskStreamer::runRound()
+{
+    roundNow = juce::Time::getHighResolutionTicks();
+    peakPendingRequests = std::max<std::int64_t> (peakPendingRequests, pendingRequests());
+
+    finishRetiredStreams();
+    evictSlotsBehindStreams();
+    drainChunkRequests();
+    const auto loaded = serviceNextChunk();
+    publishTelemetry (false);
+    return loaded;
 }
 
 //==============================================================================
@@ -274,7 +276,10 @@ bool SamplesDiskStreamer::loadChunk (const ChunkLoadJob& job)
 
     float* channelData[2] = { samplePool.get() + slot.poolOffset, samplePool.get() + slot.poolOffset + stride };
     juce::AudioBuffer<float> view (channelData, channels, stride);
-    view.clear();
+
+    // The read writes the first numSamples of each channel; only the rest needs clearing.
+    if (numSamples < stride)
+        view.clear (numSamples, stride - numSamples);
 
     const auto readStarted = std::chrono::steady_clock::now();
     const auto read = record->reader->reader->read (&view, 0, numSamples, record->firstSample + start, true, channels == 2);

@@ -50,17 +50,14 @@ namespace
         return shared;
     }
 
-    bool allResident (const SamplesDiskStreamer& streamer, std::uint64_t handle, int chunks)
+    std::uint64_t readsSoFar (const SamplesDiskStreamer& streamer)
     {
-        for (int chunk = 0; chunk < chunks; ++chunk)
-            if (TA::chunkState (streamer, handle, 0, chunk).load() < 0)
-                return false;
-
-        return true;
+        return TA::count (streamer, streamertelemetry::Counter::reads);
     }
 
-    /** Every chunk of the layer loaded by the running worker for a stream at its head. */
-    void chunksThroughTheWorker (benchmark::State& state)
+    /** Every chunk of the layer loaded by the running worker thread for a stream at its
+        head, from the stream's opening to the last chunk's arrival. */
+    void chunksThroughTheWorkerThread (benchmark::State& state)
     {
         SamplesDiskStreamer streamer (benchmarkConfiguration());
         auto sample = makeStreamedSample ({ { files().mono, 0, layerLength } });
@@ -72,13 +69,16 @@ namespace
         {
             state.PauseTiming();
             streamer.clearCache();
+            const auto target = readsSoFar (streamer) + static_cast<std::uint64_t> (record.chunkCount);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2)); // the restarted worker settles
             state.ResumeTiming();
 
             const auto stream = streamer.openStream (handle, record.residentHead);
             streamer.notify();
 
-            while (! allResident (streamer, handle, record.chunkCount))
-                std::this_thread::yield();
+            // Looks now and then rather than spinning, to leave the worker its core.
+            while (readsSoFar (streamer) < target)
+                std::this_thread::sleep_for (std::chrono::microseconds (20));
 
             streamer.retireStream (stream);
         }
@@ -87,7 +87,40 @@ namespace
         state.counters["chunks"] = record.chunkCount;
     }
 
-    /** The same ranges read with a reader of the same file, one chunk at a time. */
+    /** The same, with the worker's rounds run on this thread: what choosing, reading and
+        publishing cost without the thread's wake-ups. */
+    void chunksThroughTheWorkerRounds (benchmark::State& state)
+    {
+        SamplesDiskStreamer streamer (benchmarkConfiguration());
+        auto sample = makeStreamedSample ({ { files().mono, 0, layerLength } });
+        const auto handle = streamer.registerSample (sample);
+        const auto& record = sample->streamLayers[0];
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            streamer.clearCache();
+            state.ResumeTiming();
+
+            const auto stream = streamer.openStream (handle, record.residentHead);
+
+            while (TA::runRound (streamer))
+            {
+            }
+
+            streamer.retireStream (stream);
+            TA::finishRetiredStreams (streamer);
+        }
+
+        if (readsSoFar (streamer) != static_cast<std::uint64_t> (state.iterations() * record.chunkCount))
+            state.SkipWithError ("not every chunk was loaded");
+
+        state.SetBytesProcessed (state.iterations() * static_cast<int64_t> (record.layerLength - record.residentHead) * 4);
+        state.counters["chunks"] = record.chunkCount;
+    }
+
+    /** The same ranges read with a reader of the same file, each into a region of its own
+        of a pool as large as the cache's. */
     void chunksReadDirectly (benchmark::State& state)
     {
         SamplesDiskStreamer streamer (benchmarkConfiguration());
@@ -95,7 +128,7 @@ namespace
         streamer.registerSample (sample);
         const auto& record = sample->streamLayers[0];
         const auto reader = openLayerReader (files().mono);
-        juce::AudioBuffer<float> chunk (1, record.chunkLength);
+        juce::AudioBuffer<float> pool (record.chunkCount, record.chunkLength);
 
         for (auto _ : state)
         {
@@ -103,8 +136,10 @@ namespace
             {
                 const auto start = record.residentHead + c * record.chunkLength;
                 const auto length = std::min (record.chunkLength, record.layerLength - start);
+                float* destination[] = { pool.getWritePointer (c) };
+                juce::AudioBuffer<float> chunk (destination, 1, record.chunkLength);
                 reader->reader->read (&chunk, 0, length, record.firstSample + start, true, false);
-                benchmark::DoNotOptimize (chunk.getReadPointer (0));
+                benchmark::DoNotOptimize (destination[0]);
             }
         }
 
@@ -162,7 +197,8 @@ namespace
     }
 } // namespace
 
-BENCHMARK (chunksThroughTheWorker)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (chunksThroughTheWorkerThread)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (chunksThroughTheWorkerRounds)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (chunksReadDirectly)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (blocksThroughSpans);
 BENCHMARK (blocksFromMemory);

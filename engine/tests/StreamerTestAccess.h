@@ -49,6 +49,7 @@ struct SamplesDiskStreamerTestAccess
     }
 
     static bool serviceNextChunk (SamplesDiskStreamer& s) { return s.serviceNextChunk(); }
+    static bool runRound (SamplesDiskStreamer& s) { return s.runRound(); }
     static bool serviceCandidate (SamplesDiskStreamer& s, const Candidate& candidate) { return s.serviceCandidate (candidate); }
     static int scanCursor (const SamplesDiskStreamer& s) { return s.streamScanCursor; }
     static const streamertelemetry::LastEvents& lastEvents (const SamplesDiskStreamer& s) { return s.lastEvents; }
