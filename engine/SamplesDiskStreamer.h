@@ -217,7 +217,6 @@ private:
     const SampleRegistryEntry* findEntry (std::uint64_t handle) const noexcept;
     LockedSample lockSample (std::uint64_t handle) const;
     const FatSample::StreamLayer* streamedLayer (const LockedSample& locked, int layer) const noexcept;
-    std::unique_ptr<SampleRegistryEntry> buildEntry (FatSample& sample, std::uint64_t handle);
 
     // Chunk states and cache slots
     void releaseChunk (std::uint64_t handle, int layer, int chunk, std::int32_t expectedState) noexcept;
@@ -280,6 +279,8 @@ private:
     std::uint64_t samplePoolFloats = 0;
     int slotAllocationCursor = 0;
 
+    // Streams and requests. The write position, the open cursor and the request count
+    // belong to the playback side; the read position and the scan cursor to the worker.
     std::array<ActiveStreamSlot, diskstreamsizes::activeStreamSlots> streamSlots;
     int streamScanCursor = 0;
     std::atomic<std::uint64_t> nextStreamToken { 1 };
