@@ -53,7 +53,7 @@ clean:
 # build time. The allocation-counting program is left out: under the sanitiser, which
 # owns the allocator, it counts nothing.
 TSAN_DIR   ?= build-tsan
-TSAN_TESTS := engine/kalvor_engine_tests
+TSAN_TESTS := engine/kalvor_engine_tests engine/kalvor_disk_streamer_tests
 
 .PHONY: tsan
 tsan: deps

@@ -75,6 +75,7 @@ namespace kalvor::testsupport
 
         std::vector<DrawnText> texts;
         float expectedX = 0.0f;
+        float lastGlyphX = 0.0f;
 
         for (const auto& glyph : glyphs)
         {
@@ -83,9 +84,11 @@ namespace kalvor::testsupport
             const auto spaceWidth = juce::jmax (1.0f, glyph.font.getStringWidthFloat (" "));
             auto* current = texts.empty() ? nullptr : &texts.back();
 
+            // Kerning can pull a glyph well into the previous one's advance ("Te"), but
+            // the glyphs of one run still move rightwards.
             const auto continues = current != nullptr
                                    && std::abs (glyph.position.y - current->start.y) < 0.5f
-                                   && glyph.position.x > expectedX - spaceWidth * 0.5f;
+                                   && glyph.position.x > lastGlyphX;
 
             if (! continues)
             {
@@ -102,6 +105,7 @@ namespace kalvor::testsupport
             current->text += juce::String::charToString (character);
             current->horizontalScale = juce::jmin (current->horizontalScale, glyph.font.getHorizontalScale());
             expectedX = glyph.position.x + advance;
+            lastGlyphX = glyph.position.x;
             current->width = expectedX - current->start.x;
         }
 

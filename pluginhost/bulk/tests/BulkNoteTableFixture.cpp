@@ -113,20 +113,27 @@ juce::Button& BulkNoteTableTest::noteStepButton (MidiNoteControl& control, bool 
 void BulkNoteTableTest::pressGrip (juce::Component& grip)
 {
     pressedGrip = &grip;
+    gripPressed = true;
     pressPosition = grip.getLocalBounds().getCentre().toFloat();
     grip.mouseDown (kalvor::testsupport::mouseEventAt (grip, pressPosition));
 }
 
 void BulkNoteTableTest::dragTo (juce::Point<int> tablePosition)
 {
-    ASSERT_NE (pressedGrip, nullptr);
+    ASSERT_TRUE (gripPressed);
+    if (pressedGrip == nullptr)
+        return;
+
     const auto position = pressedGrip->getLocalPoint (&table, tablePosition).toFloat();
     pressedGrip->mouseDrag (kalvor::testsupport::mouseDragEventAt (*pressedGrip, pressPosition, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
 }
 
 void BulkNoteTableTest::releaseAt (juce::Point<int> tablePosition)
 {
-    ASSERT_NE (pressedGrip, nullptr);
+    ASSERT_TRUE (gripPressed);
+    if (pressedGrip == nullptr)
+        return;
+
     const auto position = pressedGrip->getLocalPoint (&table, tablePosition).toFloat();
     pressedGrip->mouseUp (kalvor::testsupport::mouseDragEventAt (*pressedGrip, pressPosition, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
 }

@@ -62,6 +62,9 @@ protected:
     std::vector<Instrument> auditions;
 
 private:
-    juce::Component* pressedGrip = nullptr;
+    // A rebuild may delete the pressed grip; the framework then delivers its drag and
+    // release to nothing, and so do the helpers.
+    juce::Component::SafePointer<juce::Component> pressedGrip;
+    bool gripPressed = false;
     juce::Point<float> pressPosition;
 };
