@@ -41,7 +41,7 @@ namespace
     {
         rapidjson::Value articulation (rapidjson::kObjectType);
         kitdocument::setText (articulation, "soundPath", soundPath, allocator);
-        kitdocument::setText (articulation, "color", {}, allocator);
+        kitdocument::setText (articulation, "color", "", allocator);
         kitdocument::setText (articulation, "mapping", mapping, allocator);
         return articulation;
     }
