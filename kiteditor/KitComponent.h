@@ -402,6 +402,10 @@ private:
     /** Lets the panel take the keyboard focus after an edit of the instrument it shows. */
     void focusPanelIfShowing (std::uint64_t instrument);
     bool isInsideArticulationPanel (const juce::Component& component) const;
+    /** Writes an edited copy of the document and swaps it in, selects the articulation
+        when the instrument is the selected one and rebuilds the pads keeping their preview
+        state. False, with the failure reported under the title, when the write failed. */
+    bool commitArticulationEdit (rapidjson::Document& copy, const char* failureTitle, std::uint64_t instrument, int articulationToSelect);
     /** Posts a drop to the message loop; it runs only while the drag is still valid. */
     void postDrop (const juce::DragAndDropTarget::SourceDetails& details, std::function<void (KitComponent&, std::uint64_t instrument, int articulation, std::uint64_t revision, bool wholeGroup)> drop);
 

@@ -10,14 +10,6 @@
 #include "kiteditor/KitFileWriter.h"
 #include "kiteditor/detail/KitText.h"
 
-namespace
-{
-    rapidjson::Value& instrumentIn (rapidjson::Document& kit, std::uint64_t index)
-    {
-        return kit["instruments"][static_cast<rapidjson::SizeType> (index)];
-    }
-} // namespace
-
 //==============================================================================
 void KitComponent::updateArticulationMapping (int articulation, juce::String mapping)
 {
@@ -48,7 +40,7 @@ void KitComponent::updateArticulationMapping (int articulation, juce::String map
     try
     {
         auto& allocator = copy->GetAllocator();
-        auto& edited = instrumentIn (*copy, instrument);
+        auto& edited = kitediting::instrumentIn (*copy, instrument);
         auto& articulations = *kitdocument::articulationsOf (edited);
 
         kitdocument::normaliseControllerRanges (edited, allocator);
@@ -128,7 +120,7 @@ void KitComponent::renameInstrument (juce::String name)
         return;
 
     const auto instrument = *selectedInstrument;
-    auto& edited = instrumentIn (document, instrument);
+    auto& edited = kitediting::instrumentIn (document, instrument);
     const auto oldName = kiteditor::detail::textOf (edited, "name");
     const auto newName = name.trim();
 
@@ -145,7 +137,7 @@ void KitComponent::renameInstrument (juce::String name)
     }
     catch (const std::exception& failure)
     {
-        kitdocument::setText (instrumentIn (document, instrument), "name", oldName.toStdString(), document.GetAllocator());
+        kitdocument::setText (kitediting::instrumentIn (document, instrument), "name", oldName.toStdString(), document.GetAllocator());
         articulationPanel.setInstrumentName (oldName);
         reportFailure ("Cannot rename instrument", failure);
         return;
@@ -176,7 +168,7 @@ bool KitComponent::setLinkCtrlRanges (size_t instrument, bool link, std::uint64_
 
     try
     {
-        auto& edited = instrumentIn (*copy, instrument);
+        auto& edited = kitediting::instrumentIn (*copy, instrument);
 
         if (auto member = edited.FindMember ("linkCtrlRanges"); member != edited.MemberEnd())
             member->value.SetBool (link);
@@ -220,7 +212,7 @@ bool KitComponent::setControllerLimit (size_t instrument, int articulation, int 
         return false;
 
     auto copy = kitediting::copyDocument (document);
-    const auto changed = kitdocument::moveControllerBoundary (instrumentIn (*copy, instrument), articulation, lowerEdge, lowerEdge ? lower : upper, copy->GetAllocator());
+    const auto changed = kitdocument::moveControllerBoundary (kitediting::instrumentIn (*copy, instrument), articulation, lowerEdge, lowerEdge ? lower : upper, copy->GetAllocator());
 
     if (! changed)
     {

@@ -16,16 +16,6 @@
 
 namespace
 {
-    rapidjson::SizeType articulationCount (const rapidjson::Value* instrument)
-    {
-        const auto* articulations = instrument != nullptr ? kitdocument::articulationsOf (*instrument) : nullptr;
-        return articulations != nullptr ? articulations->Size() : 0;
-    }
-
-    rapidjson::Value& instrumentIn (rapidjson::Document& kit, std::uint64_t index)
-    {
-        return kit["instruments"][static_cast<rapidjson::SizeType> (index)];
-    }
 
     rapidjson::Value& articulationsIn (rapidjson::Value& instrument)
     {
@@ -44,7 +34,7 @@ bool KitComponent::ungroupArticulation (std::uint64_t instrument, int articulati
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto* unchanged = instrumentAt (instrument);
-    const auto count = static_cast<int> (articulationCount (unchanged));
+    const auto count = static_cast<int> (kitediting::articulationCount (unchanged));
 
     if (expectedRevision != revision || articulation < 0 || unchanged == nullptr || articulation >= count
         || position < 0 || position > count || kitdocument::articulationsSharingMapping (*unchanged, articulation).size() < 2)
@@ -61,7 +51,7 @@ bool KitComponent::ungroupArticulation (std::uint64_t instrument, int articulati
 
     auto copy = kitediting::copyDocument (document);
     auto& allocator = copy->GetAllocator();
-    auto& edited = instrumentIn (*copy, instrument);
+    auto& edited = kitediting::instrumentIn (*copy, instrument);
     auto& articulations = articulationsIn (edited);
 
     auto& leaving = articulations[static_cast<rapidjson::SizeType> (articulation)];
@@ -79,22 +69,8 @@ bool KitComponent::ungroupArticulation (std::uint64_t instrument, int articulati
     articulations = ordered;
     kitediting::moveElement (articulations, from, to);
 
-    try
-    {
-        saveKitDocument (kitFile, *copy);
-    }
-    catch (const std::exception& failure)
-    {
-        reportFailure ("Cannot ungroup articulation", failure);
+    if (! commitArticulationEdit (*copy, "Cannot ungroup articulation", instrument, static_cast<int> (to)))
         return false;
-    }
-
-    document.Swap (*copy);
-
-    if (selectedInstrument == instrument)
-        selectedArticulation = static_cast<int> (to);
-
-    rebuildSoundComponentsKeepingState();
     focusPanelIfShowing (instrument);
     return true;
 }
@@ -104,7 +80,7 @@ bool KitComponent::shareArticulationMapping (std::uint64_t instrument, int dragg
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto* unchanged = instrumentAt (instrument);
-    const auto count = static_cast<int> (articulationCount (unchanged));
+    const auto count = static_cast<int> (kitediting::articulationCount (unchanged));
 
     if (expectedRevision != revision || dragged < 0 || target < 0 || dragged == target || unchanged == nullptr || dragged >= count || target >= count)
         return false;
@@ -135,7 +111,7 @@ bool KitComponent::shareArticulationMapping (std::uint64_t instrument, int dragg
     try
     {
         auto& allocator = copy->GetAllocator();
-        auto& edited = instrumentIn (*copy, instrument);
+        auto& edited = kitediting::instrumentIn (*copy, instrument);
         auto& articulations = articulationsIn (edited);
 
         kitdocument::normaliseControllerRanges (edited, allocator);
@@ -187,6 +163,27 @@ bool KitComponent::shareArticulationMapping (std::uint64_t instrument, int dragg
 }
 
 //==============================================================================
+bool KitComponent::commitArticulationEdit (rapidjson::Document& copy, const char* failureTitle, std::uint64_t instrument, int articulationToSelect)
+{
+    try
+    {
+        saveKitDocument (kitFile, copy);
+    }
+    catch (const std::exception& failure)
+    {
+        reportFailure (failureTitle, failure);
+        return false;
+    }
+
+    document.Swap (copy);
+
+    if (selectedInstrument == instrument)
+        selectedArticulation = articulationToSelect;
+
+    rebuildSoundComponentsKeepingState();
+    return true;
+}
+
 std::vector<KitComponent::PadPreviewState> KitComponent::padPreviewStates (std::optional<size_t> skippedPad) const
 {
     std::vector<PadPreviewState> states;

@@ -15,27 +15,13 @@
 #include <fmt/format.h>
 #include <stdexcept>
 
-namespace
-{
-    rapidjson::SizeType articulationCount (const rapidjson::Value* instrument)
-    {
-        const auto* articulations = instrument != nullptr ? kitdocument::articulationsOf (*instrument) : nullptr;
-        return articulations != nullptr ? articulations->Size() : 0;
-    }
-
-    rapidjson::Value& instrumentIn (rapidjson::Document& kit, std::uint64_t index)
-    {
-        return kit["instruments"][static_cast<rapidjson::SizeType> (index)];
-    }
-} // namespace
-
 //==============================================================================
 bool KitComponent::reorderArticulations (std::uint64_t instrument, int articulation, int position, std::uint64_t expectedRevision)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto* unchanged = instrumentAt (instrument);
-    const auto count = static_cast<int> (articulationCount (unchanged));
+    const auto count = static_cast<int> (kitediting::articulationCount (unchanged));
 
     if (expectedRevision != revision || articulation < 0 || position < 0 || unchanged == nullptr || articulation >= count || position > count)
         return false;
@@ -45,29 +31,15 @@ bool KitComponent::reorderArticulations (std::uint64_t instrument, int articulat
         return false;
 
     auto copy = kitediting::copyDocument (document);
-    auto& edited = instrumentIn (*copy, instrument);
+    auto& edited = kitediting::instrumentIn (*copy, instrument);
 
     // The ranges belong to the places in a group, not to the sounds that move between them.
     const auto ranges = kitediting::collectGroupRanges (edited);
     kitediting::moveElement (*kitdocument::articulationsOf (edited), static_cast<rapidjson::SizeType> (articulation), static_cast<rapidjson::SizeType> (target));
     kitediting::applyGroupRanges (edited, ranges, copy->GetAllocator());
 
-    try
-    {
-        saveKitDocument (kitFile, *copy);
-    }
-    catch (const std::exception& failure)
-    {
-        reportFailure ("Cannot reorder articulations", failure);
+    if (! commitArticulationEdit (*copy, "Cannot reorder articulations", instrument, target))
         return false;
-    }
-
-    document.Swap (*copy);
-
-    if (selectedInstrument == instrument)
-        selectedArticulation = target;
-
-    rebuildSoundComponentsKeepingState();
     focusPanelIfShowing (instrument);
     return true;
 }
@@ -77,7 +49,7 @@ bool KitComponent::reorderSharedMapping (std::uint64_t instrument, int articulat
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto* unchanged = instrumentAt (instrument);
-    const auto count = static_cast<int> (articulationCount (unchanged));
+    const auto count = static_cast<int> (kitediting::articulationCount (unchanged));
 
     if (expectedRevision != revision || articulation < 0 || position < 0 || unchanged == nullptr || articulation >= count || position > count)
         return false;
@@ -121,24 +93,10 @@ bool KitComponent::reorderSharedMapping (std::uint64_t instrument, int articulat
             reordered.PushBack (rapidjson::Value (unchangedArticulations[index], allocator), allocator);
     }
 
-    (*kitdocument::articulationsOf (instrumentIn (*copy, instrument))) = reordered;
+    (*kitdocument::articulationsOf (kitediting::instrumentIn (*copy, instrument))) = reordered;
 
-    try
-    {
-        saveKitDocument (kitFile, *copy);
-    }
-    catch (const std::exception& failure)
-    {
-        reportFailure ("Cannot reorder shared mapping", failure);
+    if (! commitArticulationEdit (*copy, "Cannot reorder shared mapping", instrument, -1))
         return false;
-    }
-
-    document.Swap (*copy);
-
-    if (selectedInstrument == instrument)
-        selectedArticulation = -1;
-
-    rebuildSoundComponentsKeepingState();
 
     if (selectedInstrument == instrument)
         articulationPanel.selectGroup (newStart);
@@ -155,7 +113,7 @@ bool KitComponent::moveArticulationToInstrument (std::uint64_t source, int artic
     const auto* unchangedSource = instrumentAt (source);
 
     if (expectedRevision != revision || articulation < 0 || source == destination || unchangedSource == nullptr || instrumentAt (destination) == nullptr
-        || articulation >= static_cast<int> (articulationCount (unchangedSource)))
+        || articulation >= static_cast<int> (kitediting::articulationCount (unchangedSource)))
         return false;
 
     const auto moved = wholeGroup ? kitdocument::articulationsSharingMapping (*unchangedSource, articulation)
@@ -171,8 +129,8 @@ bool KitComponent::moveArticulationToInstrument (std::uint64_t source, int artic
 
     try
     {
-        auto& sourceInstrument = instrumentIn (*copy, source);
-        auto& destinationInstrument = instrumentIn (*copy, destination);
+        auto& sourceInstrument = kitediting::instrumentIn (*copy, source);
+        auto& destinationInstrument = kitediting::instrumentIn (*copy, destination);
         auto& sourceArticulations = *kitdocument::articulationsOf (sourceInstrument);
         auto& destinationArticulations = *kitdocument::articulationsOf (destinationInstrument);
         firstMoved = destinationArticulations.Size();
@@ -268,7 +226,7 @@ bool KitComponent::moveArticulationToInstrument (std::uint64_t source, int artic
     if (wholeGroup && source < panelStates.size() && destination < panelStates.size())
     {
         const auto oldKey = juce::String (kitdocument::mappingKeyOf ((*kitdocument::articulationsOf (*unchangedSource))[moved.front()]));
-        const auto newKey = juce::String (kitdocument::mappingKeyOf ((*kitdocument::articulationsOf (instrumentIn (*copy, landed)))[firstMoved]));
+        const auto newKey = juce::String (kitdocument::mappingKeyOf ((*kitdocument::articulationsOf (kitediting::instrumentIn (*copy, landed)))[firstMoved]));
         auto& landedGroups = panelStates[destination].expandedGroups;
 
         if (panelStates[source].expandedGroups.contains (oldKey) && ! landedGroups.contains (newKey))

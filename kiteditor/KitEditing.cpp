@@ -191,6 +191,17 @@ namespace kitediting
         return copy;
     }
 
+    rapidjson::SizeType articulationCount (const rapidjson::Value* instrument)
+    {
+        const auto* articulations = instrument != nullptr ? kitdocument::articulationsOf (*instrument) : nullptr;
+        return articulations != nullptr ? articulations->Size() : 0;
+    }
+
+    rapidjson::Value& instrumentIn (rapidjson::Document& kit, std::uint64_t index)
+    {
+        return kit["instruments"][static_cast<rapidjson::SizeType> (index)];
+    }
+
     std::string storedPathText (const std::filesystem::path& path)
     {
         return kalvor::studio::genericUtf8 (path);

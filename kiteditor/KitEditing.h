@@ -73,6 +73,12 @@ namespace kitediting
         as it was when the write fails. */
     std::unique_ptr<rapidjson::Document> copyDocument (const rapidjson::Document& document);
 
+    /** The number of the instrument's articulations; 0 for no instrument or none. */
+    rapidjson::SizeType articulationCount (const rapidjson::Value* instrument);
+
+    /** Instrument `index` of a kit the caller has checked to have it. */
+    rapidjson::Value& instrumentIn (rapidjson::Document& kit, std::uint64_t index);
+
     /** The path as kit files store it: UTF-8 with "/" separators. */
     std::string storedPathText (const std::filesystem::path& path);
 
