@@ -67,7 +67,7 @@ TEST_F (MainScreen, OpensOnTheMenuBarAloneInTheStudiosStyle)
     ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
 
     const auto image = kalvor::testsupport::renderComponent (*mainScreen);
-    kalvor::testsupport::saveSnapshot (image, "main-screen-empty.png");
+    kalvor::testsupport::saveSnapshot (image, "main-screen-empty");
     EXPECT_TRUE (kalvor::testsupport::coloursMatch (image.getPixelAt (800, 600), StudioColours::windowBackground)) << "no view below the menu bar";
 
     mainScreen.reset();
@@ -126,7 +126,7 @@ TEST_F (MainScreen, LaysOutTheMenuBarTheVisibleViewAndTheProgressBar)
     EXPECT_LE (bar.getHeight(), 16);
 
     const auto image = kalvor::testsupport::renderComponent (*mainScreen);
-    kalvor::testsupport::saveSnapshot (image, "main-screen-sound-editor-busy.png");
+    kalvor::testsupport::saveSnapshot (image, "main-screen-sound-editor-busy");
 }
 
 TEST_F (MainScreen, ReturnToKitLeavesTheSoundEditorOnlyWithAKitOpenAndNoSaveRunning)
