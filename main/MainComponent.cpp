@@ -133,7 +133,7 @@ void MainComponent::init()
 
                                          // Nothing open yet: an unfinished kit may be offered.
                                          if (screen != nullptr && screen->currentKitFile.empty() && screen->currentSoundFile.empty())
-                                             screen->recoverUnfinishedKit(); });
+                                             screen->offerDraftRecovery(); });
 }
 
 void MainComponent::confirmClose (std::function<void()> onClose, std::function<void()> onStay)

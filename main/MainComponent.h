@@ -207,9 +207,10 @@ private:
 
     // Workflows started from the menus and the kit view, carried out in their own files.
     void promptToSaveUnsavedChanges (std::function<void()> onContinue, std::function<void()> onCancel);
+    void promptToLeaveCurrentProject (std::function<void()> onContinue, std::function<void()> onCancel);
     void newKitButtonClicked();
     void loadKitButtonClicked();
-    void recoverUnfinishedKit();
+    void offerDraftRecovery();
     void saveKitButtonClicked (bool saveAs);
     void shareButtonClicked();
     void exportKitButtonClicked();

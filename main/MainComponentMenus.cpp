@@ -421,9 +421,9 @@ void MainComponent::runFileCommand (int commandId)
             loadKitButtonClicked();
             break;
         case recoverKit:
-            promptToSaveUnsavedChanges ([this]
-                                        { recoverUnfinishedKit(); },
-                                        {});
+            promptToLeaveCurrentProject ([this]
+                                         { offerDraftRecovery(); },
+                                         {});
             break;
         case saveKit:
             saveKitButtonClicked (false);

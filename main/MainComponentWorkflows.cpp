@@ -10,9 +10,14 @@ void MainComponent::promptToSaveUnsavedChanges (std::function<void()> onContinue
         onContinue();
 }
 
+void MainComponent::promptToLeaveCurrentProject (std::function<void()> onContinue, std::function<void()> onCancel)
+{
+    promptToSaveUnsavedChanges (std::move (onContinue), std::move (onCancel));
+}
+
 void MainComponent::newKitButtonClicked() {}
 void MainComponent::loadKitButtonClicked() {}
-void MainComponent::recoverUnfinishedKit() {}
+void MainComponent::offerDraftRecovery() {}
 void MainComponent::saveKitButtonClicked (bool) {}
 void MainComponent::shareButtonClicked() {}
 void MainComponent::exportKitButtonClicked() {}
