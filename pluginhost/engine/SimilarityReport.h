@@ -12,6 +12,7 @@ namespace kalvor::pluginhost
         the target, through a stream that notices every failed write, and only then renamed
         over the target (tried five times, 100 ms apart), so the target never holds part of
         a report. Throws std::runtime_error "Could not write captured sample similarity
-        report: " + path when that fails, or when the path would be too long. */
+        report: " + path when that fails; a path too long for the platform fails first, with
+        the path-length check's own message. */
     void writeSimilarityReport (const AutomaticPluginSampler& sampler);
 } // namespace kalvor::pluginhost

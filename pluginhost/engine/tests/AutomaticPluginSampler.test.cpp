@@ -8,6 +8,7 @@
 #include "sound/TailTrimmer.h"
 #include "testsupport/AudioFixtures.h"
 #include "testsupport/Exceptions.h"
+#include "testsupport/FileSizeLimit.h"
 #include "testsupport/TestFolder.h"
 
 #include <functional>
@@ -416,4 +417,24 @@ TEST (AutomaticPluginSampler, NeverReplacesAnythingAtTheDestination)
     sampler.reset();
     EXPECT_FALSE (staging.exists());
     EXPECT_TRUE (destination.isDirectory());
+}
+
+TEST (AutomaticPluginSampler, AReportCutShortStopsTheSweep)
+{
+    SamplerFixture fixture (settingsOf (127, 127));
+    const auto report = fixture.sampler->getStagingDirectory().getChildFile ("sample-similarity.json");
+
+    {
+        // Room for the capture's small WAV file but not for the whole report.
+        const ScopedFileSizeLimit limit (1000);
+        EXPECT_EQ (messageOf ([&]
+                              { fixture.sampler->addCapture (0, captureOf ({ busOf (0, padded (fixtures::burst (1, 50, 1), 100)) })); }),
+                   "Could not write captured sample similarity report: " + report.getFullPathName());
+    }
+
+    EXPECT_TRUE (fixture.sampler->getStagingDirectory().getChildFile ("01-Output_1/001-v127.wav").existsAsFile());
+    EXPECT_TRUE (fixture.sampler->getStagingDirectory().findChildFiles (juce::File::findFiles, false).isEmpty());
+
+    fixture.sampler.reset();
+    EXPECT_TRUE (fixture.parent.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
 }
