@@ -8,6 +8,9 @@
 //  - plain: processBlock of the same instance, under its callback lock, into one reused
 //    buffer with the same notes in the block's MIDI;
 //  - copy: a memcpy of each block's samples (every channel of the plug-in).
+// The three alternate in short runs of blocks and are timed on this thread's CPU clock, so
+// that the machine's other work and its clock changes fall on all three alike: the live
+// processor's own time is the small difference of two large ones.
 // Goals: live at most 1.25 times plain (x_plain), and live's own extra time (meters,
 // stereo difference, mix: live - plain) at most 2 times the copy (extra_x_copy).
 
@@ -17,8 +20,8 @@
 #include "testsupport/TestInstrument.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstring>
+#include <ctime>
 
 namespace
 {
@@ -28,13 +31,22 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
     constexpr int blocks = 4000;
+    constexpr int blocksPerRun = 200;
     constexpr int blocksBetweenHits = 9;
 
+    /** CPU seconds this thread spent on the work. */
     double secondsOf (const std::function<void()>& work)
     {
-        const auto started = std::chrono::steady_clock::now();
+        const auto now = []
+        {
+            timespec time {};
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &time);
+            return static_cast<double> (time.tv_sec) + static_cast<double> (time.tv_nsec) * 1.0e-9;
+        };
+
+        const auto started = now();
         work();
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        return now() - started;
     }
 
     juce::MidiMessage hitOf (int block)
@@ -63,13 +75,12 @@ namespace
         return instance;
     }
 
-    double liveLoop (PluginRealtimeProcessor& processor)
+    /** Blocks first to first + count - 1 of live play. */
+    double liveRun (PluginRealtimeProcessor& processor, juce::AudioBuffer<float>& outputs, int first, int count)
     {
-        juce::AudioBuffer<float> outputs (2, blockSize);
-
         return secondsOf ([&]
                           {
-            for (int block = 0; block < blocks; ++block)
+            for (int block = first; block < first + count; ++block)
             {
                 if (block % blocksBetweenHits == 0)
                     processor.addMidiMessage (hitOf (block));
@@ -78,11 +89,12 @@ namespace
             } });
     }
 
-    double plainLoop (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& blockMidi)
+    /** The same blocks through the plug-in's own call. */
+    double plainRun (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& blockMidi, int first, int count)
     {
         return secondsOf ([&]
                           {
-            for (int block = 0; block < blocks; ++block)
+            for (int block = first; block < first + count; ++block)
             {
                 buffer.clear();
                 blockMidi.clear();
@@ -108,26 +120,33 @@ static void BM_LivePlay (benchmark::State& state)
     std::vector<float> copySource (blockSamples, 0.25f), copyTarget (blockSamples, 0.0f);
     double liveSeconds = 0.0, plainSeconds = 0.0, copySeconds = 0.0;
 
+    juce::AudioBuffer<float> outputs (2, blockSize);
+
     for (auto _ : state)
     {
-        // Each goes first every other time.
-        const bool plainFirst = (state.iterations() % 2) == 1;
+        double seconds = 0.0;
 
-        if (plainFirst)
-            plainSeconds += plainLoop (*h.plugin, buffer, blockMidi);
+        for (int first = 0; first < blocks; first += blocksPerRun)
+        {
+            // Each goes first every other run.
+            const bool plainFirst = (first / blocksPerRun) % 2 == 1;
 
-        const auto seconds = liveLoop (h.processor);
+            if (plainFirst)
+                plainSeconds += plainRun (*h.plugin, buffer, blockMidi, first, blocksPerRun);
 
-        if (! plainFirst)
-            plainSeconds += plainLoop (*h.plugin, buffer, blockMidi);
+            seconds += liveRun (h.processor, outputs, first, blocksPerRun);
 
-        copySeconds += secondsOf ([&]
-                                  {
-            for (int block = 0; block < blocks; ++block)
-            {
-                std::memcpy (copyTarget.data(), copySource.data(), blockSamples * sizeof (float));
-                benchmark::ClobberMemory();
-            } });
+            if (! plainFirst)
+                plainSeconds += plainRun (*h.plugin, buffer, blockMidi, first, blocksPerRun);
+
+            copySeconds += secondsOf ([&]
+                                      {
+                for (int block = 0; block < blocksPerRun; ++block)
+                {
+                    std::memcpy (copyTarget.data(), copySource.data(), blockSamples * sizeof (float));
+                    benchmark::ClobberMemory();
+                } });
+        }
 
         liveSeconds += seconds;
         state.SetIterationTime (seconds);

@@ -36,7 +36,8 @@ namespace
         }
     };
 
-    /** A driver over the session that records the note-offs it sends. */
+    /** A driver over the session that records the note-offs it sends and the controller
+        values each batch sets, in request order. */
     struct RecordingDriver
     {
         explicit RecordingDriver (HostedPluginSession& s) : session (s) {}
@@ -44,6 +45,17 @@ namespace
         CaptureDriver make (bool withNoteOff = true)
         {
             auto driver = CaptureDriver::forSession (session);
+            driver.beginBatch = [this, begin = driver.beginBatch] (std::vector<CaptureRequest> requests, HostedPluginSession::CaptureBatchCallbacks callbacks)
+            {
+                auto& values = batchValues.emplace_back();
+
+                for (const auto& request : requests)
+                    for (const auto event : request.midiEvents)
+                        if ((event.data[0] & 0xf0) == 0xb0)
+                            values.push_back (event.data[2]);
+
+                return begin (std::move (requests), std::move (callbacks));
+            };
 
             if (withNoteOff)
                 driver.sendNoteOff = [this, send = driver.sendNoteOff] (int channel, int note)
@@ -59,6 +71,7 @@ namespace
 
         HostedPluginSession& session;
         std::vector<std::pair<int, int>> noteOffs;
+        std::vector<std::vector<int>> batchValues;
     };
 
     struct Progress
@@ -170,7 +183,8 @@ TEST (HiHatDiscoveryRunner, ConfirmsTheInstrumentsTwoOpenings)
 {
     HiHatHost host (ti::HiHatMode::plateaus);
     setTestInstrumentParameter (*host.session.getPluginInstance(), ti::roundRobinParameter, 1);
-    HiHatDiscoveryRunner runner (host.session);
+    RecordingDriver driver (host.session);
+    HiHatDiscoveryRunner runner (driver.make());
     Outcome outcome;
 
     ASSERT_EQ (runner.start (quickSettings(), outcome.callbacks()), "");
@@ -190,6 +204,11 @@ TEST (HiHatDiscoveryRunner, ConfirmsTheInstrumentsTwoOpenings)
         expected.push_back ({ std::min<size_t> (completed / 2, 4), 4, checking });
 
     EXPECT_EQ (outcome.progress, expected);
+
+    std::vector<int> sweep (128);
+    std::iota (sweep.begin(), sweep.end(), 0);
+    EXPECT_EQ (driver.batchValues, (std::vector<std::vector<int>> { sweep, { 63, 64, 64, 63 } }));
+    EXPECT_TRUE (driver.noteOffs.empty());
 
     ASSERT_TRUE (outcome.result.has_value());
     EXPECT_TRUE (outcome.result->rangesConfirmed);
