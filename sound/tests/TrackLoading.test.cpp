@@ -155,3 +155,30 @@ TEST (TrackLoading, TracksOfOneSoundMustShareTheirSampleRate)
     EXPECT_EQ (importer->sampleRate, 48000.0);
     EXPECT_EQ (importer->trackSourceNames.size(), 1u);
 }
+
+TEST (TrackLoading, AHeaderClaimingMoreAudioThanTheFileHoldsReadsWhatIsThere)
+{
+    TestFolder folder;
+    const auto file = folder / "cut short.wav";
+    writeSingleHit (file, 100, -6.0f, 50);
+
+    // A recording cut short, or damaged: its data chunk claims about two gigabytes.
+    auto bytes = kalvor::testsupport::readFile (file);
+    const auto data = bytes.find ("data");
+    ASSERT_NE (data, std::string::npos);
+    const char claimed[] = { '\xf0', '\xff', '\xff', '\x7f' };
+    bytes.replace (data + 4, 4, claimed, 4);
+    kalvor::testsupport::writeFile (file, bytes);
+
+    const auto mostTheFileHolds = static_cast<int> (bytes.size());
+
+    Track longRecording;
+    longRecording.loadLongWav (urlOf (file));
+    EXPECT_GE (longRecording.totalLength, 100);
+    EXPECT_LE (longRecording.totalLength, mostTheFileHolds);
+    EXPECT_NEAR (longRecording.buffer->getSample (0, 0), kalvor::testsupport::gainFromDb (-6.0f), 1e-3);
+
+    Track hits;
+    hits.loadTrackFiles (urlsOf ({ file }));
+    EXPECT_EQ (hits.totalLength, longRecording.totalLength);
+}
