@@ -1,6 +1,7 @@
 #include "app/CleanMix.h"
 
 #include "app/JsonParsing.h"
+#include "app/TargetTemporaryFile.h"
 
 #include <BinaryData.h>
 #include <algorithm>
@@ -163,7 +164,9 @@ namespace cleanmix
         if (fileExists (target) && ! std::filesystem::is_regular_file (std::filesystem::status (target, error)))
             throw std::runtime_error (withSystemError ("clean mix target is not a regular file: " + quoted (target), error));
 
-        const juce::TemporaryFile temporary (juce::File (juce::String::fromUTF8 (displayPath (target).c_str())));
+        // Also removes what killed writes of this file left behind.
+        kalvor::studio::TargetTemporaryFile temporary (juce::File (juce::String::fromUTF8 (displayPath (target).c_str())),
+                                                       kalvor::studio::TargetTemporaryFile::Name::plain);
         const auto temporaryPath = temporary.getFile().getFullPathName().toStdString();
         const auto forTarget = "' for target " + quoted (target);
 
@@ -190,7 +193,7 @@ namespace cleanmix
             }
         }
 
-        if (! temporary.overwriteTargetFileWithTemporary())
+        if (! temporary.replaceTarget())
             throw std::runtime_error ("cannot atomically replace clean mix file " + quoted (target) + " with temporary file '" + temporaryPath + "'");
     }
 

@@ -1,6 +1,7 @@
 #include "app/JsonFiles.h"
 
 #include "app/JsonParsing.h"
+#include "app/TargetTemporaryFile.h"
 
 #include <chrono>
 #include <fmt/format.h>
@@ -46,6 +47,30 @@ void writeTextFile (const std::filesystem::path& path, const std::string& text)
 
     // A full disk or an I/O error shows up only here; a cut file must not pass as written.
     if (out.fail())
+        throw std::runtime_error (fmt::format ("can't write: {}", path.string()));
+}
+
+void replaceTextFile (const std::filesystem::path& path, const std::string& text, bool hiddenTemporary)
+{
+    const auto utf8 = path.u8string();
+    const juce::File target (juce::String::fromUTF8 (reinterpret_cast<const char*> (utf8.c_str())));
+
+    using kalvor::studio::TargetTemporaryFile;
+    TargetTemporaryFile temporary (target, hiddenTemporary ? TargetTemporaryFile::Name::hidden : TargetTemporaryFile::Name::plain);
+
+    {
+        std::ofstream out (std::filesystem::path (temporary.getFile().getFullPathName().toStdString()), std::ios::out | std::ios::trunc);
+        if (! out.is_open())
+            throw std::runtime_error (fmt::format ("can't open: {}", path.string()));
+
+        out.write (text.data(), static_cast<std::streamsize> (text.size()));
+        out.close();
+
+        if (out.fail())
+            throw std::runtime_error (fmt::format ("can't write: {}", path.string()));
+    }
+
+    if (! temporary.replaceTarget())
         throw std::runtime_error (fmt::format ("can't write: {}", path.string()));
 }
 

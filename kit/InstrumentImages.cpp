@@ -1,5 +1,6 @@
 #include "kit/InstrumentImages.h"
 
+#include "app/TargetTemporaryFile.h"
 #include "app/platform/PlatformFiles.h"
 #include "ui/style/BinaryDataLookup.h"
 
@@ -157,7 +158,7 @@ namespace instrumentimages
         if (data.data == nullptr || data.size <= 0 || ! target.getParentDirectory().createDirectory())
             throw std::runtime_error ("Cannot create the instrument image folder.");
 
-        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+        kalvor::studio::TargetTemporaryFile temporary (target, kalvor::studio::TargetTemporaryFile::Name::hidden);
 
         {
             juce::FileOutputStream stream (temporary.getFile());
@@ -173,8 +174,7 @@ namespace instrumentimages
         // is the user's file now and stays as it is.
         try
         {
-            kalvor::studio::platform::renameWithoutReplacing (temporary.getFile().getFullPathName().toStdString(),
-                                                              target.getFullPathName().toStdString());
+            temporary.publishWithoutReplacing();
         }
         catch (const std::filesystem::filesystem_error& error)
         {

@@ -3,6 +3,7 @@
 #include "sound/DrumImporter.h"
 
 #include "app/Logging.h"
+#include "app/TargetTemporaryFile.h"
 #include "sound/CheckedFileOutputStream.h"
 #include "sound/LayoutJsonDocument.h"
 
@@ -40,11 +41,13 @@ namespace
 
     /** Writes the text into a temporary file beside the target and moves it over the
         target only once it is complete and stored, so the target is always either the
-        old file or the whole new text. Returns the failure sentence, or empty. */
+        old file or the whole new text (temporaries of killed saves of the same project
+        are removed first). Returns the failure sentence, or empty. */
     juce::String writeProjectText (const std::string& text, const std::filesystem::path& target)
     {
+        using kalvor::studio::TargetTemporaryFile;
         const auto targetFile = fileFor (target);
-        const juce::TemporaryFile temporary (targetFile, juce::TemporaryFile::useHiddenFile);
+        TargetTemporaryFile temporary (targetFile, TargetTemporaryFile::Name::hidden);
         constexpr size_t bufferSize = 32768;
         CheckedFileOutputStream stream (temporary.getFile(), bufferSize);
 
@@ -57,7 +60,7 @@ namespace
         if (! stream.finish (true))
             return stream.getStatus().getErrorMessage();
 
-        if (! temporary.overwriteTargetFileWithTemporary())
+        if (! temporary.replaceTarget())
             return "Could not commit the sound project: " + targetFile.getFullPathName();
 
         return {};

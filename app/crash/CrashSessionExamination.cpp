@@ -4,7 +4,7 @@
 #include "app/crash/CrashHelperProtocol.h"
 #include "app/crash/CrashSessionFiles.h"
 
-#include "app/platform/FolderLock.h"
+#include "app/platform/EntryLock.h"
 
 namespace kalvor::studio::crash
 {
@@ -18,7 +18,7 @@ namespace kalvor::studio::crash
         if (folder == ownSessionFolder || isLink (folder))
             return;
 
-        platform::FolderLock lock;
+        platform::EntryLock lock;
 
         if (! lock.tryLock (folder.getFullPathName().toStdString()))
             return; // a live run: this one or another studio

@@ -5,7 +5,8 @@
 #include "app/crash/CrashHelperProtocol.h"
 #include "app/crash/CrashSessionFiles.h"
 
-#include "app/platform/FolderLock.h"
+#include "app/Temporaries.h"
+#include "app/platform/EntryLock.h"
 #include "app/platform/PlatformFolders.h"
 #include "app/platform/PlatformProcesses.h"
 
@@ -21,7 +22,7 @@ namespace kalvor::studio::crash
             juce::File root;
             juce::File sessionFolder;
             juce::String errorText;
-            std::unique_ptr<platform::FolderLock> sessionLock;
+            std::unique_ptr<platform::EntryLock> sessionLock;
         };
 
         /** Guards the state, the initialisation problem and all file work here, so a
@@ -63,7 +64,7 @@ namespace kalvor::studio::crash
                 return {};
             }
 
-            s.sessionLock = std::make_unique<platform::FolderLock>();
+            s.sessionLock = std::make_unique<platform::EntryLock>();
 
             if (! s.sessionLock->tryLock (s.sessionFolder.getFullPathName().toStdString()))
             {
@@ -174,9 +175,15 @@ namespace kalvor::studio::crash
             for (const auto& folder : sessionsFolder (s).findChildFiles (juce::File::findDirectories, false, "*"))
                 examineSessionFolder (s.root, s.sessionFolder, folder, now, result);
 
+            // A killed archive write leaves its temporary file, named like an archive: it is
+            // removed once no writer holds it, and never offered.
+            temporaries::removeUnheld (reportsFolder (s).getFullPathName().toStdString(), [] (const std::string& name)
+                                       { return name.starts_with ("KalvorStudio-report-") && temporaries::isTemporaryFileName (name, false); });
+
             for (const auto& archive : reportsFolder (s).findChildFiles (juce::File::findFiles, false, "KalvorStudio-report-*.zip"))
             {
                 if (! isLink (archive) && archive.existsAsFile() && archive.getSize() > 0
+                    && ! temporaries::isTemporaryFileName (archive.getFileName().toStdString(), false)
                     && ! getPresentedMarker (s.root, archive).existsAsFile())
                     result.reports.add (archive);
             }
