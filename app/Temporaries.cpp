@@ -2,7 +2,6 @@
 
 #include "app/platform/EntryLock.h"
 
-#include <juce_core/juce_core.h>
 #include <vector>
 
 namespace temporaries
@@ -55,10 +54,11 @@ namespace temporaries
 
     bool isTemporaryFileNameOf (std::string_view name, const std::filesystem::path& target, bool hidden)
     {
-        // Built from the target exactly as juce::TemporaryFile builds it.
-        const juce::File file (juce::String (target.string()));
-        const auto prefix = (hidden ? "." : "") + file.getFileNameWithoutExtension().toStdString() + std::string (marker);
-        const auto extension = file.getFileExtension().toStdString();
+        // Split as juce::File splits a name (the extension from the last dot on), which is
+        // how juce::TemporaryFile builds the temporary's name.
+        const auto targetName = target.filename().string();
+        const auto extension = std::string (extensionOf (targetName));
+        const auto prefix = (hidden ? "." : "") + targetName.substr (0, targetName.size() - extension.size()) + std::string (marker);
 
         if (name.size() <= prefix.size() + extension.size() || ! name.starts_with (prefix) || ! name.ends_with (extension))
             return false;
