@@ -237,8 +237,12 @@ namespace kalvor::studio
 
             void rewriteSoundProjects()
             {
-                for (auto& [project, document] : projectDocuments)
+                // (An entry, not a structured binding: lambdas capture bindings only from C++20
+                // compilers newer than the fuzz tree's clang.)
+                for (auto& entry : projectDocuments)
                 {
+                    const auto& project = entry.first;
+                    auto& document = entry.second;
                     const auto newFolder = relocatedPath (relocation, project).parent_path();
 
                     kitdocument::rewriteAudioFileReferences (document["audioFiles"], document.GetAllocator(), [&] (const std::string& reference)
