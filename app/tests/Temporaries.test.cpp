@@ -1,5 +1,5 @@
-#include "app/TargetTemporaryFile.h"
 #include "app/Temporaries.h"
+#include "app/TargetTemporaryFile.h"
 
 #include "testsupport/TestFolder.h"
 
