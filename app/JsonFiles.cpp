@@ -36,18 +36,27 @@ std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& 
     throw std::runtime_error (fmt::format ("error while parsing json file: {}", path.string()));
 }
 
+namespace
+{
+    /** Writes the text into `file`; messages name `target`, the file the caller writes. */
+    void writeTextInto (const std::filesystem::path& file, const std::string& text, const std::filesystem::path& target)
+    {
+        std::ofstream out (file, std::ios::out | std::ios::trunc);
+        if (! out.is_open())
+            throw std::runtime_error (fmt::format ("can't open: {}", target.string()));
+
+        out.write (text.data(), static_cast<std::streamsize> (text.size()));
+        out.close();
+
+        // A full disk or an I/O error shows up only here; a cut file must not pass as written.
+        if (out.fail())
+            throw std::runtime_error (fmt::format ("can't write: {}", target.string()));
+    }
+} // namespace
+
 void writeTextFile (const std::filesystem::path& path, const std::string& text)
 {
-    std::ofstream out (path, std::ios::out | std::ios::trunc);
-    if (! out.is_open())
-        throw std::runtime_error (fmt::format ("can't open: {}", path.string()));
-
-    out.write (text.data(), static_cast<std::streamsize> (text.size()));
-    out.close();
-
-    // A full disk or an I/O error shows up only here; a cut file must not pass as written.
-    if (out.fail())
-        throw std::runtime_error (fmt::format ("can't write: {}", path.string()));
+    writeTextInto (path, text, path);
 }
 
 void replaceTextFile (const std::filesystem::path& path, const std::string& text, bool hiddenTemporary)
@@ -57,18 +66,7 @@ void replaceTextFile (const std::filesystem::path& path, const std::string& text
 
     using kalvor::studio::TargetTemporaryFile;
     TargetTemporaryFile temporary (target, hiddenTemporary ? TargetTemporaryFile::Name::hidden : TargetTemporaryFile::Name::plain);
-
-    {
-        std::ofstream out (std::filesystem::path (temporary.getFile().getFullPathName().toStdString()), std::ios::out | std::ios::trunc);
-        if (! out.is_open())
-            throw std::runtime_error (fmt::format ("can't open: {}", path.string()));
-
-        out.write (text.data(), static_cast<std::streamsize> (text.size()));
-        out.close();
-
-        if (out.fail())
-            throw std::runtime_error (fmt::format ("can't write: {}", path.string()));
-    }
+    writeTextInto (std::filesystem::path (temporary.getFile().getFullPathName().toStdString()), text, path);
 
     if (! temporary.replaceTarget())
         throw std::runtime_error (fmt::format ("can't write: {}", path.string()));

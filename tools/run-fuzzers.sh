@@ -22,7 +22,9 @@ run_one() {
     local work="$tree/fuzz-work/$name"
     mkdir -p "$work/corpus" "$work/crashes"
 
-    "$program" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 -close_fd_mask=1 \
+    # Inputs of up to 16 KiB: the seeds that once crashed a reader can be far larger (they
+    # are replayed whole in the test run), but mutating those is slow and finds no more.
+    "$program" -max_total_time="$seconds" -max_len=16384 -timeout=30 -rss_limit_mb=3072 -close_fd_mask=1 \
         -artifact_prefix="$work/crashes/" -print_final_stats=1 \
         "$work/corpus" "$corpus" > "$work/log.txt" 2>&1
     local status=$?
