@@ -1,4 +1,5 @@
 #include "app/AudioSettingsComponent.h"
+#include "app/Utf8Text.h"
 
 #include "app/DeviceAddress.h"
 #include "app/ScopedMessageBox.h"
@@ -14,7 +15,7 @@ namespace
     void showFailure (const std::exception& failure)
     {
         // Unowned: a failure met while cancelling is still shown after the dialog closes.
-        kalvor::studio::showUnownedMessageBox (kalvor::studio::makeWarningBoxOptions (failureTitle, juce::String::fromUTF8 (failure.what())));
+        kalvor::studio::showUnownedMessageBox (kalvor::studio::makeWarningBoxOptions (failureTitle, kalvor::studio::juceText (failure.what())));
     }
 } // namespace
 
@@ -53,7 +54,7 @@ AudioSettingsComponent::AudioSettingsComponent (Settings& settingsToUse)
     addressEditor.setMultiLine (false);
     addressEditor.setJustification (juce::Justification::centredLeft);
     addressEditor.setIndents (7, 0);
-    addressEditor.setText (juce::String::fromUTF8 (settings.deviceAddress.c_str()), false);
+    addressEditor.setText (kalvor::studio::juceText (settings.deviceAddress), false);
 
     helpLabel.setText ("Host name or IP address, with optional port.", juce::dontSendNotification);
     helpLabel.setFont (helpLabel.getFont().withHeight (11.0f));
@@ -148,7 +149,7 @@ void AudioSettingsComponent::applyChanges()
     }
     catch (const std::invalid_argument& rejection)
     {
-        errorLabel.setText (juce::String::fromUTF8 (rejection.what()), juce::dontSendNotification);
+        errorLabel.setText (kalvor::studio::juceText (rejection.what()), juce::dontSendNotification);
         addressEditor.setColour (juce::TextEditor::outlineColourId, StudioColours::error);
         addressEditor.setColour (juce::TextEditor::focusedOutlineColourId, StudioColours::error);
         addressEditor.grabKeyboardFocus();
@@ -158,7 +159,7 @@ void AudioSettingsComponent::applyChanges()
     try
     {
         settings.applyAudioSettings (address);
-        addressEditor.setText (juce::String::fromUTF8 (settings.deviceAddress.c_str()), false);
+        addressEditor.setText (kalvor::studio::juceText (settings.deviceAddress), false);
         closeDialog();
     }
     catch (const std::exception& failure)

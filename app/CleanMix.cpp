@@ -1,4 +1,5 @@
 #include "app/CleanMix.h"
+#include "app/Utf8Text.h"
 
 #include "app/JsonParsing.h"
 #include "app/TargetTemporaryFile.h"
@@ -165,7 +166,7 @@ namespace cleanmix
             throw std::runtime_error (withSystemError ("clean mix target is not a regular file: " + quoted (target), error));
 
         // Also removes what killed writes of this file left behind.
-        kalvor::studio::TargetTemporaryFile temporary (juce::File (juce::String::fromUTF8 (displayPath (target).c_str())),
+        kalvor::studio::TargetTemporaryFile temporary (juce::File (kalvor::studio::juceText (displayPath (target))),
                                                        kalvor::studio::TargetTemporaryFile::Name::plain);
         const auto temporaryPath = temporary.getFile().getFullPathName().toStdString();
         const auto forTarget = "' for target " + quoted (target);

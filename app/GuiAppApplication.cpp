@@ -1,4 +1,5 @@
 #include "app/GuiAppApplication.h"
+#include "app/Utf8Text.h"
 
 #include "app/CleanMix.h"
 #include "app/Logging.h"
@@ -15,7 +16,7 @@ namespace
     /** Start-up problems are shown without waiting: start-up goes on behind the box. */
     void showStartupFailure (const char* title, const std::exception& failure)
     {
-        kalvor::studio::showUnownedMessageBox (kalvor::studio::makeWarningBoxOptions (title, juce::String::fromUTF8 (failure.what())));
+        kalvor::studio::showUnownedMessageBox (kalvor::studio::makeWarningBoxOptions (title, kalvor::studio::juceText (failure.what())));
     }
 } // namespace
 
@@ -61,7 +62,7 @@ void GuiAppApplication::initialise (const juce::String& commandLineParameters)
     }
     catch (const std::exception& failure)
     {
-        juce::Logger::writeToLog ("Could not initialise crash reporting: " + juce::String::fromUTF8 (failure.what()));
+        juce::Logger::writeToLog ("Could not initialise crash reporting: " + kalvor::studio::juceText (failure.what()));
     }
     catch (...)
     {
@@ -100,7 +101,7 @@ void GuiAppApplication::initialise (const juce::String& commandLineParameters)
     }
     catch (const std::exception& failure)
     {
-        juce::Logger::writeToLog ("Could not check pending crash reports: " + juce::String::fromUTF8 (failure.what()));
+        juce::Logger::writeToLog ("Could not check pending crash reports: " + kalvor::studio::juceText (failure.what()));
     }
 }
 
@@ -124,7 +125,7 @@ void GuiAppApplication::shutdown()
     }
     catch (const std::exception& failure)
     {
-        juce::Logger::writeToLog ("Could not finish crash reporting: " + juce::String::fromUTF8 (failure.what()));
+        juce::Logger::writeToLog ("Could not finish crash reporting: " + kalvor::studio::juceText (failure.what()));
     }
     catch (...)
     {

@@ -1,4 +1,5 @@
 #include "app/JsonFiles.h"
+#include "app/Utf8Text.h"
 
 #include "app/JsonParsing.h"
 #include "app/TargetTemporaryFile.h"
@@ -62,7 +63,7 @@ void writeTextFile (const std::filesystem::path& path, const std::string& text)
 void replaceTextFile (const std::filesystem::path& path, const std::string& text, bool hiddenTemporary)
 {
     const auto utf8 = path.u8string();
-    const juce::File target (juce::String::fromUTF8 (reinterpret_cast<const char*> (utf8.c_str())));
+    const juce::File target (kalvor::studio::juceText (std::string_view (reinterpret_cast<const char*> (utf8.data()), utf8.size())));
 
     using kalvor::studio::TargetTemporaryFile;
     TargetTemporaryFile temporary (target, hiddenTemporary ? TargetTemporaryFile::Name::hidden : TargetTemporaryFile::Name::plain);

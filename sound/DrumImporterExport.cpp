@@ -1,5 +1,6 @@
 // DrumImporter: exporting a sound as layer files and a preset, or as a ".sound-zip".
 
+#include "app/Utf8Text.h"
 #include "sound/DrumImporter.h"
 
 #include "app/Logging.h"
@@ -120,7 +121,7 @@ std::vector<std::filesystem::path> DrumImporter::makeExportFileNames (const std:
 
     for (std::size_t k = 0; k < sourceNames.size(); ++k)
     {
-        const auto text = juce::String::fromUTF8 (sourceNames[k].string().c_str());
+        const auto text = kalvor::studio::juceText (sourceNames[k].string());
         auto stem = juce::File::createLegalFileName (text).trim().toStdString();
 
         if (stem.empty() || stem == "." || stem == "..")

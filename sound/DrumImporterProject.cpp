@@ -1,5 +1,6 @@
 // DrumImporter: the sound project text, saving it and copying a sound.
 
+#include "app/Utf8Text.h"
 #include "sound/DrumImporter.h"
 
 #include "app/Logging.h"
@@ -29,14 +30,9 @@ namespace
         return rapidjson::Value (text, allocator);
     }
 
-    juce::String fromUtf8 (const std::string& text)
-    {
-        return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-    }
-
     juce::File fileFor (const std::filesystem::path& path)
     {
-        return juce::File (fromUtf8 (path.string()));
+        return juce::File (kalvor::studio::juceText (path.string()));
     }
 
     /** Writes the text into a temporary file beside the target and moves it over the
@@ -198,7 +194,7 @@ juce::String DrumImporter::saveSoundProject()
     }
     catch (const std::exception& e)
     {
-        return juce::String::fromUTF8 (e.what());
+        return kalvor::studio::juceText (e.what());
     }
 }
 

@@ -1,4 +1,5 @@
 #include "sound/RenderTarget.h"
+#include "app/Utf8Text.h"
 
 #include "app/JsonFiles.h"
 #include "app/Logging.h"
@@ -64,7 +65,7 @@ namespace
         if (std::filesystem::exists (path))
             std::filesystem::remove (path);
 
-        CheckedFileOutputStream stream (juce::File (juce::String::fromUTF8 (path.string().c_str())), streamBufferSize);
+        CheckedFileOutputStream stream (juce::File (kalvor::studio::juceText (path.string())), streamBufferSize);
 
         if (! stream.openedOk())
             throw std::runtime_error (fmt::format ("could not open {}: {}", describe (path), stream.getStatus().getErrorMessage().toStdString()));

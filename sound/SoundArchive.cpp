@@ -1,4 +1,5 @@
 #include "sound/SoundArchive.h"
+#include "app/Utf8Text.h"
 
 #include "app/TargetTemporaryFile.h"
 #include "app/ZipEntryTime.h"
@@ -21,7 +22,7 @@ namespace
 
     juce::File fileFor (const std::filesystem::path& path)
     {
-        return juce::File (juce::String::fromUTF8 (path.string().c_str()));
+        return juce::File (kalvor::studio::juceText (path.string()));
     }
 
     [[noreturn]] void tooLarge (const std::filesystem::path& archive)

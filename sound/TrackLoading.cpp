@@ -15,10 +15,10 @@ namespace
 {
     constexpr juce::int64 maxBufferLength = std::numeric_limits<int>::max();
 
-    // No compressed format the importer reads packs more samples into a byte: FLAC's
-    // smallest frame (a constant subframe per channel) holds up to 65535 samples per
-    // channel in at least ten bytes.
-    constexpr juce::int64 maxSamplesPerCompressedByte = 32768;
+    // No compressed format the importer reads packs more sample frames into a byte: a FLAC
+    // frame holds at most 65536 frames, and at that block size it takes at least 12 bytes
+    // (an eight-byte header, a constant subframe of at least two bytes, a two-byte checksum).
+    constexpr juce::int64 maxFramesPerCompressedByte = 65536 / 12;
 
     /** The file's length in samples as far as the file can hold it. A header is taken at
         its word only up to what the file's size allows: a damaged or cut-short file whose
@@ -39,9 +39,9 @@ namespace
         }
         else
         {
-            mostThatFits = fileSize > std::numeric_limits<juce::int64>::max() / maxSamplesPerCompressedByte
+            mostThatFits = fileSize > std::numeric_limits<juce::int64>::max() / maxFramesPerCompressedByte
                                ? std::numeric_limits<juce::int64>::max()
-                               : fileSize * maxSamplesPerCompressedByte / channels;
+                               : fileSize * maxFramesPerCompressedByte;
         }
 
         return std::clamp<juce::int64> (reader.lengthInSamples, 0, mostThatFits);

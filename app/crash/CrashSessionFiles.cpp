@@ -1,6 +1,7 @@
 #include "app/crash/CrashSessionFiles.h"
 
 #include "app/JuceJsonParsing.h"
+#include "app/Utf8Text.h"
 #include "app/crash/CrashHelperProtocol.h"
 #include "app/platform/PlatformFiles.h"
 #include "app/platform/PlatformProcesses.h"
@@ -22,8 +23,17 @@ namespace kalvor::studio::crash
         if (! file.existsAsFile())
             return {};
 
+        juce::MemoryBlock bytes;
+        if (! file.loadFileAsData (bytes))
+            return {};
+
+        // The text as the framework reads a text file: a UTF-8 byte-order mark skipped.
+        std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        if (text.starts_with ("\xef\xbb\xbf"))
+            text.remove_prefix (3);
+
         juce::var parsed;
-        parseJsonFromOutside (file.loadFileAsString(), parsed);
+        parseJsonFromOutside (juceText (text), parsed);
         return parsed;
     }
 

@@ -5,6 +5,7 @@
 #include "app/DeviceAddress.h"
 #include "app/JuceJsonParsing.h"
 #include "app/Logging.h"
+#include "app/Utf8Text.h"
 
 #include <cstdint>
 
@@ -132,7 +133,7 @@ namespace kalvor::studio
             throw Error (Error::incompatibleDevice, unexpectedReply);
 
         juce::var parsed;
-        const auto result = parseJsonFromOutside (juce::String::fromUTF8 (body.data(), static_cast<int> (body.size())), parsed);
+        const auto result = parseJsonFromOutside (juceText (body), parsed);
 
         // JUCE counts arrays as objects too; only a real JSON object will do.
         if (result.failed() || parsed.isArray() || parsed.getDynamicObject() == nullptr)

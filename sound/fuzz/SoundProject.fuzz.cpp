@@ -1,6 +1,7 @@
 // A sound project as the studio opens it: validated, loaded into a new importer (its
 // audio files are missing here, which the load reports), then written back as text.
 
+#include "app/JsonParsing.h"
 #include "sound/DrumImporter.h"
 #include "testsupport/FuzzSupport.h"
 
@@ -9,6 +10,12 @@ using namespace kalvor::testsupport::fuzzing;
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     prepareProcess();
+
+    // Text that does not parse only makes the reader wait and try again before it gives
+    // up (the unit tests show that); the loading's own work starts with a document.
+    rapidjson::Document document;
+    if (! kalvor::studio::parsedJsonText<rapidjson::kParseCommentsFlag> (document, textOf (data, size)))
+        return 0;
 
     const auto file = emptyFolder ("sound") / "Snare.k-studio";
     writeBytes (file, textOf (data, size));
