@@ -88,4 +88,18 @@ namespace kalvor::studio
     {
         return utf8 == nullptr ? juce::String() : juceText (std::string_view (utf8, std::strlen (utf8)));
     }
+
+    juce::String textOfFileData (const void* data, std::size_t size)
+    {
+        // A copy with a terminating zero after the bytes: the framework's conversion looks
+        // one byte further than it was given (a file holding only a byte-order mark, say).
+        const std::string bytes (static_cast<const char*> (data), std::min<std::size_t> (size, INT_MAX));
+        return juce::String::createStringFromData (bytes.c_str(), static_cast<int> (bytes.size()));
+    }
+
+    juce::String readTextFile (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        return file.loadFileAsData (bytes) ? textOfFileData (bytes.getData(), bytes.getSize()) : juce::String();
+    }
 } // namespace kalvor::studio

@@ -21,4 +21,13 @@ namespace kalvor::studio
 
     /** The same for a terminated text (an exception's message, say); empty for null. */
     juce::String juceText (const char* utf8);
+
+    /** A text file's bytes as juce::String::createStringFromData reads them (a UTF-16
+        byte-order mark honoured, a UTF-8 one skipped, bytes that are not UTF-8 read as
+        Windows-1252), without its habit of reading a byte past the end of the data. */
+    juce::String textOfFileData (const void* data, std::size_t size);
+
+    /** The whole text of a file as juce::File::loadFileAsString reads it, through
+        textOfFileData; empty when the file cannot be read. */
+    juce::String readTextFile (const juce::File& file);
 } // namespace kalvor::studio

@@ -2,6 +2,7 @@
 
 #include "app/JsonParsing.h"
 #include "app/Temporaries.h"
+#include "app/Utf8Text.h"
 #include "app/platform/EntryLock.h"
 #include "app/platform/PlatformFiles.h"
 #include "kit/InstrumentIdentities.h"
@@ -177,7 +178,7 @@ namespace kitdocument
         // The confirmed text was read as the framework reads a text file; the bytes are
         // taken the same way (a byte-order mark skipped) to compare them.
         if (read.getSize() > static_cast<size_t> (INT_MAX)
-            || juce::String::createStringFromData (read.getData(), static_cast<int> (read.getSize())) != confirmedText)
+            || kalvor::studio::textOfFileData (read.getData(), read.getSize()) != confirmedText)
             fail ("The kit file changed while conversion was awaiting confirmation. Open it again to review the latest version.");
 
         auto text = confirmedText.toStdString();

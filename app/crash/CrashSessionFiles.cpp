@@ -23,17 +23,8 @@ namespace kalvor::studio::crash
         if (! file.existsAsFile())
             return {};
 
-        juce::MemoryBlock bytes;
-        if (! file.loadFileAsData (bytes))
-            return {};
-
-        // The text as the framework reads a text file: a UTF-8 byte-order mark skipped.
-        std::string_view text (static_cast<const char*> (bytes.getData()), bytes.getSize());
-        if (text.starts_with ("\xef\xbb\xbf"))
-            text.remove_prefix (3);
-
         juce::var parsed;
-        parseJsonFromOutside (juceText (text), parsed);
+        parseJsonFromOutside (readTextFile (file), parsed);
         return parsed;
     }
 
@@ -123,7 +114,7 @@ namespace kalvor::studio::crash
 
     juce::String loadTextStart (const juce::File& file, int maxCharacters)
     {
-        return file.loadFileAsString().substring (0, maxCharacters);
+        return readTextFile (file).substring (0, maxCharacters);
     }
 
     juce::File getPresentedMarker (const juce::File& root, const juce::File& archive)

@@ -6,6 +6,7 @@
 #include "app/crash/CrashSessionFiles.h"
 
 #include "app/Temporaries.h"
+#include "app/Utf8Text.h"
 #include "app/platform/EntryLock.h"
 #include "app/platform/PlatformFolders.h"
 #include "app/platform/PlatformProcesses.h"
@@ -118,7 +119,7 @@ namespace kalvor::studio::crash
                 startCrashHelper (sessionFolder);
 
                 if (const auto dumpError = sessionFolder.getChildFile ("windows-dump-error.txt"); dumpError.existsAsFile())
-                    problem() = dumpError.loadFileAsString();
+                    problem() = readTextFile (dumpError);
             }
         }
         catch (...)

@@ -2,6 +2,7 @@
 // text the user confirmed is parsed, validated, converted, backed up and written.
 
 #include "kit/LegacyKitConversion.h"
+#include "app/Utf8Text.h"
 #include "testsupport/FuzzSupport.h"
 
 using namespace kalvor::testsupport::fuzzing;
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     try
     {
-        kitdocument::migrateKitFile (file, file.loadFileAsString());
+        kitdocument::migrateKitFile (file, kalvor::studio::readTextFile (file));
     }
     catch (const std::exception&)
     {
