@@ -141,9 +141,11 @@ namespace kalvor::studio
         {
             try
             {
+                // The lock first: a folder judged half-made could otherwise be finished by
+                // its creator between the judgement and the removal.
                 platform::EntryLock lock;
 
-                if (isHalfMadeDraft (folder) && lock.tryLock (folder))
+                if (lock.tryLock (folder) && isHalfMadeDraft (folder))
                 {
                     std::error_code ignored;
                     std::filesystem::remove_all (folder, ignored);
