@@ -1,8 +1,8 @@
 // The settings file as the studio reads it at start-up: loaded, validated, applied (the
 // audio device opened when it names one) and written back.
 
-#include "app/JsonParsing.h"
 #include "app/Settings.h"
+#include "testsupport/FuzzJson.h"
 #include "testsupport/FuzzSupport.h"
 
 using namespace kalvor::testsupport::fuzzing;
@@ -11,10 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     prepareProcess();
 
-    // Text that does not parse only makes the reader wait and try again before it gives
-    // up (the unit tests show that); the settings' own work starts with a document.
-    rapidjson::Document document;
-    if (! kalvor::studio::parsedJsonText<rapidjson::kParseCommentsFlag> (document, textOf (data, size)))
+    if (! worthAJsonFileRead (textOf (data, size)))
         return 0;
 
     Settings settings;

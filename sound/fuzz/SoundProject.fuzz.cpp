@@ -1,8 +1,8 @@
 // A sound project as the studio opens it: validated, loaded into a new importer (its
 // audio files are missing here, which the load reports), then written back as text.
 
-#include "app/JsonParsing.h"
 #include "sound/DrumImporter.h"
+#include "testsupport/FuzzJson.h"
 #include "testsupport/FuzzSupport.h"
 
 using namespace kalvor::testsupport::fuzzing;
@@ -11,10 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     prepareProcess();
 
-    // Text that does not parse only makes the reader wait and try again before it gives
-    // up (the unit tests show that); the loading's own work starts with a document.
-    rapidjson::Document document;
-    if (! kalvor::studio::parsedJsonText<rapidjson::kParseCommentsFlag> (document, textOf (data, size)))
+    if (! worthAJsonFileRead (textOf (data, size)))
         return 0;
 
     const auto file = emptyFolder ("sound") / "Snare.k-studio";
