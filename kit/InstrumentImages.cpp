@@ -1,4 +1,5 @@
 #include "kit/InstrumentImages.h"
+#include "app/Utf8Text.h"
 
 #include "app/TargetTemporaryFile.h"
 #include "app/platform/PlatformFiles.h"
@@ -16,7 +17,7 @@ namespace instrumentimages
 
         juce::String textOf (std::string_view text)
         {
-            return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+            return kalvor::studio::juceText (text);
         }
 
         juce::String textMember (const rapidjson::Value& object, const char* key)
@@ -25,7 +26,7 @@ namespace instrumentimages
             if (member == object.MemberEnd() || ! member->value.IsString())
                 return {};
 
-            return juce::String::fromUTF8 (member->value.GetString(), static_cast<int> (member->value.GetStringLength()));
+            return kalvor::studio::juceText (std::string_view (member->value.GetString(), member->value.GetStringLength()));
         }
 
         void setTextMember (rapidjson::Value& object, const char* key, const juce::String& text, rapidjson::Document::AllocatorType& allocator)

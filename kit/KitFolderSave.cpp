@@ -1,4 +1,5 @@
 #include "kit/KitFolderSave.h"
+#include "app/Utf8Text.h"
 
 #include "app/AudioFilesLayout.h"
 #include "app/Temporaries.h"
@@ -49,7 +50,7 @@ namespace kalvor::studio
                 }
             }();
 
-            std::wstring text (juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size())).toWideCharPointer());
+            std::wstring text (kalvor::studio::juceText (utf8).toWideCharPointer());
             std::use_facet<std::ctype<wchar_t>> (unicode).toupper (text.data(), text.data() + text.size());
             return text;
         }

@@ -254,7 +254,7 @@ namespace kalvor::studio
         if (! isNonEmptyString (nonce) || ! isNonEmptyString (salt))
             throw Error (Error::incompatibleDevice, "kalvor returned an invalid password challenge.");
 
-        const auto inner = loginResponseHash (juce::String::fromUTF8 (password.data(), static_cast<int> (password.size())) + salt.toString());
+        const auto inner = loginResponseHash (kalvor::studio::juceText (password) + salt.toString());
         const auto answer = loginResponseHash (nonce.toString() + inner);
 
         auto* answerObject = new juce::DynamicObject();
