@@ -47,6 +47,16 @@ namespace
         return std::clamp<juce::int64> (reader.lengthInSamples, 0, mostThatFits);
     }
 
+    /** Whether the framework opened the file with a channel count a buffer can have. A WAV
+        header states at most 65535 channels, but the framework reads a count from 32768 up
+        as a negative number turned into one of some four billion, which as a buffer's
+        channel count would corrupt memory; a count of 0 leaves nothing to read. */
+    bool isReadable (const std::unique_ptr<juce::AudioFormatReader>& reader)
+    {
+        constexpr unsigned int mostChannelsAHeaderStates = 65535;
+        return reader != nullptr && reader->numChannels > 0 && reader->numChannels <= mostChannelsAHeaderStates;
+    }
+
     /** Reads the first `length` samples of a file into the buffer at `offset`: the first
     channel, and the second when the file has more than one. */
     void readInto (juce::AudioFormatReader& reader, int length, juce::AudioBuffer<float>& audio, int offset)
@@ -91,7 +101,7 @@ void Track::loadTrackFiles (juce::Array<juce::URL> trackFiles)
         const auto file = url.getLocalFile();
         std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
-        if (reader == nullptr)
+        if (! isReadable (reader))
             throw std::runtime_error (fmt::format ("Can't find: {}", file.getFileName().toStdString()));
 
         // Hits of one sound are cut, compared and exported at one rate; a file at
@@ -160,7 +170,7 @@ void Track::loadLongWav (const juce::URL& url)
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
-    if (reader == nullptr)
+    if (! isReadable (reader))
         throw std::runtime_error (fmt::format ("{} is not an audio file Studio can read", file.getFileName().toStdString()));
 
     const auto length = lengthHeld (*reader, file);

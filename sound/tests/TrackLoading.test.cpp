@@ -182,3 +182,25 @@ TEST (TrackLoading, AHeaderClaimingMoreAudioThanTheFileHoldsReadsWhatIsThere)
     hits.loadTrackFiles (urlsOf ({ file }));
     EXPECT_EQ (hits.totalLength, longRecording.totalLength);
 }
+
+TEST (TrackLoading, AChannelCountTheFrameworkMisreadsIsRefusedLikeAnUnreadableFile)
+{
+    TestFolder folder;
+    const auto file = folder / "Kick.wav";
+    writeSingleHit (file, 100, -6.0f, 50);
+
+    // A header stating 65534 channels, which the framework reads as about four billion.
+    auto bytes = kalvor::testsupport::readFile (file);
+    const auto format = bytes.find ("fmt ");
+    ASSERT_NE (format, std::string::npos);
+    bytes[format + 10] = '\xfe';
+    bytes[format + 11] = '\xff';
+    kalvor::testsupport::writeFile (file, bytes);
+
+    EXPECT_EQ (messageOf ([&]
+                          { Track().loadLongWav (urlOf (file)); }),
+               "Kick.wav is not an audio file Studio can read");
+    EXPECT_EQ (messageOf ([&]
+                          { Track().loadTrackFiles (urlsOf ({ file })); }),
+               "Can't find: Kick.wav");
+}
