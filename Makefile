@@ -1,4 +1,4 @@
-# Quick start on a fresh Debian 12 machine:
+# Quick start on Debian 12 (a fresh one has no make: run tools/install-deps.sh first):
 #   make run    installs what is missing, builds and starts the studio
 #   make test   installs what is missing, builds and runs every test under Xvfb
 #   make bench  builds an optimised tree and runs the benchmarks
@@ -57,3 +57,25 @@ format-check:
 
 clean:
 	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR)
+
+# ThreadSanitizer: the audio engine, everything it links (JUCE included) and its tests,
+# built with -fsanitize=thread in a tree of their own and run; any report fails. Line
+# tables only (-g1) keep reports readable at a fraction of full debug information's
+# build time. The allocation-counting program is left out: under the sanitiser, which
+# owns the allocator, it counts nothing.
+TSAN_DIR   ?= build-tsan
+TSAN_TESTS := engine/kalvor_engine_tests engine/kalvor_disk_streamer_tests
+
+.PHONY: tsan
+tsan: deps
+	@test -f $(TSAN_DIR)/build.ninja || cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+		-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread $(CMAKE_FLAGS)
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(notdir $(TSAN_TESTS))
+	tools/run-tsan-tests.sh $(addprefix $(TSAN_DIR)/,$(TSAN_TESTS))
+
+.PHONY: tsan-clean
+clean: tsan-clean
+tsan-clean:
+	rm -rf $(TSAN_DIR)

@@ -1,8 +1,8 @@
 #include "app/AudioDevice.h"
-#include "app/Utf8Text.h"
 
 #include "app/JsonValidation.h"
 #include "app/Logging.h"
+#include "app/Utf8Text.h"
 
 #include <array>
 #include <fmt/format.h>

@@ -1,8 +1,8 @@
 #include "app/AudioSettingsComponent.h"
-#include "app/Utf8Text.h"
 
 #include "app/DeviceAddress.h"
 #include "app/ScopedMessageBox.h"
+#include "app/Utf8Text.h"
 #include "ui/style/StudioColours.h"
 
 #include <fmt/format.h>
@@ -36,8 +36,7 @@ AudioSettingsComponent::AudioSettingsComponent (Settings& settingsToUse)
                                                                            false);
     deviceSelector->setItemHeight (32);
 
-    selectorViewport.setViewedComponent (deviceSelector.get(), false);
-    selectorViewport.setScrollBarsShown (true, false);
+    selectorViewport.setContent (deviceSelector.get(), 0);
 
     addAndMakeVisible (selectorViewport);
     addAndMakeVisible (cancelButton);
@@ -120,8 +119,7 @@ void AudioSettingsComponent::layOutSelector (juce::Rectangle<int> area)
 
     // The selector keeps the height it chooses; room for the scroll bar is kept free
     // so that the controls don't move when it appears.
-    const auto width = juce::jmax (area.getWidth() - selectorViewport.getScrollBarThickness(), 0);
-    deviceSelector->setBounds (0, 0, width, area.getHeight());
+    selectorViewport.setContent (deviceSelector.get(), juce::jmax (area.getWidth() - selectorViewport.getScrollBarThickness(), 0));
 }
 
 void AudioSettingsComponent::buttonClicked (juce::Button* button)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "app/WholeRowViewport.h"
+#include "ui/style/StudioColours.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <memory>
@@ -12,7 +14,7 @@
 
     The selector sets its own height to fit the controls of the device it shows, which
     for a device with many outputs is more than the dialog has room for; it sits in a
-    scrolling view so that it never runs under the address rows. */
+    scrolling view that shows only whole rows, so that none runs under the address rows. */
 class AudioSettingsComponent : public juce::Component,
                                public juce::Button::Listener
 {
@@ -43,7 +45,7 @@ private:
     Settings& settings;
     juce::AudioDeviceManager::AudioDeviceSetup initialSetup;
     std::unique_ptr<juce::AudioDeviceSelectorComponent> deviceSelector;
-    juce::Viewport selectorViewport;
+    WholeRowViewport selectorViewport { StudioColours::windowBackground };
     juce::Label addressLabel;
     juce::TextEditor addressEditor;
     juce::Label helpLabel;

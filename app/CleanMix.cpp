@@ -1,8 +1,8 @@
 #include "app/CleanMix.h"
-#include "app/Utf8Text.h"
 
 #include "app/JsonParsing.h"
 #include "app/TargetTemporaryFile.h"
+#include "app/Utf8Text.h"
 
 #include <BinaryData.h>
 #include <algorithm>
@@ -106,7 +106,7 @@ namespace cleanmix
         // mark; offsets count from the first byte of the text.
         rapidjson::Document document;
         if (const auto hazard = kalvor::studio::parseJsonText<rapidjson::kParseCommentsFlag> (document, text); ! hazard.empty())
-            throw ValidationError (prefix + "the text is " + hazard);
+            throw ValidationError (prefix + "the text " + hazard);
 
         if (document.HasParseError())
             throw ValidationError (prefix + "parse error at offset " + std::to_string (document.GetErrorOffset()) + ": "

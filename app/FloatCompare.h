@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <limits>
 
 namespace kalvor::studio
 {
-    /** True when two floats are equal within a relative tolerance of one float epsilon of
-        the larger magnitude, or an absolute tolerance of the smallest normal float near zero.
+    /** True when two floating-point values are equal within a relative tolerance of one
+        epsilon of their type times the larger magnitude, or an absolute tolerance of the
+        type's smallest normal value near zero. Non-finite values are equal only when they
+        are exactly equal.
 
         Used instead of juce::approximatelyEqual, whose JUCE 7 version scales its tolerance by
         the larger signed value and so treats every pair of negative values as unequal. */
-    inline bool approximatelyEqual (float a, float b) noexcept
+    template <std::floating_point Value>
+    bool approximatelyEqual (Value a, Value b) noexcept
     {
         if (a == b)
             return true;
@@ -21,7 +25,7 @@ namespace kalvor::studio
 
         const auto difference = std::abs (a - b);
         const auto largest = std::max (std::abs (a), std::abs (b));
-        return difference <= std::max (std::numeric_limits<float>::min(),
-                                       std::numeric_limits<float>::epsilon() * largest);
+        return difference <= std::max (std::numeric_limits<Value>::min(),
+                                       std::numeric_limits<Value>::epsilon() * largest);
     }
 } // namespace kalvor::studio

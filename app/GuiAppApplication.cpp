@@ -1,22 +1,31 @@
 #include "app/GuiAppApplication.h"
-#include "app/Utf8Text.h"
 
 #include "app/CleanMix.h"
 #include "app/Logging.h"
 #include "app/MainWindow.h"
 #include "app/ScopedMessageBox.h"
 #include "app/Settings.h"
+#include "app/Utf8Text.h"
 
 #include <fmt/format.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
     constexpr const char* studioVersion = "2.2.3";
 
-    /** Start-up problems are shown without waiting: start-up goes on behind the box. */
-    void showStartupFailure (const char* title, const std::exception& failure)
+    /** A start-up problem waiting to be shown: its box's title and the failure's text. */
+    using StartupFailure = std::pair<juce::String, juce::String>;
+
+    /** Start-up problems are shown without waiting: start-up goes on behind the boxes.
+        They are shown once the main window stands, in front of it and in the studio's
+        style; a box opened before the window would end up behind it. */
+    void showStartupFailures (const std::vector<StartupFailure>& failures, juce::Component& mainWindow)
     {
-        kalvor::studio::showUnownedMessageBox (kalvor::studio::makeWarningBoxOptions (title, kalvor::studio::juceText (failure.what())));
+        for (const auto& [title, message] : failures)
+            kalvor::studio::showUnownedMessageBox (kalvor::studio::makeWarningBoxOptions (title, message)
+                                                       .withAssociatedComponent (&mainWindow));
     }
 } // namespace
 
@@ -72,6 +81,7 @@ void GuiAppApplication::initialise (const juce::String& commandLineParameters)
     setLogLevel ("debug");
 
     auto& settings = Settings::getInstance();
+    std::vector<StartupFailure> failures;
 
     try
     {
@@ -80,7 +90,7 @@ void GuiAppApplication::initialise (const juce::String& commandLineParameters)
     catch (const std::exception& failure)
     {
         // Whatever failed, the user's first concern is the device they hear through.
-        showStartupFailure ("can't open audio device", failure);
+        failures.emplace_back ("can't open audio device", kalvor::studio::juceText (failure.what()));
     }
 
     try
@@ -89,11 +99,12 @@ void GuiAppApplication::initialise (const juce::String& commandLineParameters)
     }
     catch (const std::exception& failure)
     {
-        showStartupFailure ("can't prepare kit export", failure);
+        failures.emplace_back ("can't prepare kit export", kalvor::studio::juceText (failure.what()));
     }
 
     mainWindow.reset();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    showStartupFailures (failures, *mainWindow);
 
     try
     {

@@ -1,8 +1,8 @@
 #include "app/JsonFiles.h"
-#include "app/Utf8Text.h"
 
 #include "app/JsonParsing.h"
 #include "app/TargetTemporaryFile.h"
+#include "app/Utf8Text.h"
 
 #include <chrono>
 #include <fmt/format.h>
@@ -11,10 +11,12 @@
 #include <stdexcept>
 #include <thread>
 
-std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& path)
+std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& path, JsonReadPause pause)
 {
     constexpr int attempts = 3;
     constexpr auto pauseAfterFailedParse = std::chrono::milliseconds (200);
+
+    std::string previousText;
 
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
@@ -24,14 +26,22 @@ std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& 
 
         std::ostringstream content;
         content << in.rdbuf();
-        const auto text = content.str();
+        auto text = content.str();
 
-        // Too deep a text counts as unparsable like any other broken file.
-        auto document = std::make_unique<rapidjson::Document>();
-        if (kalvor::studio::parsedJsonText<rapidjson::kParseCommentsFlag> (*document, text))
-            return document;
+        // The bytes of the last failed attempt would fail the same way again: only a file
+        // that changed in between is worth parsing anew. Too deep a text counts as
+        // unparsable like any other broken file.
+        if (attempt == 0 || text != previousText)
+        {
+            auto document = std::make_unique<rapidjson::Document>();
+            if (kalvor::studio::parsedJsonText<rapidjson::kParseCommentsFlag> (*document, text))
+                return document;
+        }
 
-        std::this_thread::sleep_for (pauseAfterFailedParse);
+        previousText = std::move (text);
+
+        if (pause == JsonReadPause::betweenAttempts)
+            std::this_thread::sleep_for (pauseAfterFailedParse);
     }
 
     throw std::runtime_error (fmt::format ("error while parsing json file: {}", path.string()));

@@ -5,12 +5,22 @@
 #include <rapidjson/document.h>
 #include <string>
 
+/** Whether readJsonFile waits between its attempts to parse a file. Readers that only
+    show what a file says (on the message thread, at every rebuild of a view) read it
+    without waiting: a broken file must not stall the user interface. */
+enum class JsonReadPause
+{
+    betweenAttempts,
+    none
+};
+
 /** Reads and parses a whole JSON file (comments allowed). A file that cannot be
     opened fails at once with "can't open: {}"; a file that does not parse is read
-    again, up to three attempts 200 ms apart, before "error while parsing json file: {}"
-    (a writer may be halfway through replacing it). Text nested too deeply for the
-    studio's readers counts as not parsing (see parseJsonText). */
-std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& path);
+    again, up to three attempts (200 ms apart unless the pause is JsonReadPause::none),
+    before "error while parsing json file: {}" (a writer may be halfway through
+    replacing it). Text nested too deeply for the studio's readers counts as not
+    parsing (see parseJsonText). */
+std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& path, JsonReadPause pause = JsonReadPause::betweenAttempts);
 
 /** Writes the text to the file, creating it or cutting it to zero length first.
     Throws std::runtime_error "can't open: {}" when the file cannot be opened, and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace kalvor::studio
 {
@@ -41,8 +42,8 @@ namespace kalvor::studio
         class Scanner
         {
         public:
-            Scanner (std::string_view textToScan, const JsonHazardLimits& limitsToApply)
-                : text (textToScan), limits (limitsToApply)
+            Scanner (std::string_view textToScan, const JsonHazardLimits& limitsToApply, std::vector<std::size_t>* wideIntegerEndsToCollect = nullptr)
+                : text (textToScan), limits (limitsToApply), wideIntegerEnds (wideIntegerEndsToCollect)
             {
             }
 
@@ -66,7 +67,7 @@ namespace kalvor::studio
                     else if (c == '[' || c == '{')
                     {
                         if (++depth > limits.maxDepth)
-                            return "nested deeper than " + std::to_string (limits.maxDepth) + " levels";
+                            return "is nested deeper than " + std::to_string (limits.maxDepth) + " levels";
                         ++position;
                     }
                     else if (c == ']' || c == '}')
@@ -158,11 +159,17 @@ namespace kalvor::studio
                 while (position < text.size() && isNumberPart (static_cast<unsigned char> (text[position])))
                     ++position;
 
-                return ! (integer && limits.refuseWideIntegers && exceedsInt64 (digits));
+                const bool wide = integer && exceedsInt64 (digits);
+
+                if (wide && wideIntegerEnds != nullptr)
+                    wideIntegerEnds->push_back (digitsStart + digits.size());
+
+                return ! (wide && limits.refuseWideIntegers);
             }
 
             const std::string_view text;
             const JsonHazardLimits& limits;
+            std::vector<std::size_t>* const wideIntegerEnds;
             std::size_t position = 0;
             int depth = 0;
         };
@@ -171,5 +178,13 @@ namespace kalvor::studio
     std::string findJsonHazard (std::string_view text, const JsonHazardLimits& limits)
     {
         return Scanner (text, limits).run();
+    }
+
+    std::vector<std::size_t> findWideIntegerEnds (std::string_view text)
+    {
+        const JsonHazardLimits noLimits { .maxDepth = std::numeric_limits<int>::max(), .refuseWideIntegers = false };
+        std::vector<std::size_t> ends;
+        Scanner (text, noLimits, &ends).run();
+        return ends;
     }
 } // namespace kalvor::studio

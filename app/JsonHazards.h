@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kalvor::studio
 {
@@ -22,8 +23,9 @@ namespace kalvor::studio
     /** Looks at JSON text, before it is parsed, for what would make a parser fail badly
         instead of refusing the text: nesting deeper than the limit (the recursive parsers
         and writers use one stack frame per level, so a few hundred thousand "[" overflow
-        the stack), and integers too wide for 64 bits. Returns the reason, empty when
-        neither is found.
+        the stack), and integers too wide for 64 bits. Returns the reason as the rest of a
+        sentence about the text ("is nested deeper than 128 levels"), empty when neither
+        is found.
 
         One pass over the bytes, without allocating. It follows strings (double- and
         single-quoted, with backslash escapes) and comments (line and block) the way the
@@ -35,4 +37,10 @@ namespace kalvor::studio
         wider than the limits.
     */
     std::string findJsonHazard (std::string_view text, const JsonHazardLimits& limits = {});
+
+    /** Where the text holds integers too wide for 64 bits, read as findJsonHazard reads
+        them (strings and comments skipped, nesting not limited): the offset just past the
+        last digit of each, in text order. For readers that judge such a number themselves
+        instead of refusing the whole text. */
+    std::vector<std::size_t> findWideIntegerEnds (std::string_view text);
 } // namespace kalvor::studio

@@ -17,8 +17,40 @@ namespace kalvor::studio
 
         const auto hazard = findJsonHazard (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
         if (! hazard.empty())
-            return juce::Result::fail ("The JSON text is " + juce::String (hazard));
+            return juce::Result::fail ("The JSON text " + juce::String (hazard));
 
         return juce::JSON::parse (text, result);
+    }
+
+    /** juce::JSON::parse for outside text whose readers judge every number themselves:
+        text nested deeper than `maxDepth` fails as in parseJsonFromOutside, and an
+        integer too wide for 64 bits is read as the real number it is (as RapidJSON reads
+        it), never as the wrapped integer the framework's parser would make of it. */
+    inline juce::Result parseJsonReadingWideIntegersAsReals (const juce::String& text, juce::var& result, int maxDepth)
+    {
+        result = juce::var();
+
+        const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+        const auto hazard = findJsonHazard (bytes, { .maxDepth = maxDepth, .refuseWideIntegers = false });
+        if (! hazard.empty())
+            return juce::Result::fail ("The JSON text " + juce::String (hazard));
+
+        const auto wideEnds = findWideIntegerEnds (bytes);
+        if (wideEnds.empty())
+            return juce::JSON::parse (text, result);
+
+        // A fraction makes the framework read the digits as a double.
+        std::string widened;
+        std::size_t copied = 0;
+
+        for (const auto end : wideEnds)
+        {
+            widened.append (bytes.substr (copied, end - copied)).append (".0");
+            copied = end;
+        }
+
+        widened.append (bytes.substr (copied));
+        return juce::JSON::parse (juce::String::fromUTF8 (widened.data(), static_cast<int> (widened.size())), result);
     }
 } // namespace kalvor::studio

@@ -7,6 +7,7 @@ add_library(juce_shared STATIC "${CMAKE_CURRENT_LIST_DIR}/juce_shared.cpp")
 target_link_libraries(juce_shared
     PRIVATE
         juce::juce_audio_utils
+        juce::juce_dsp
         juce::juce_audio_processors
         juce::juce_audio_formats
         juce::juce_audio_devices
@@ -44,7 +45,10 @@ target_compile_definitions(juce_shared
         JUCE_ALSA=1
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
-        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+        # The DSP module's FFT loads "libfftw3f.so" (from libfftw3-dev) when an FFT is
+        # made; without it JUCE falls back to its own, several times slower transform.
+        JUCE_DSP_USE_SHARED_FFTW=1)
 
 # Re-export what users of JUCE's headers need: the module include folders and
 # the JUCE_MODULE_AVAILABLE_* definitions that the module targets put on us.

@@ -73,3 +73,13 @@ function(kalvor_add_fuzz_target name)
         add_test(NAME FuzzReplay.${name} COMMAND fuzz_replay_${name} "${corpus}")
     endif()
 endfunction()
+
+# kalvor_use_test_plugins(<target>)
+# A test or benchmark program that hosts the in-tree VST3 test plug-ins (tools/testinstrument,
+# reached through testsupport/TestInstrument.h) builds them first. Only such programs depend
+# on them, so builds of other tests (the ThreadSanitizer build, say) never compile them.
+function(kalvor_use_test_plugins target)
+    if(TARGET ${target})
+        add_dependencies(${target} kalvor_test_plugins)
+    endif()
+endfunction()

@@ -1,8 +1,8 @@
 #include "kit/InstrumentIdentities.h"
-#include "app/Utf8Text.h"
 
 #include "app/JsonParsing.h"
 #include "app/StoredPaths.h"
+#include "app/Utf8Text.h"
 #include "kit/KitDocument.h"
 #include "kit/KitDocumentDetail.h"
 

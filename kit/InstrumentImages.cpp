@@ -1,8 +1,9 @@
 #include "kit/InstrumentImages.h"
-#include "app/Utf8Text.h"
 
 #include "app/TargetTemporaryFile.h"
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
+#include "kit/KitDocument.h"
 #include "ui/style/BinaryDataLookup.h"
 
 #include <algorithm>
@@ -31,13 +32,7 @@ namespace instrumentimages
 
         void setTextMember (rapidjson::Value& object, const char* key, const juce::String& text, rapidjson::Document::AllocatorType& allocator)
         {
-            const auto utf8 = text.toStdString();
-            rapidjson::Value value (utf8.c_str(), static_cast<rapidjson::SizeType> (utf8.size()), allocator);
-
-            if (const auto member = object.FindMember (key); member != object.MemberEnd())
-                member->value = std::move (value);
-            else
-                object.AddMember (rapidjson::Value (key, allocator), std::move (value), allocator);
+            kitdocument::setText (object, key, text.toStdString(), allocator);
         }
 
         // The rectangle that holds every pixel the predicate accepts; empty when none does.

@@ -56,6 +56,16 @@ namespace kitdocument
         }
     } // namespace detail
 
+    void setText (rapidjson::Value& object, const char* key, std::string_view text, rapidjson::Document::AllocatorType& allocator)
+    {
+        rapidjson::Value value (text.data(), static_cast<rapidjson::SizeType> (text.size()), allocator);
+
+        if (const auto member = object.FindMember (key); member != object.MemberEnd())
+            member->value = std::move (value);
+        else
+            object.AddMember (rapidjson::Value (key, allocator), std::move (value), allocator);
+    }
+
     const rapidjson::Value* articulationsOf (const rapidjson::Value& instrument) noexcept
     {
         if (! instrument.IsObject())

@@ -8,6 +8,7 @@
 
 #include <rapidjson/document.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kitdocument
@@ -33,6 +34,10 @@ namespace kitdocument
     or the member is missing or not an array. */
     const rapidjson::Value* articulationsOf (const rapidjson::Value& instrument) noexcept;
     rapidjson::Value* articulationsOf (rapidjson::Value& instrument) noexcept;
+
+    /** Sets an object's member to a copy of the text: in its place when present, appended
+    at the end otherwise. */
+    void setText (rapidjson::Value& object, const char* key, std::string_view text, rapidjson::Document::AllocatorType& allocator);
 
     /** The articulation's "mapping" text; empty when absent, not text, or not an object. */
     std::string mappingOf (const rapidjson::Value& articulation);

@@ -1,7 +1,7 @@
 #include "kit/KitExport.h"
-#include "app/Utf8Text.h"
 
 #include "app/StoredPaths.h"
+#include "app/Utf8Text.h"
 #include "kit/KitDocument.h"
 #include "kit/KitDocumentDetail.h"
 

@@ -1,8 +1,8 @@
 #include "kit/KitFolderSave.h"
-#include "app/Utf8Text.h"
 
 #include "app/AudioFilesLayout.h"
 #include "app/Temporaries.h"
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "kit/AssetReferences.h"
 #include "kit/KitDocument.h"

@@ -3,6 +3,7 @@
 #include "app/AudioSettingsComponent.h"
 #include "app/MenuCommand.h"
 #include "app/Settings.h"
+#include "app/Utf8Text.h"
 #include "ui/style/StudioColours.h"
 #include "ui/style/StudioFonts.h"
 
@@ -39,6 +40,14 @@ MainComponent::MainComponent()
     soundEditor.setImporter (importer);
     soundEditor.setPlayer (previewPlayer);
     addAndMakeVisible (soundEditor);
+
+    // A failed kit edit is shown in a warning box under the edit's own title.
+    kitView.onError = [this] (const std::string& title, const std::string& message)
+    {
+        messageBox = kalvor::studio::ScopedMessageBox::show (kalvor::studio::makeWarningBoxOptions (kalvor::studio::juceText (title), kalvor::studio::juceText (message))
+                                                                 .withAssociatedComponent (this));
+    };
+    addChildComponent (kitView);
 
     setSize (1600, 1024);
 }
@@ -97,9 +106,8 @@ void MainComponent::returnToKitClicked()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // No sound is loaded in the background and no kit view exists yet: leaving the
-    // editor leaves the screen empty below its menu.
     soundEditor.setVisible (false);
+    kitView.setVisible (true);
 }
 
 juce::StringArray MainComponent::getMenuBarNames()
@@ -122,8 +130,11 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
         if (startsMenuSection (command.commandId))
             menu.addSeparator();
 
-        // Only the audio settings work here until the kit and sound workflows arrive.
-        menu.addItem (command.createMenuItem (command.commandId == audioSettingsCommand, true, false));
+        // Only the audio settings work here until the kit and sound workflows arrive. The
+        // shortcuts shown are those of the view on screen: the sound editor, or the kit
+        // view that leaving it goes back to.
+        const bool soundViewVisible = isShowingSoundEditor();
+        menu.addItem (command.createMenuItem (command.commandId == audioSettingsCommand, ! soundViewVisible, soundViewVisible));
     }
 
     return menu;
@@ -145,6 +156,7 @@ void MainComponent::resized()
     auto area = getLocalBounds();
     menuBar.setBounds (area.removeFromTop (juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight()));
     soundEditor.setBounds (area);
+    kitView.setBounds (area);
 }
 
 void MainComponent::openAudioSettings()

@@ -2,6 +2,7 @@
 
 #include "app/ScopedMessageBox.h"
 #include "app/TaskRunner.h"
+#include "kiteditor/KitComponent.h"
 #include "sound/DrumImporter.h"
 #include "sound/FatSamplesPlayer.h"
 #include "soundeditor/TracksViewComponent.h"
@@ -15,9 +16,10 @@
     the background jobs of its workflows and decides whether the studio may close.
 
     This is the main screen as far as the foundation needs it: its size, its deferred
-    initialisation, the close question, the File menu's "Audio" command, and the sound
-    editor page over an empty sound of its own, with the editor's way back to the kit.
-    The kit and capture views and the sound workflows join it later. Message thread only.
+    initialisation, the close question, the File menu's "Audio" command, the sound editor
+    page over an empty sound of its own, and the kit view, which the editor's way back to
+    the kit shows. The capture views and the kit and sound workflows join it later.
+    Message thread only.
 */
 class MainComponent : public juce::Component,
                       public juce::MenuBarModel,
@@ -49,6 +51,12 @@ public:
 
     /** True while the sound editor page is the screen's content. */
     bool isShowingSoundEditor() const noexcept { return soundEditor.isVisible(); }
+
+    /** The kit view, the only owner of the open kit. */
+    KitComponent& getKitView() noexcept { return kitView; }
+
+    /** True while the kit view is the screen's content. */
+    bool isShowingKitView() const noexcept { return kitView.isVisible(); }
 
     /** The sound the editor page shows. */
     const std::shared_ptr<DrumImporter>& getImporter() const noexcept { return importer; }
@@ -88,6 +96,7 @@ private:
     std::shared_ptr<FatSamplesPlayer> previewPlayer = std::make_shared<FatSamplesPlayer>();
     juce::AudioDeviceManager* previewDevice = nullptr;
     TracksViewComponent soundEditor;
+    KitComponent kitView;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

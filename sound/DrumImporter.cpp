@@ -1,4 +1,5 @@
 #include "sound/DrumImporter.h"
+
 #include "app/Utf8Text.h"
 
 DrumImporter::DrumImporter (bool notificationsOn)

@@ -1,11 +1,10 @@
 // DrumImporter: the sound project text, saving it and copying a sound.
 
-#include "app/Utf8Text.h"
 #include "sound/DrumImporter.h"
 
 #include "app/Logging.h"
-#include "app/TargetTemporaryFile.h"
-#include "sound/CheckedFileOutputStream.h"
+#include "app/Utf8Text.h"
+#include "sound/FileReplacement.h"
 #include "sound/LayoutJsonDocument.h"
 
 #include <fmt/format.h>
@@ -35,31 +34,26 @@ namespace
         return juce::File (kalvor::studio::juceText (path.string()));
     }
 
-    /** Writes the text into a temporary file beside the target and moves it over the
-        target only once it is complete and stored, so the target is always either the
-        old file or the whole new text (temporaries of killed saves of the same project
-        are removed first). Returns the failure sentence, or empty. */
+    /** Writes the text so that the target is always either the old file or the whole new
+        text. Returns the failure sentence, or empty. */
     juce::String writeProjectText (const std::string& text, const std::filesystem::path& target)
     {
-        using kalvor::studio::TargetTemporaryFile;
-        const auto targetFile = fileFor (target);
-        TargetTemporaryFile temporary (targetFile, TargetTemporaryFile::Name::hidden);
-        constexpr size_t bufferSize = 32768;
-        CheckedFileOutputStream stream (temporary.getFile(), bufferSize);
+        const auto failure = replaceFileContents (target, text.data(), text.size());
 
-        if (! stream.openedOk())
-            return "Could not create a temporary sound project beside " + targetFile.getFullPathName();
+        if (! failure.has_value())
+            return {};
 
-        if (! stream.write (text.data(), text.size()))
-            return "Could not write the sound project: " + stream.getStatus().getErrorMessage();
+        switch (failure->step)
+        {
+            case FileReplacementFailure::Step::createTemporary:
+                return "Could not create a temporary sound project beside " + fileFor (target).getFullPathName();
+            case FileReplacementFailure::Step::write:
+                return "Could not write the sound project: " + failure->reason;
+            case FileReplacementFailure::Step::replace:
+                break;
+        }
 
-        if (! stream.finish (true))
-            return stream.getStatus().getErrorMessage();
-
-        if (! temporary.replaceTarget())
-            return "Could not commit the sound project: " + targetFile.getFullPathName();
-
-        return {};
+        return "Could not commit the sound project: " + fileFor (target).getFullPathName();
     }
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>
@@ -17,13 +19,37 @@
 class FatSample
 {
 public:
+    /** The open audio file a streamed layer is read from. Only the disk streamer's worker
+        thread reads through it, since a reader is not safe on two threads at once. */
+    struct LayerReader
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader;
+    };
+
     /** How the audio engine streams one layer from disk. This subsystem creates every
-        record with no fade and unit gain. */
+        record with no fade, unit gain and no file; the owner of a streamed sample names the
+        layer's file (reader, first sample, length) and the streamer's registration fills in
+        the head, chunk and channel fields. A registered sample's records do not change. */
     struct StreamLayer
     {
         int fadeStart = 0;
         int fadeLength = 0;
         float gain = 1.0f;
+
+        /** The file holding the layer; none for a layer kept wholly in memory. */
+        std::shared_ptr<LayerReader> reader;
+        /** Where the layer starts in its file, in samples. */
+        juce::int64 firstSample = 0;
+        /** The layer's length in samples. */
+        int layerLength = 0;
+        /** The part of the layer kept in memory, from its start, in samples. */
+        int residentHead = 0;
+        /** Samples per streamed chunk (the last chunk may be shorter). */
+        int chunkLength = 0;
+        /** Chunks after the resident head. */
+        int chunkCount = 0;
+        /** Channels streamed. */
+        int channels = 0;
 
         /** The fade's gain at a position: 1 before the fade (or without one), falling
             linearly to 0 at its end, 0 afterwards. */
@@ -97,6 +123,9 @@ public:
     juce::AudioFormatManager formatManager;
     /** The layer whose level stands for the hit: the first track's. */
     std::size_t referenceLayer = 0;
+    /** The disk streamer's handle of this sample; 0 while it is not registered for
+        streaming. Set and cleared by the streamer, possibly from another thread. */
+    std::atomic<std::uint64_t> streamingHandle { 0 };
 
 private:
     /** The samples of one layer and where they were cut from. Never changed once made,

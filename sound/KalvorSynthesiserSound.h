@@ -7,6 +7,8 @@
 class KalvorSynthesiserSound : public juce::ReferenceCountedObject
 {
 public:
+    using Ptr = juce::ReferenceCountedObjectPtr<KalvorSynthesiserSound>;
+
     ~KalvorSynthesiserSound() override = default;
 
     /** True when the sound plays for the MIDI note. */

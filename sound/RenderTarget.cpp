@@ -1,8 +1,9 @@
 #include "sound/RenderTarget.h"
-#include "app/Utf8Text.h"
 
 #include "app/JsonFiles.h"
 #include "app/Logging.h"
+#include "app/Utf8Text.h"
+#include "sound/BorrowedOutputStream.h"
 #include "sound/CheckedFileOutputStream.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,22 +12,6 @@
 namespace
 {
     constexpr size_t streamBufferSize = 16384;
-
-    /** Hands a writer the stream without giving it away: a writer deletes its stream when
-        it goes, and the stream must outlive it to report how the file was finished. */
-    class BorrowedStream final : public juce::OutputStream
-    {
-    public:
-        explicit BorrowedStream (juce::OutputStream& target) : stream (target) {}
-
-        void flush() override { stream.flush(); }
-        bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
-        juce::int64 getPosition() override { return stream.getPosition(); }
-        bool write (const void* data, size_t numBytes) override { return stream.write (data, numBytes); }
-
-    private:
-        juce::OutputStream& stream;
-    };
 
     /** The FLAC format, looked up once per process; only read afterwards. */
     juce::AudioFormat& flacFormat()
@@ -70,7 +55,7 @@ namespace
         if (! stream.openedOk())
             throw std::runtime_error (fmt::format ("could not open {}: {}", describe (path), stream.getStatus().getErrorMessage().toStdString()));
 
-        auto borrowed = std::make_unique<BorrowedStream> (stream);
+        auto borrowed = std::make_unique<BorrowedOutputStream> (stream);
         std::unique_ptr<juce::AudioFormatWriter> writer (makeWriter (borrowed.get()));
 
         if (writer == nullptr)

@@ -1,7 +1,7 @@
 #include "sound/SoundArchive.h"
-#include "app/Utf8Text.h"
 
 #include "app/TargetTemporaryFile.h"
+#include "app/Utf8Text.h"
 #include "app/ZipEntryTime.h"
 #include "sound/CheckedFileOutputStream.h"
 

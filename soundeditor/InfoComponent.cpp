@@ -1,8 +1,8 @@
 #include "soundeditor/InfoComponent.h"
-#include "app/Utf8Text.h"
 
 #include "app/Logging.h"
 #include "app/Settings.h"
+#include "app/Utf8Text.h"
 #include "soundeditor/DemoSliderPropertyComponent.h"
 #include "soundeditor/HitDetector.h"
 #include "soundeditor/TextPropertyWithLambda.h"

@@ -1,8 +1,8 @@
 #include "soundeditor/TrackComponent.h"
-#include "app/Utf8Text.h"
 
 #include "app/Logging.h"
 #include "app/MixerInputs.h"
+#include "app/Utf8Text.h"
 #include "ui/style/StudioFonts.h"
 
 #include <algorithm>

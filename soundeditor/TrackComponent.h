@@ -1,9 +1,9 @@
 #pragma once
 
 #include "sound/DrumImporter.h"
-#include "soundeditor/VuMeterComponent.h"
 #include "soundeditor/WaveformComponent.h"
 #include "soundeditor/WaveformListener.h"
+#include "ui/style/VuMeterComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>

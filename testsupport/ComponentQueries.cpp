@@ -18,6 +18,16 @@ namespace kalvor::testsupport
         return nullptr;
     }
 
+    bool areaHasErrorText (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (const auto pixel = image.getPixelAt (x, y); pixel.getRed() - pixel.getGreen() > 40)
+                    return true;
+
+        return false;
+    }
+
     std::vector<juce::AlertWindow*> findAlertWindows (const juce::String& title)
     {
         return findDesktopWindows<juce::AlertWindow> (title);

@@ -53,6 +53,10 @@ namespace kalvor::testsupport
         juce::Colour colour;
     };
 
+    /** True when some pixel of the area is clearly red, as text in the studio's error colour
+        is wherever its glyphs cover a pixel (captions and other texts are grey). */
+    bool areaHasErrorText (const juce::Image& image, juce::Rectangle<int> area);
+
     /** True when each channel of the two colours (alpha included) differs by at most the
         tolerance. */
     bool coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance = 3);

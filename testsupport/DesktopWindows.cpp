@@ -1,76 +1,170 @@
 #include "testsupport/DesktopWindows.h"
 #include "testsupport/SpawnedProcess.h"
 
-#include <juce_core/juce_core.h>
+#include <algorithm>
+#include <memory>
+#include <thread>
 
-// After JUCE: Xlib defines macros (None, Bool, Status) that clash with other headers.
+// After the standard headers: Xlib defines macros (None, Bool, Status) that clash with others.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace kalvor::testsupport
 {
     namespace
     {
-        std::optional<juce::String> runXdotool (const juce::StringArray& arguments)
-        {
-            juce::StringArray command { "xdotool" };
-            command.addArray (arguments);
-
-            juce::ChildProcess process;
-            if (! process.start (command, juce::ChildProcess::wantStdOut))
-                return std::nullopt;
-
-            auto output = process.readAllProcessOutput();
-            process.waitForProcessToFinish (10000);
-            return output;
-        }
-
         int ignoreXError (Display*, XErrorEvent*)
         {
             return 0;
         }
 
-        /** The title as an anchored regular expression, since xdotool matches names by regex. */
-        juce::String exactTitlePattern (const std::string& title)
+        /** A connection of its own for one look at the display. */
+        struct DisplayConnection
         {
-            juce::String pattern ("^");
-            for (auto character : juce::String (title))
+            DisplayConnection()
             {
-                if (juce::String ("\\^$.|?*+()[]{}").containsChar (character))
-                    pattern << "\\";
-                pattern << juce::String::charToString (character);
+                ignoreXErrors();
+                display = XOpenDisplay (nullptr);
             }
-            return pattern << "$";
+
+            ~DisplayConnection()
+            {
+                if (display != nullptr)
+                    XCloseDisplay (display);
+            }
+
+            DisplayConnection (const DisplayConnection&) = delete;
+            DisplayConnection& operator= (const DisplayConnection&) = delete;
+
+            Display* display = nullptr;
+        };
+
+        /** The children of a window from the bottom of the stack up; empty when it is gone. */
+        std::vector<Window> childrenOf (Display* display, Window window, Window* parent = nullptr)
+        {
+            Window root = 0, parentWindow = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+
+            if (XQueryTree (display, window, &root, &parentWindow, &children, &count) == 0)
+                return {};
+
+            std::vector<Window> result (children, children + count);
+            if (children != nullptr)
+                XFree (children);
+
+            if (parent != nullptr)
+                *parent = parentWindow;
+
+            return result;
+        }
+
+        /** A property's bytes; empty when the window or the property is gone. */
+        std::string propertyBytes (Display* display, Window window, Atom property, unsigned long* firstLong = nullptr)
+        {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, remaining = 0;
+            unsigned char* data = nullptr;
+
+            if (XGetWindowProperty (display, window, property, 0, 4096, False, AnyPropertyType, &type, &format, &items, &remaining, &data) != Success
+                || data == nullptr)
+                return {};
+
+            std::string bytes;
+            if (format == 8)
+                bytes.assign (reinterpret_cast<const char*> (data), items);
+            else if (format == 32 && items > 0 && firstLong != nullptr)
+                *firstLong = *reinterpret_cast<const unsigned long*> (data);
+
+            XFree (data);
+            return bytes;
+        }
+
+        /** JUCE writes titles as UTF-8 into WM_NAME; others may use _NET_WM_NAME. */
+        bool isTitled (Display* display, Window window, const std::string& title)
+        {
+            return propertyBytes (display, window, XA_WM_NAME) == title
+                   || propertyBytes (display, window, XInternAtom (display, "_NET_WM_NAME", False)) == title;
+        }
+
+        bool belongsTo (Display* display, Window window, int processId)
+        {
+            unsigned long pid = 0;
+            propertyBytes (display, window, XInternAtom (display, "_NET_WM_PID", False), &pid);
+            return pid == static_cast<unsigned long> (processId);
+        }
+
+        void collectTitled (Display* display, Window window, const std::string& title, int processId, std::vector<unsigned long>& found)
+        {
+            for (const auto child : childrenOf (display, window))
+            {
+                if (isTitled (display, child, title) && (processId == 0 || belongsTo (display, child, processId)))
+                    found.push_back (child);
+
+                collectTitled (display, child, title, processId, found);
+            }
+        }
+
+        /** The child of the root that holds the window (the window itself for a top-level one). */
+        std::optional<Window> topLevelOf (Display* display, Window window)
+        {
+            const auto root = DefaultRootWindow (display);
+
+            for (int depth = 0; depth < 64; ++depth)
+            {
+                Window parent = 0;
+                childrenOf (display, window, &parent);
+
+                if (parent == 0)
+                    return std::nullopt; // gone
+                if (parent == root)
+                    return window;
+
+                window = parent;
+            }
+
+            return std::nullopt;
         }
     } // namespace
 
     std::vector<unsigned long> findWindowsTitled (const std::string& title, int processId)
     {
-        // The pattern comes last: xdotool takes its final argument as the pattern.
-        juce::StringArray arguments { "search", "--all" };
-        if (processId != 0)
-            arguments.addArray ({ "--pid", juce::String (processId) });
+        DisplayConnection connection;
+        std::vector<unsigned long> found;
 
-        arguments.addArray ({ "--name", exactTitlePattern (title) });
-        const auto output = runXdotool (arguments).value_or ("");
+        if (connection.display != nullptr)
+            collectTitled (connection.display, DefaultRootWindow (connection.display), title, processId, found);
 
-        std::vector<unsigned long> ids;
-        for (const auto& line : juce::StringArray::fromLines (output))
-            if (line.trim().containsOnly ("0123456789") && line.trim().isNotEmpty())
-                ids.push_back ((unsigned long) line.trim().getLargeIntValue());
-
-        return ids;
+        return found;
     }
 
     std::optional<WindowSize> getWindowSize (unsigned long windowId)
     {
-        const auto output = runXdotool ({ "getwindowgeometry", juce::String ((juce::uint64) windowId) }).value_or ("");
-        const auto size = output.fromFirstOccurrenceOf ("Geometry:", false, false).trim().upToFirstOccurrenceOf ("\n", false, false);
+        DisplayConnection connection;
+        XWindowAttributes attributes {};
 
-        if (! size.containsChar ('x'))
+        if (connection.display == nullptr || XGetWindowAttributes (connection.display, (Window) windowId, &attributes) == 0)
             return std::nullopt;
 
-        return WindowSize { size.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
-                            size.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
+        return WindowSize { attributes.width, attributes.height };
+    }
+
+    bool isStackedAbove (unsigned long upperWindowId, unsigned long lowerWindowId)
+    {
+        DisplayConnection connection;
+        if (connection.display == nullptr)
+            return false;
+
+        const auto upper = topLevelOf (connection.display, (Window) upperWindowId);
+        const auto lower = topLevelOf (connection.display, (Window) lowerWindowId);
+        if (! upper || ! lower || *upper == *lower)
+            return false;
+
+        const auto stack = childrenOf (connection.display, DefaultRootWindow (connection.display));
+        const auto upperAt = std::find (stack.begin(), stack.end(), *upper);
+        const auto lowerAt = std::find (stack.begin(), stack.end(), *lower);
+        return upperAt != stack.end() && lowerAt != stack.end() && upperAt > lowerAt;
     }
 
     void provideWindowManagerAtoms()
@@ -89,7 +183,8 @@ namespace kalvor::testsupport
 
     bool requestWindowClose (unsigned long windowId)
     {
-        auto* display = XOpenDisplay (nullptr);
+        DisplayConnection connection;
+        auto* display = connection.display;
         if (display == nullptr)
             return false;
 
@@ -102,8 +197,7 @@ namespace kalvor::testsupport
         event.xclient.data.l[1] = CurrentTime;
 
         XSendEvent (display, (Window) windowId, False, NoEventMask, &event);
-        XFlush (display);
-        XCloseDisplay (display);
+        XSync (display, False);
         return true;
     }
 
@@ -123,15 +217,25 @@ namespace kalvor::testsupport
 
     bool closeWindowsUntil (const std::string& title, int processId, const std::function<bool()>& condition, std::chrono::milliseconds timeout)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = deadlineAfter (timeout);
+
+        // A request that reaches a window being replaced is lost; it is sent again now and
+        // then with the windows of that moment, never so often that a slow window drowns.
+        constexpr auto repeatAfter = std::chrono::seconds (1);
 
         while (std::chrono::steady_clock::now() < deadline)
         {
             for (auto window : findWindowsTitled (title, processId))
                 requestWindowClose (window);
 
-            if (waitForCondition (condition, std::chrono::milliseconds (1000)))
-                return true;
+            const auto repeatAt = std::min (deadline, std::chrono::steady_clock::now() + repeatAfter);
+            while (std::chrono::steady_clock::now() < repeatAt)
+            {
+                if (condition())
+                    return true;
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (20));
+            }
         }
 
         return condition();

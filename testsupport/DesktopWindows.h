@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testsupport/TestTimeouts.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -7,22 +9,33 @@
 #include <vector>
 
 /** The X11 windows of other processes on the test display, seen and handled as a user's
-    desktop would: found by title with xdotool, closed through the window manager's
-    close request. */
+    desktop would: found by title, closed through the window manager's close request.
+
+    The display is read with Xlib in this process, with X protocol errors let pass: test
+    programs running side by side open and close windows on the same display all the
+    time, and a window that goes while it is being looked at must not end the search
+    (as it does for xdotool, which then reports no window at all and so makes a window
+    that is still open look closed). */
 namespace kalvor::testsupport
 {
-    /** The ids of the windows whose title is exactly the given text; with a process id,
-        only those of that process (by the _NET_WM_PID that JUCE gives its windows), since
-        test programs running side by side share the test display. */
+    /** The ids of the windows whose title is exactly the given text, in stacking order
+        from the bottom up; with a process id, only those of that process (by the
+        _NET_WM_PID that JUCE gives its windows), since test programs running side by side
+        share the test display. */
     std::vector<unsigned long> findWindowsTitled (const std::string& title, int processId = 0);
 
-    /** A window's size in pixels as xdotool reports it; empty when it cannot be read. */
+    /** A window's size in pixels; empty when it cannot be read (it is gone). */
     struct WindowSize
     {
         int width = 0;
         int height = 0;
     };
     std::optional<WindowSize> getWindowSize (unsigned long windowId);
+
+    /** True when the first window is shown in front of the second: the top-level window
+        holding it comes later in the display's stacking order. False when either is gone
+        or they share their top-level window. */
+    bool isStackedAbove (unsigned long upperWindowId, unsigned long lowerWindowId);
 
     /** Makes sure the atoms that a window manager brings along exist on the test display
         (WM_PROTOCOLS, WM_DELETE_WINDOW, _NET_WM_STATE, ...), and keeps a connection open
@@ -42,14 +55,14 @@ namespace kalvor::testsupport
     void ignoreXErrors();
 
     /** Waits until a window of that title (of that process, unless 0) exists and returns
-        its id; 0 after the time-out. */
-    unsigned long waitForWindowTitled (const std::string& title, int processId, std::chrono::milliseconds timeout = std::chrono::seconds (20));
+        its id; 0 when the deadline (scaled by timeoutFactor()) passes first. */
+    unsigned long waitForWindowTitled (const std::string& title, int processId, std::chrono::milliseconds timeout = defaultTimeout);
 
     /** Asks every window of that title (of that process, unless 0) to close, as its close
         button would, until the condition holds; returns the condition's last answer. The
         framework may replace a window's X window while it sets itself up (a new style, a
         title bar of the system's own), so the request is repeated with the windows found
         at each try. */
-    bool closeWindowsUntil (const std::string& title, int processId, const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds (20));
+    bool closeWindowsUntil (const std::string& title, int processId, const std::function<bool()>& condition, std::chrono::milliseconds timeout = defaultTimeout);
 
 } // namespace kalvor::testsupport

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
+#include <optional>
+#include <rapidjson/document.h>
 #include <stdexcept>
 
 namespace kalvor::testsupport
@@ -111,6 +113,66 @@ namespace kalvor::testsupport
 
         writeTestPng (folder / "images/custom/kit.png", 32);
         writeTestPng (folder / "images/custom/snare.png", 24);
+
+        return { folder, kitFile };
+    }
+
+    ExampleKitFolder writeKitFolder (const std::filesystem::path& parent, const std::string& name, std::string kitText)
+    {
+        std::replace (kitText.begin(), kitText.end(), '\'', '"');
+
+        const auto folder = parent / name;
+        const auto kitFile = folder / (name + ".k-studio-kit");
+        writeFile (kitFile, kitText);
+
+        rapidjson::Document kit;
+        kit.Parse (kitText.c_str(), kitText.size());
+        if (kit.HasParseError() || ! kit.IsObject())
+            throw std::runtime_error ("the test kit text is not a JSON object");
+
+        const auto relativeText = [] (const rapidjson::Value& object, const char* key) -> std::optional<std::filesystem::path>
+        {
+            if (! object.IsObject() || ! object.HasMember (key) || ! object[key].IsString())
+                return std::nullopt;
+
+            const std::filesystem::path path (std::string (object[key].GetString(), object[key].GetStringLength()));
+            if (path.empty() || path.is_absolute())
+                return std::nullopt;
+
+            return path;
+        };
+
+        const auto writePicture = [&] (const std::filesystem::path& relative)
+        {
+            if (! std::filesystem::exists (folder / relative))
+                writeTestPng (folder / relative, 24);
+        };
+
+        if (const auto picture = relativeText (kit, "picture"))
+            writePicture (*picture);
+
+        if (kit.HasMember ("instruments") && kit["instruments"].IsArray())
+        {
+            for (const auto& instrument : kit["instruments"].GetArray())
+            {
+                if (const auto image = relativeText (instrument, "imagePath"))
+                    writePicture (*image);
+
+                if (! instrument.IsObject() || ! instrument.HasMember ("articulations") || ! instrument["articulations"].IsArray())
+                    continue;
+
+                for (const auto& articulation : instrument["articulations"].GetArray())
+                {
+                    const auto sound = relativeText (articulation, "soundPath");
+                    if (! sound.has_value() || std::filesystem::exists (folder / *sound))
+                        continue;
+
+                    const auto stem = sound->stem().string();
+                    writeFile (folder / *sound, soundProjectText (stem, "[\"" + stem + ".wav\"]"));
+                    writeTestWav (folder / sound->parent_path() / (stem + ".wav"));
+                }
+            }
+        }
 
         return { folder, kitFile };
     }

@@ -37,6 +37,14 @@ namespace kalvor::testsupport
 
     ExampleKitFolder writeExampleKitFolder (const std::filesystem::path& parent, const std::string& name = "Drums");
 
+    /** A kit folder <parent>/<name> whose kit file <name>.k-studio-kit holds the given text,
+        byte for byte, after every ' became ". Beside it, for every relative path the kit
+        names, a real file: a sound project named after its file (one long-WAV track with
+        its WAV) at each articulation's "soundPath", and a PNG picture (24 pixels) at each
+        instrument's "imagePath" and at the kit's "picture". Files that exist already are
+        kept, so kits can share sounds. */
+    ExampleKitFolder writeKitFolder (const std::filesystem::path& parent, const std::string& name, std::string kitText);
+
     /** Every regular file below the folder, as sorted relative paths with "/" separators. */
     std::vector<std::string> filesUnder (const std::filesystem::path& folder);
 

@@ -2,11 +2,15 @@
 
 #include <juce_events/juce_events.h>
 
+#include <memory>
+
 namespace kalvor::testsupport
 {
     bool pumpMessagesUntil (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        const auto deadline = deadlineAfter (timeout);
 
         while (! condition())
         {
@@ -19,8 +23,13 @@ namespace kalvor::testsupport
         return true;
     }
 
-    void pumpMessagesFor (std::chrono::milliseconds duration)
+    bool deliverPostedMessages()
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (static_cast<int> (duration.count()));
+        auto arrived = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([arrived]
+                                         { *arrived = true; });
+
+        return pumpMessagesUntil ([arrived]
+                                  { return *arrived; });
     }
 } // namespace kalvor::testsupport

@@ -4,7 +4,7 @@ namespace kalvor::testsupport
 {
     namespace
     {
-        juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> pressPosition, juce::Point<float> position, juce::ModifierKeys modifiers, bool dragged)
+        juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<float> pressPosition, juce::Point<float> position, juce::ModifierKeys modifiers, bool dragged, int numberOfClicks = 1)
         {
             const auto now = juce::Time::getCurrentTime();
             return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
@@ -20,14 +20,14 @@ namespace kalvor::testsupport
                                      now,
                                      pressPosition,
                                      now,
-                                     1,
+                                     numberOfClicks,
                                      dragged);
         }
     } // namespace
 
-    juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers)
+    juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position, juce::ModifierKeys modifiers, int numberOfClicks)
     {
-        return makeMouseEvent (component, position, position, modifiers, false);
+        return makeMouseEvent (component, position, position, modifiers, false, numberOfClicks);
     }
 
     juce::MouseEvent mouseDragEventAt (juce::Component& component, juce::Point<float> pressPosition, juce::Point<float> position, juce::ModifierKeys modifiers)

@@ -146,7 +146,7 @@ namespace kalvor::testsupport
 
     std::optional<int> SpawnedProcess::waitForExit (std::chrono::milliseconds timeout)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = deadlineAfter (timeout);
 
         while (isRunning())
         {
@@ -158,10 +158,7 @@ namespace kalvor::testsupport
                 std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
 
-        while (readSome (std::chrono::milliseconds (0)))
-        {
-        }
-
+        readAvailableOutput();
         return exitStatus;
     }
 
@@ -195,9 +192,16 @@ namespace kalvor::testsupport
         return true;
     }
 
+    void SpawnedProcess::readAvailableOutput()
+    {
+        while (readSome (std::chrono::milliseconds (0)))
+        {
+        }
+    }
+
     std::optional<std::string> SpawnedProcess::waitForLine (const std::string& prefix, std::chrono::milliseconds timeout)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = deadlineAfter (timeout);
 
         for (;;)
         {
@@ -264,7 +268,7 @@ namespace kalvor::testsupport
 
     bool waitForCondition (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
     {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const auto deadline = deadlineAfter (timeout);
 
         while (! condition())
         {

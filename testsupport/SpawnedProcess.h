@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testsupport/TestTimeouts.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -44,12 +46,17 @@ namespace kalvor::testsupport
         /** True until the run has ended (an ended run is reaped here). */
         bool isRunning();
 
-        /** Waits for the run to end; returns its wait status, or nothing on time-out. */
-        std::optional<int> waitForExit (std::chrono::milliseconds timeout = std::chrono::seconds (30));
+        /** Waits for the run to end; returns its wait status, or nothing when the deadline
+            (scaled by timeoutFactor()) passes first. */
+        std::optional<int> waitForExit (std::chrono::milliseconds timeout = defaultTimeout);
 
-        /** Waits for the next output line starting with the prefix and returns the rest of it. */
+        /** Waits for the next output line starting with the prefix and returns the rest of
+            it; nothing when the run ends or the deadline (scaled) passes first. */
         std::optional<std::string> waitForLine (const std::string& prefix,
-                                                std::chrono::milliseconds timeout = std::chrono::seconds (30));
+                                                std::chrono::milliseconds timeout = defaultTimeout);
+
+        /** Reads whatever output the run has written by now, without waiting. */
+        void readAvailableOutput();
 
         /** Every output line with this prefix read so far (prefix removed). */
         std::vector<std::string> linesStartingWith (const std::string& prefix) const;
@@ -75,8 +82,8 @@ namespace kalvor::testsupport
     /** Runs a command through the shell and returns its standard output. */
     std::string runCommand (const std::string& command);
 
-    /** Waits for a condition that another process makes true, checking it every 20 ms.
-        Returns the condition's last answer. */
+    /** Waits for a condition that another process makes true, checking it every 20 ms,
+        until the deadline (scaled by timeoutFactor()). Returns the condition's last answer. */
     bool waitForCondition (const std::function<bool()>& condition,
-                           std::chrono::milliseconds timeout = std::chrono::seconds (20));
+                           std::chrono::milliseconds timeout = defaultTimeout);
 } // namespace kalvor::testsupport

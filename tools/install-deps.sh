@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the studio needs to build, run and test; only the
-# missing ones, so a second run does nothing. Uses sudo when not run as root.
+# Installs the Debian packages the studio needs to build, run, test and format; only the
+# missing ones, so a second run does nothing. Uses sudo when not run as root. It needs
+# nothing but bash and apt, so it also sets up a fresh Debian 12, which has no make yet:
+#   tools/install-deps.sh && make test
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config
+    build-essential make cmake ninja-build ccache pkg-config clang-format
     juce-modules-source
     libflac-dev libcurl4-openssl-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libpng-dev libjpeg-dev zlib1g-dev
+    libfftw3-dev
     libfmt-dev libspdlog-dev rapidjson-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
-    xvfb xauth xdotool gdb unzip flac
+    xvfb xauth gdb unzip flac
     clang libclang-rt-14-dev
 )
 

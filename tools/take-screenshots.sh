@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Saves PNGs of the main window, its File menu, the audio settings dialog and the
-# shortcuts window, as the real components draw them, into a folder to look at.
+# Saves PNGs of the main window, its File menu, the audio settings dialog, the
+# shortcuts window and the kit view over a small generated kit, as the real components
+# draw them, into a folder to look at.
 #
 #   tools/take-screenshots.sh [build folder] [output folder]
 #

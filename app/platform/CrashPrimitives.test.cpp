@@ -5,7 +5,9 @@
 #include "app/platform/ProcessLauncher.h"
 #include "app/platform/SharedMemoryBlock.h"
 
+#include "testsupport/SpawnedProcess.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/TestTimeouts.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -49,17 +51,14 @@ TEST (ProcessLauncher, ChildGetsExactlyThePassedDescriptorsRenumberedFromThree)
         return number == SYS_clock_nanosleep || number == SYS_nanosleep;
     };
 
-    for (int i = 0; i < 5000 && ! asleep(); ++i)
-        child.waitForEnd (1);
-
-    ASSERT_TRUE (asleep());
+    ASSERT_TRUE (kalvor::testsupport::waitForCondition (asleep));
 
     std::set<std::string> descriptors;
     for (const auto& entry : std::filesystem::directory_iterator (proc + "/fd"))
         descriptors.insert (entry.path().filename().string() + " " + std::filesystem::read_symlink (entry.path()).string());
 
     child.terminate();
-    EXPECT_TRUE (child.waitForEnd (10000));
+    EXPECT_TRUE (child.waitForEnd ((int) kalvor::testsupport::scaledTimeout().count()));
     EXPECT_EQ (descriptors, (std::set<std::string> { "0 /dev/null", "1 /dev/null", "2 /dev/null", "3 anon_inode:[eventfd]", "4 anon_inode:[eventfd]" }));
 }
 

@@ -3,6 +3,7 @@
 #include "app/LogHistory.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/SilentAudioDevice.h"
+#include "testsupport/TestTimeouts.h"
 
 #include <algorithm>
 #include <atomic>
@@ -123,7 +124,7 @@ TEST (AudioDevice, OpensTheSilentDeviceFromASettingsDocument)
 
     BlockCounter counter;
     device.deviceManager.addAudioCallback (&counter);
-    EXPECT_TRUE (counter.fourBlocks.wait (5000));
+    EXPECT_TRUE (counter.fourBlocks.wait ((int) kalvor::testsupport::scaledTimeout().count()));
     device.deviceManager.removeAudioCallback (&counter);
     EXPECT_EQ (counter.outputChannels.load(), 2);
     EXPECT_EQ (counter.blockSize.load(), 128);

@@ -6,7 +6,9 @@
 #include "testsupport/TestFolder.h"
 #include "ui/style/StudioColours.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 using kalvor::testsupport::findComponentByIdAs;
 using kalvor::testsupport::pumpMessagesUntil;
@@ -50,6 +52,13 @@ namespace
 
         juce::AudioDeviceManager& deviceManager() { return settings.audioDevice->deviceManager; }
 
+        WholeRowViewport& selectorView() { return *dynamic_cast<WholeRowViewport*> (component->getChildComponent (0)); }
+
+        juce::AudioDeviceSelectorComponent* deviceSelector()
+        {
+            return dynamic_cast<juce::AudioDeviceSelectorComponent*> (selectorView().getViewedComponent()->getChildComponent (0));
+        }
+
         juce::TextEditor& editor() { return *findComponentByIdAs<juce::TextEditor> (*component, "kalvorEndpoint"); }
         juce::Label& errorLabel() { return *findComponentByIdAs<juce::Label> (*component, "kalvorEndpointError"); }
         juce::Button& button (const char* id) { return *findComponentByIdAs<juce::Button> (*component, id); }
@@ -57,7 +66,7 @@ namespace
         void click (const char* id)
         {
             button (id).triggerClick();
-            kalvor::testsupport::pumpMessagesFor (std::chrono::milliseconds (20));
+            ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
         }
 
         bool dialogClosed()
@@ -75,9 +84,9 @@ namespace
 TEST_F (AudioSettingsDialog, LaysOutTheSelectorAddressRowsAndButtons)
 {
     ASSERT_EQ (component->getNumChildComponents(), 7);
-    auto* viewport = dynamic_cast<juce::Viewport*> (component->getChildComponent (0));
+    auto* viewport = dynamic_cast<WholeRowViewport*> (component->getChildComponent (0));
     ASSERT_NE (viewport, nullptr);
-    auto* selector = dynamic_cast<juce::AudioDeviceSelectorComponent*> (viewport->getViewedComponent());
+    auto* selector = deviceSelector();
     ASSERT_NE (selector, nullptr);
 
     // The selector takes the area above the address rows. It sets its own height to fit
@@ -103,6 +112,85 @@ TEST_F (AudioSettingsDialog, LaysOutTheSelectorAddressRowsAndButtons)
     component->setSize (20, 20);
     for (auto* child : component->getChildren())
         EXPECT_TRUE (child->getWidth() >= 0 && child->getHeight() >= 0);
+}
+
+TEST_F (AudioSettingsDialog, EverySelectorRowIsWholeOrHiddenWhereverItIsScrolled)
+{
+    auto& view = selectorView();
+
+    // The selector's controls as the user sees them, with where they are in the dialog.
+    std::vector<juce::Component*> controls;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (! child->isVisible())
+                continue;
+            if (dynamic_cast<juce::ComboBox*> (child) != nullptr || dynamic_cast<juce::ListBox*> (child) != nullptr || dynamic_cast<juce::Button*> (child) != nullptr)
+                controls.push_back (child);
+            else
+                collect (*child);
+        }
+    };
+    collect (*deviceSelector());
+    ASSERT_GE (controls.size(), 4u) << "device, channels, sample rate and buffer size";
+
+    const auto inDialog = [this] (juce::Component& c)
+    { return component->getLocalArea (&c, c.getLocalBounds()); };
+
+    std::set<juce::Component*> seenWhole;
+
+    for (int step = 0; step < 100; ++step)
+    {
+        const auto viewArea = inDialog (view).withWidth (view.getMaximumVisibleWidth());
+        const auto whole = component->getLocalArea (&view, view.getWholeRowsArea());
+        const auto image = component->createComponentSnapshot (component->getLocalBounds());
+
+        for (auto* control : controls)
+        {
+            const auto bounds = inDialog (*control);
+            const auto shown = bounds.getIntersection (viewArea);
+            if (shown.isEmpty())
+                continue; // scrolled out of the view
+
+            if (whole.contains (bounds))
+            {
+                seenWhole.insert (control);
+                continue;
+            }
+
+            // Not whole: then not seen at all, only the dialog's background is.
+            const auto covered = shown.getIntersection (whole);
+            EXPECT_TRUE (covered.isEmpty()) << control->getName() << " " << bounds.toString() << " cut at " << whole.toString();
+
+            for (int y = shown.getY(); y < shown.getBottom(); y += 3)
+            {
+                for (int x = shown.getX(); x < shown.getRight(); x += 3)
+                {
+                    if (! whole.contains (x, y))
+                    {
+                        ASSERT_EQ (image.getPixelAt (x, y), StudioColours::windowBackground) << control->getName() << " shows at " << x << ", " << y;
+                    }
+                }
+            }
+
+            EXPECT_FALSE (view.hitTest (shown.getCentreX() - viewArea.getX(), shown.getCentreY() - viewArea.getY())) << "a hidden row takes no clicks";
+        }
+
+        // Scrolled on as by the wheel, a few pixels at a time, to the end.
+        const auto before = view.getViewPositionY();
+        view.setViewPosition (0, before + 5);
+        if (view.getViewPositionY() == before)
+            break;
+        EXPECT_TRUE (std::binary_search (view.getRowStops().begin(), view.getRowStops().end(), view.getViewPositionY())) << "scrolls from row to row";
+    }
+
+    EXPECT_EQ (seenWhole.size(), controls.size()) << "every row can be seen whole";
+
+    // And back up to the first row.
+    for (int step = 0; step < 100 && view.getViewPositionY() > 0; ++step)
+        view.setViewPosition (0, view.getViewPositionY() - 5);
+    EXPECT_EQ (view.getViewPositionY(), 0);
 }
 
 TEST_F (AudioSettingsDialog, RejectedAddressIsShownAndNothingIsStored)
@@ -150,7 +238,7 @@ TEST_F (AudioSettingsDialog, CancelPutsTheFirstSetupBackWithoutWriting)
     settings.setAudioDeviceSetup (changed);
     editor().setText ("10.0.0.9");
 
-    kalvor::testsupport::pumpMessagesFor (std::chrono::milliseconds (50)); // the selector follows the change
+    ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages()); // the selector follows the change
     click ("cancelSettings");
 
     ASSERT_TRUE (dialogClosed());

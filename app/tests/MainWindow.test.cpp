@@ -9,8 +9,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+using kalvor::testsupport::deliverPostedMessages;
 using kalvor::testsupport::findAlertWindows;
-using kalvor::testsupport::pumpMessagesFor;
 using kalvor::testsupport::pumpMessagesUntil;
 
 namespace
@@ -81,7 +81,7 @@ TEST_F (MainWindowClose, BusyMainScreenRefusesAndTheNextRequestAsksAgain)
     EXPECT_FALSE (window->isClosing());
     EXPECT_EQ (findAlertWindows ("Studio is busy").size(), 1u);
 
-    pumpMessagesFor (std::chrono::milliseconds (50));
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_FALSE (quitRequested());
     EXPECT_TRUE (window->isVisible());
 }

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 using kalvor::studio::ScopedMessageBox;
+using kalvor::testsupport::deliverPostedMessages;
 using kalvor::testsupport::findAlertButton;
 using kalvor::testsupport::findAlertWindows;
-using kalvor::testsupport::pumpMessagesFor;
 using kalvor::testsupport::pumpMessagesUntil;
 
 namespace
@@ -79,6 +79,6 @@ TEST (ScopedMessageBox, ClosingTheHandleRemovesTheBoxWithoutAnAnswer)
     EXPECT_FALSE (box.isOpen());
     EXPECT_TRUE (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0);
 
-    pumpMessagesFor (std::chrono::milliseconds (100));
+    ASSERT_TRUE (deliverPostedMessages());
     EXPECT_EQ (answers, 0);
 }

@@ -68,6 +68,14 @@ TEST_F (StudioRun, UnparsableSettingsShowABoxAndTheWindowStillOpens)
     ASSERT_NE (box, 0u);
     ASSERT_NE (waitForWindowTitled (mainWindowTitle, pid()), 0u);
 
+    // In front of the main window, where the user sees it (the windows are looked up at
+    // each try: the framework may replace a window's X window while it sets it up).
+    EXPECT_TRUE (waitForCondition ([this]
+                                   {
+                                       const auto boxes = findWindowsTitled ("can't open audio device", pid());
+                                       const auto windows = findWindowsTitled (mainWindowTitle, pid());
+                                       return boxes.size() == 1 && windows.size() == 1 && isStackedAbove (boxes[0], windows[0]); }));
+
     // The box first, as a user would: while it is open the main window takes no input.
     ASSERT_TRUE (closeWindowsUntil ("can't open audio device", pid(), [this]
                                     { return findWindowsTitled ("can't open audio device", pid()).empty(); }));

@@ -1,6 +1,7 @@
 #include "app/TaskRunner.h"
 
 #include "app/LogHistory.h"
+#include "testsupport/TestTimeouts.h"
 
 #include <chrono>
 #include <future>
@@ -21,7 +22,7 @@ TEST (TaskRunner, TheReturnedFlagIsTheOneTheJobSees)
                                 seen.set_value(); });
 
     flag->store (true);
-    EXPECT_EQ (seen.get_future().wait_for (10s), std::future_status::ready);
+    EXPECT_EQ (seen.get_future().wait_for (kalvor::testsupport::scaledTimeout()), std::future_status::ready);
 }
 
 TEST (TaskRunner, FinishedJobsAreForgottenWhenTheNextOneStarts)
@@ -34,7 +35,7 @@ TEST (TaskRunner, FinishedJobsAreForgottenWhenTheNextOneStarts)
     runner.run ([released] (CancellationToken)
                 { released.wait(); });
 
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = kalvor::testsupport::deadlineAfter();
     while (runner.runningCount() != 1 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
 
@@ -51,9 +52,12 @@ TEST (TaskRunner, CancelAllSetsEveryFlagThenWaitsForJobsThatIgnoreIt)
     std::atomic<bool> slowJobFinished { false };
     std::atomic<int> cancelledJobs { 0 };
 
+    // This job ignores its flag and finishes only after every other job has seen its
+    // own: it is still running when cancelAll() sets the flags.
     runner.run ([&] (CancellationToken)
                 {
-                    std::this_thread::sleep_for (100ms);
+                    while (cancelledJobs < 3)
+                        std::this_thread::yield();
                     slowJobFinished = true; });
 
     for (int i = 0; i < 3; ++i)

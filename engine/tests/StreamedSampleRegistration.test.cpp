@@ -1,25 +1,19 @@
-#include "engine/SamplesDiskStreamer.h"
-
-#include "app/LogHistory.h"
 #include "sound/StreamedSampleRegistration.h"
+#include "engine/tests/StreamedSampleFixtures.h"
+#include "engine/tests/StreamerTestAccess.h"
+#include "testsupport/TestFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-namespace
-{
-    bool logged (const std::string& line)
-    {
-        const auto lines = LogHistory::getInstance().snapshot();
-        return std::find (lines.begin(), lines.end(), line) != lines.end();
-    }
-} // namespace
+using TA = SamplesDiskStreamerTestAccess;
+using namespace streamertest;
 
 TEST (StreamedSampleRegistration, AnUncommittedRegistrationIsRolledBack)
 {
-    SamplesDiskStreamer streamer;
-    auto sample = std::make_shared<int> (0);
+    kalvor::testsupport::TestFolder folder ("rollback");
+    writeNumberedFile (folder / "mono.wav", 1, 3000);
+    SamplesDiskStreamer streamer (smallConfiguration());
+    auto sample = makeStreamedSample ({ { folder / "mono.wav", 0, 2000 } });
     std::vector<std::uint64_t> handles { streamer.registerSample (sample) };
     StreamedSampleRegistry* attached = &streamer;
     bool committed = true;
@@ -28,21 +22,27 @@ TEST (StreamedSampleRegistration, AnUncommittedRegistrationIsRolledBack)
         const auto rollback = rollbackStreamedSampleRegistration (committed, attached, handles);
     }
 
-    EXPECT_TRUE (streamer.isRegistered (handles[0])) << "a committed registration stays";
+    EXPECT_EQ (sample->streamingHandle.load(), handles[0]) << "a committed registration stays";
 
     committed = false;
+    ASSERT_GE (TA::loadNow (streamer, handles[0], 0, 0), 0);
+    CacheSpan span;
+    ASSERT_TRUE (streamer.acquireSpan (handles[0], 0, 100, span));
+    const auto lines = linesLoggedDuring ([&]
+                                          { const auto rollback = rollbackStreamedSampleRegistration (committed, attached, handles); });
+    span.release();
+
+    EXPECT_EQ (lines,
+               (std::vector<std::string> {
+                   "[error]: SamplesDiskStreamer [CRITICAL cause=sample-unregister-active-reader]: refusing to unregister cache metadata while a stream span is active",
+                   "[error]: SamplesDiskStreamer [CRITICAL cause=registration-rollback-failed]: cannot unregister streamed samples while an audio span is still active" }))
+        << "logged, not thrown";
+    EXPECT_EQ (sample->streamingHandle.load(), handles[0]);
 
     {
-        const SamplesDiskStreamer::ScopedSpan span (streamer);
         const auto rollback = rollbackStreamedSampleRegistration (committed, attached, handles);
     }
 
-    EXPECT_TRUE (logged ("[error]: SamplesDiskStreamer [CRITICAL cause=registration-rollback-failed]: cannot unregister streamed samples while an audio span is still active"));
-    EXPECT_TRUE (streamer.isRegistered (handles[0]));
-
-    {
-        const auto rollback = rollbackStreamedSampleRegistration (committed, attached, handles);
-    }
-
-    EXPECT_FALSE (streamer.isRegistered (handles[0]));
+    EXPECT_EQ (sample->streamingHandle.load(), 0u);
+    EXPECT_EQ (TA::findEntry (streamer, handles[0]), nullptr);
 }

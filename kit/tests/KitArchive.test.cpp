@@ -302,7 +302,7 @@ TEST (KitArchiveDialogs, SecondExportAsksBeforeReplacing)
     findAlertButton (*window, "Cancel")->triggerClick();
     ASSERT_TRUE (kalvor::testsupport::pumpMessagesUntil ([&]
                                                          { return ! box.isOpen(); }));
-    kalvor::testsupport::pumpMessagesFor (std::chrono::milliseconds (50));
+    ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
     EXPECT_EQ (answers.size(), 1u);
 
     // Without the confirmation the writer refuses as well.

@@ -152,7 +152,7 @@ TEST (KitSavePanels, StatusLineAndSaveButtonFollowTheName)
 
         EXPECT_TRUE (panel.keyPressed (returnKey));
         save.triggerClick();
-        kalvor::testsupport::pumpMessagesFor (std::chrono::milliseconds (20));
+        ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
         EXPECT_TRUE (owner.saves.empty()) << text;
     }
 
@@ -274,7 +274,7 @@ TEST (KitSavePanels, WhileTheFolderChooserIsOpenNothingElseRuns)
     // A panel that goes while its chooser is open takes the chooser with it.
     panel->browse();
     panel.reset();
-    kalvor::testsupport::pumpMessagesFor (std::chrono::milliseconds (50));
+    ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 

@@ -251,6 +251,6 @@ TEST (LegacyKitConversionDialog, AnswerAfterTheParentWentCallsNothing)
 
     ASSERT_TRUE (kalvor::testsupport::pumpMessagesUntil ([&]
                                                          { return ! box.isOpen(); }));
-    kalvor::testsupport::pumpMessagesFor (std::chrono::milliseconds (50));
+    ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
     EXPECT_EQ (calls, 0);
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <map>
 
 using kalvor::testsupport::findAlertWindows;
 using kalvor::testsupport::pumpMessagesUntil;
@@ -55,7 +56,7 @@ TEST_F (MainScreen, IsSizedAndStyledForTheWholeWindow)
     EXPECT_NE (mainScreen->weak_from_this().lock(), nullptr);
 
     mainScreen->init(); // the posted rest of the start-up finds nothing to offer yet
-    kalvor::testsupport::pumpMessagesFor (std::chrono::milliseconds (20));
+    ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
 
     mainScreen.reset();
     EXPECT_EQ (dynamic_cast<MyLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
@@ -150,6 +151,46 @@ TEST_F (MainScreen, FileMenuListsTheCommandsWithOnlyAudioAvailable)
     EXPECT_EQ (mainScreen->getAudioSettingsWindow(), nullptr);
 }
 
+TEST_F (MainScreen, FileMenuShowsTheShortcutsOfTheViewOnScreen)
+{
+    const auto shortcuts = [this]
+    {
+        std::map<juce::String, juce::String> byText;
+        const auto menu = mainScreen->getMenuForIndex (0, "File");
+        for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+            if (! item.getItem().isSeparator)
+                byText[item.getItem().text] = item.getItem().shortcutKeyDescription;
+        return byText;
+    };
+
+    // Ctrl+S and Ctrl+E belong to the sound while its editor shows, to the kit after it.
+    const struct
+    {
+        const char* command;
+        const char* inSoundEditor;
+        const char* afterIt;
+    } cases[] = {
+        { "Save Kit", "", "Ctrl + S" },
+        { "Save Kit As...", "", "Ctrl + Shift + S" },
+        { "Export Kit", "", "Ctrl + E" },
+        { "Save Sound", "Ctrl + S", "" },
+        { "Export Sound", "Ctrl + E", "" },
+        { "Load Kit", "Ctrl + O", "Ctrl + O" },
+        { "Audio", "Ctrl + ,", "Ctrl + ," },
+    };
+
+    ASSERT_TRUE (mainScreen->isShowingSoundEditor());
+    auto shown = shortcuts();
+    for (const auto& c : cases)
+        EXPECT_EQ (shown[c.command], c.inSoundEditor) << c.command << " in the sound editor";
+
+    mainScreen->returnToKitClicked();
+    ASSERT_FALSE (mainScreen->isShowingSoundEditor());
+    shown = shortcuts();
+    for (const auto& c : cases)
+        EXPECT_EQ (shown[c.command], c.afterIt) << c.command << " after the sound editor";
+}
+
 TEST_F (MainScreen, ShowsTheSoundEditorPageWhichLeadsBackToTheKit)
 {
     auto& editor = mainScreen->getSoundEditor();
@@ -163,8 +204,25 @@ TEST_F (MainScreen, ShowsTheSoundEditorPageWhichLeadsBackToTheKit)
     EXPECT_GT (editor.getY(), 0) << "below the menu bar";
 
     // A sound opened from a kit offers the way back, which reaches the main screen.
+    EXPECT_FALSE (mainScreen->isShowingKitView());
     editor.showReturnToKit (true, "Drums");
     editor.getKitBackButton().triggerClick();
     EXPECT_TRUE (pumpMessagesUntil ([this]
                                     { return ! mainScreen->isShowingSoundEditor(); }));
+    EXPECT_TRUE (mainScreen->isShowingKitView());
+    EXPECT_EQ (mainScreen->getKitView().getBounds(), editor.getBounds());
+}
+
+TEST_F (MainScreen, AFailedKitEditIsShownInAWarningBox)
+{
+    // Without an open kit an edit has no file to write.
+    mainScreen->getKitView().renameKit ("Live Set");
+
+    const auto boxes = findAlertWindows ("Cannot rename kit");
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (kalvor::testsupport::getAlertMessage (*boxes[0]), "Kit file is not set");
+    EXPECT_TRUE (mainScreen->getMessageBox().isOpen());
+
+    mainScreen.reset();
+    EXPECT_TRUE (findAlertWindows ("Cannot rename kit").empty());
 }

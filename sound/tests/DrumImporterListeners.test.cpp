@@ -259,7 +259,7 @@ TEST (DrumImporterListeners, OnlyTheLatestWarningStaysOnScreen)
     EditorSound sound;
     sound.importer->showWarning ("First", "one");
     sound.importer->showWarning ("Second", "two");
-    kalvor::testsupport::pumpMessagesFor (std::chrono::milliseconds (50));
+    ASSERT_TRUE (deliverPostedMessages());
 
     auto windows = alertWindows();
     ASSERT_EQ (windows.size(), 1u);

@@ -70,7 +70,9 @@ TEST (FatSample, SilentLayers)
 
 TEST (FatSample, StreamFadeRules)
 {
-    const FatSample::StreamLayer fade { 100, 50, 1.0f };
+    FatSample::StreamLayer fade;
+    fade.fadeStart = 100;
+    fade.fadeLength = 50;
     EXPECT_EQ (fade.fadeGainAt (0), 1.0f);
     EXPECT_EQ (fade.fadeGainAt (100), 1.0f);
     EXPECT_EQ (fade.fadeGainAt (125), 0.5f);

@@ -1,71 +1,16 @@
 #include "sound/FatSamplesPlayer.h"
+#include "testsupport/HeapOperations.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/SilentAudioDevice.h"
 
-#include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
-#include <new>
 #include <thread>
 
-// Every allocation of this test program passes through here. Counting is switched on for
-// one thread at a time, around the audio callback only.
-namespace
-{
-    thread_local bool countAllocations = false;
-    thread_local int allocations = 0;
-
-    void* allocate (std::size_t size)
-    {
-        if (countAllocations)
-            ++allocations;
-
-        if (auto* memory = std::malloc (size == 0 ? 1 : size))
-            return memory;
-
-        throw std::bad_alloc();
-    }
-
-    void release (void* memory) noexcept
-    {
-        if (countAllocations && memory != nullptr)
-            ++allocations;
-
-        std::free (memory);
-    }
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void operator delete (void* memory) noexcept { release (memory); }
-void operator delete[] (void* memory) noexcept { release (memory); }
-void operator delete (void* memory, std::size_t) noexcept { release (memory); }
-void operator delete[] (void* memory, std::size_t) noexcept { release (memory); }
+using kalvor::testsupport::heapOperationsOf;
 
 namespace
 {
-    /** Heap operations (allocations and releases) the call makes on this thread. */
-    int heapOperationsOf (const std::function<void()>& call)
-    {
-        allocations = 0;
-        countAllocations = true;
-        call();
-        countAllocations = false;
-        return allocations;
-    }
-
     /** A hit whose first layer has `length` samples of the values per channel; the second
         layer is one channel at 0.05. */
     std::shared_ptr<FatSample> hitWithChannels (const std::vector<float>& channelValues, int length)
@@ -223,7 +168,7 @@ TEST (FatSamplesPlayer, TheCallbackNeverWaitsForTheMutex)
     Block held (1);
     auto callback = std::async (std::launch::async, [&]
                                 { held.render (player); });
-    const auto status = callback.wait_for (std::chrono::seconds (10));
+    const auto status = callback.wait_for (kalvor::testsupport::scaledTimeout());
     unlock.set_value();
     holder.join();
     ASSERT_EQ (status, std::future_status::ready) << "the audio callback waited for the mutex";
@@ -236,6 +181,9 @@ TEST (FatSamplesPlayer, TheCallbackNeverWaitsForTheMutex)
 
 TEST (FatSamplesPlayer, TheCallbackAllocatesNothing)
 {
+    if (! kalvor::testsupport::heapOperationsAreCounted())
+        GTEST_SKIP() << "the sanitiser owns the allocator";
+
     FatSamplesPlayer player;
     player.fatSamplesUpdated (listOf ({ hitWithChannels ({ 0.25f, 0.5f }, 100), hitWithChannels ({ 0.5f }, 1000) }));
     Block block (2);

@@ -56,16 +56,7 @@ namespace soundtest
         std::shared_ptr<DrumImporter::FatSampleList> lastSamples;
     };
 
-    /** Runs the message loop until everything posted so far has been delivered
-    (messages are delivered in the order they were posted). */
-    inline void deliverPostedMessages()
-    {
-        auto done = std::make_shared<bool> (false);
-        juce::MessageManager::callAsync ([done]
-                                         { *done = true; });
-        kalvor::testsupport::pumpMessagesUntil ([done]
-                                                { return *done; });
-    }
+    using kalvor::testsupport::deliverPostedMessages;
 
     inline juce::URL urlOf (const std::filesystem::path& file)
     {

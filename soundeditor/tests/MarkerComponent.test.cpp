@@ -166,8 +166,7 @@ TEST (MarkerComponent, OnlyOneMarkerPlaysAndTheHighlightEndsByItself)
     EXPECT_EQ (MarkerComponent::getPlayingMarker(), second.get());
 
     EXPECT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! second->isPlaying(); },
-                                    std::chrono::seconds (5)));
+                                    { return ! second->isPlaying(); }));
     EXPECT_EQ (MarkerComponent::getPlayingMarker(), nullptr);
 
     first->setPlaying (true);

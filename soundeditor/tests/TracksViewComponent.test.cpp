@@ -95,7 +95,7 @@ TEST (TracksViewComponent, ReturnToKitButtonReportsToTheOwner)
     EXPECT_GT (button.getWidth(), 0);
 
     button.triggerClick(); // no listener: nothing happens
-    kalvor::testsupport::pumpMessagesFor (std::chrono::milliseconds (20));
+    ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
 
     KitListener listener;
     page.setListener (&listener);

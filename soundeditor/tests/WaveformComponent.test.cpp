@@ -276,8 +276,7 @@ TEST (WaveformComponent, RefreshedHitLinesFadeOutAndDisappear)
         EXPECT_NEAR (hits[i], hitPositions[i], 48);
 
     EXPECT_TRUE (kalvor::testsupport::pumpMessagesUntil ([&waveform]
-                                                         { return waveform.getCalculatedHits().empty(); },
-                                                         std::chrono::seconds (8)));
+                                                         { return waveform.getCalculatedHits().empty(); }));
 }
 
 TEST (WaveformComponent, SpacePreviewsTheSelectedChopsInOrder)

@@ -1,4 +1,5 @@
 #include "testsupport/SilentAudioDevice.h"
+#include "testsupport/TestTimeouts.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST (SilentAudioDevice, OpensByNameAndCallsBackNoFasterThanRealTime)
 
     BlockClock clock;
     manager.addAudioCallback (&clock);
-    ASSERT_TRUE (clock.done.wait (5000));
+    ASSERT_TRUE (clock.done.wait ((int) scaledTimeout().count()));
     manager.removeAudioCallback (&clock);
 
     // The device starts when it is opened; a paced device cannot have delivered sixteen

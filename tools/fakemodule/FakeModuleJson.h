@@ -57,8 +57,9 @@ namespace kalvor::fakemodule::json
     /** The body parsed as a JSON object, or nothing. */
     inline std::optional<rapidjson::Document> parseObject (const std::string& body)
     {
+        // Iterative: a peer's deeply nested text must not overflow the server's stack.
         rapidjson::Document document;
-        document.Parse (body.data(), body.size());
+        document.Parse<rapidjson::kParseIterativeFlag> (body.data(), body.size());
         if (document.HasParseError() || ! document.IsObject())
             return std::nullopt;
 

@@ -6,13 +6,18 @@
 
 #include <httplib.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
+#include <netdb.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace kalvor::fakemodule
 {
@@ -34,6 +39,55 @@ namespace kalvor::fakemodule
         bool needsSession (Step step)
         {
             return step != Step::challenge && step != Step::login;
+        }
+
+        /** Without the library's SO_REUSEPORT: a second module must not share a port that
+            is in use, splitting the requests between two stores. SO_REUSEADDR still lets a
+            module start again at once on the port it just left. */
+        void exclusiveSocketOptions (int socket)
+        {
+            int yes = 1;
+            ::setsockopt (socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+        }
+
+        /** Why the address cannot be listened on, as the system tells it to a second try. */
+        std::string whyNotListening (const std::string& host, int port)
+        {
+            addrinfo hints {};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_flags = AI_PASSIVE;
+
+            addrinfo* found = nullptr;
+            if (::getaddrinfo (host.c_str(), std::to_string (port).c_str(), &hints, &found) != 0 || found == nullptr)
+                return host + " is not a host name or address this machine knows.";
+
+            const int socket = ::socket (found->ai_family, found->ai_socktype, found->ai_protocol);
+            int error = socket < 0 ? errno : 0;
+
+            if (socket >= 0)
+            {
+                exclusiveSocketOptions (socket);
+                if (::bind (socket, found->ai_addr, found->ai_addrlen) != 0 || ::listen (socket, 1) != 0)
+                    error = errno;
+                ::close (socket);
+            }
+
+            ::freeaddrinfo (found);
+
+            switch (error)
+            {
+                case EADDRINUSE:
+                    return "port " + std::to_string (port) + " is already in use. Stop the program that uses it or choose another port with --port.";
+                case EACCES:
+                    return "listening on port " + std::to_string (port) + " needs more rights than this user has. Choose a port above 1023.";
+                case EADDRNOTAVAIL:
+                    return host + " is not an address of this machine.";
+                case 0:
+                    return "the port could not be opened.";
+                default:
+                    return std::strerror (error) + std::string (".");
+            }
         }
 
         fs::path makeStagingRoot()
@@ -163,8 +217,12 @@ namespace kalvor::fakemodule
                 }
                 catch (const std::exception& e)
                 {
+                    // The failure's text names folders of this machine: it goes to the
+                    // module's own console, not to whoever sent the request.
+                    std::fprintf (stderr, "kalvor-fakemodule: %s %s failed: %s\n", request.method.c_str(), request.target.c_str(), e.what());
+                    std::fflush (stderr);
                     response.status = 500;
-                    response.set_content (json::errorBody (e.what()), "application/json");
+                    response.set_content (json::errorBody ("The module could not handle the request."), "application/json");
                 }
             }
 
@@ -292,6 +350,9 @@ namespace kalvor::fakemodule
         if (options.store.empty())
             throw std::runtime_error ("the fake module needs a store folder");
 
+        if (options.port < 0 || options.port > 65535)
+            throw std::runtime_error ("Cannot listen on port " + std::to_string (options.port) + ": a port is a number from 0 to 65535.");
+
         fs::create_directories (options.store);
         impl->transfers.setStagingRoot (makeStagingRoot());
 
@@ -301,9 +362,14 @@ namespace kalvor::fakemodule
             impl->server = std::make_unique<httplib::Server>();
 
         if (! impl->server->is_valid())
+        {
+            impl->server.reset();
+            impl->transfers.removeStagingRoot();
             throw std::runtime_error ("cannot use the certificate and key given");
+        }
 
         impl->installRoutes();
+        impl->server->set_socket_options (exclusiveSocketOptions);
 
         if (options.port == 0)
             impl->boundPort = impl->server->bind_to_any_port (options.host);
@@ -311,7 +377,11 @@ namespace kalvor::fakemodule
             impl->boundPort = options.port;
 
         if (impl->boundPort <= 0)
-            throw std::runtime_error ("cannot listen on " + options.host + " port " + std::to_string (options.port));
+        {
+            impl->server.reset();
+            impl->transfers.removeStagingRoot();
+            throw std::runtime_error ("Cannot listen on " + options.host + " port " + std::to_string (options.port) + ": " + whyNotListening (options.host, options.port));
+        }
 
         impl->serverThread = std::thread ([server = impl->server.get()]
                                           { server->listen_after_bind(); });

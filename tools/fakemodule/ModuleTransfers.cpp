@@ -6,7 +6,9 @@
 #include <httplib.h>
 
 #include <fstream>
+#include <optional>
 #include <set>
+#include <stdexcept>
 
 namespace kalvor::fakemodule
 {
@@ -61,6 +63,21 @@ namespace kalvor::fakemodule
         void refuse (httplib::Response& response, int status, const std::string& message)
         {
             reply (response, status, json::errorBody (message));
+        }
+
+        /** A count written in decimal digits; nothing when it is not one or is too large. */
+        std::optional<std::uint64_t> countFrom (const std::string& text)
+        {
+            if (text.empty() || text.size() > 19 || text.find_first_not_of ("0123456789") != std::string::npos)
+                return std::nullopt;
+
+            return std::stoull (text);
+        }
+
+        /** Copies a folder's contents into another, replacing files of the same name. */
+        void copyInto (const fs::path& from, const fs::path& to)
+        {
+            fs::copy (from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         }
     } // namespace
 
@@ -128,6 +145,10 @@ namespace kalvor::fakemodule
         if (files == body->MemberEnd() || ! files->value.IsArray())
             return refuse (response, 400, "The transfer needs a list of files.");
 
+        // An empty transfer would replace the kit of that name with nothing.
+        if (files->value.Empty())
+            return refuse (response, 400, "The transfer needs at least one file.");
+
         std::set<std::string> seen;
         for (const auto& entry : files->value.GetArray())
         {
@@ -157,6 +178,7 @@ namespace kalvor::fakemodule
 
         transfer.id = randomHex (16);
         const auto staging = stagingRoot / transfer.id;
+        fs::create_directories (staging);
 
         for (const auto& file : transfer.files)
         {
@@ -190,14 +212,12 @@ namespace kalvor::fakemodule
         if (transfer->state != "receiving")
             return refuse (response, 409, "The transfer is " + transfer->state + ".");
 
-        const auto index = std::stoull (request.matches[2]);
-        if (index >= transfer->files.size())
+        const auto index = countFrom (request.matches[2]);
+        if (! index || *index >= transfer->files.size())
             return refuse (response, 404, "No such file in this transfer.");
 
-        auto& file = transfer->files[index];
-        const auto offsetText = request.get_param_value ("offset");
-
-        if (offsetText.empty() || offsetText.find_first_not_of ("0123456789") != std::string::npos || std::stoull (offsetText) != file.received)
+        auto& file = transfer->files[*index];
+        if (countFrom (request.get_param_value ("offset")) != file.received)
             return refuse (response, 409, "Expected the chunk at offset " + std::to_string (file.received) + ".");
 
         if (request.body.empty() || request.body.size() > file.size - file.received)
@@ -207,7 +227,12 @@ namespace kalvor::fakemodule
         if (options.cutChunkShort)
             --kept;
 
-        std::ofstream (stagingRoot / transfer->id / pathFromUtf8 (file.path), std::ios::binary | std::ios::app).write (request.body.data(), static_cast<std::streamsize> (kept));
+        std::ofstream out (stagingRoot / transfer->id / pathFromUtf8 (file.path), std::ios::binary | std::ios::app);
+        out.write (request.body.data(), static_cast<std::streamsize> (kept));
+        out.close();
+        if (! out)
+            throw std::runtime_error ("cannot write the chunk to " + (stagingRoot / transfer->id / pathFromUtf8 (file.path)).string());
+
         file.received += kept;
 
         reply (response, 200, json::ObjectWriter().add ("offset", static_cast<std::int64_t> (file.received)).text());
@@ -251,13 +276,48 @@ namespace kalvor::fakemodule
         const auto staging = stagingRoot / transfer.id;
         const auto target = kitFolder (transfer.kitName);
 
-        // A whole kit replaces the stored one; a selection only replaces its own files.
-        if (! transfer.selection)
-            fs::remove_all (target);
+        // The new kit is put together beside the stored one and swapped in by renames, so
+        // a transfer that fails on its way leaves the stored kit as it was. A whole kit
+        // replaces the stored one; a selection only replaces its own files.
+        const auto incoming = options.store / (".incoming-" + transfer.id);
+        const auto replaced = options.store / (".replaced-" + transfer.id);
 
-        fs::create_directories (target);
-        fs::copy (staging, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::remove_all (staging);
+        try
+        {
+            fs::create_directories (incoming);
+            if (transfer.selection && fs::is_directory (target))
+                copyInto (target, incoming);
+
+            copyInto (staging, incoming);
+
+            if (fs::exists (target))
+            {
+                fs::rename (target, replaced);
+                try
+                {
+                    fs::rename (incoming, target);
+                }
+                catch (...)
+                {
+                    fs::rename (replaced, target);
+                    throw;
+                }
+            }
+            else
+            {
+                fs::rename (incoming, target);
+            }
+        }
+        catch (...)
+        {
+            std::error_code ignored;
+            fs::remove_all (incoming, ignored);
+            throw;
+        }
+
+        std::error_code ignored;
+        fs::remove_all (replaced, ignored);
+        fs::remove_all (staging, ignored);
         ++revisions.try_emplace (transfer.kitName, 1).first->second;
     }
 

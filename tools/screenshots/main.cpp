@@ -1,14 +1,15 @@
 // kalvor-screenshots <output folder>
 //
 // Builds the studio's main window as start-up does, opens its File menu and its audio
-// settings dialog, and the shortcuts window, and saves each as a PNG drawn by the
-// components themselves. Needs a display (run it under xvfb-run) and uses the settings
+// settings dialog, the shortcuts window, and a small generated kit in the kit view, and
+// saves each as a PNG drawn by the components themselves. Needs a display (run it under xvfb-run) and uses the settings
 // in $HOME, so run it with a scratch home (tools/take-screenshots.sh does both).
 
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "app/ShortcutsComponent.h"
 #include "main/MainComponent.h"
+#include "testsupport/TestTimeouts.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,14 +32,15 @@ namespace
         juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
     }
 
-    /** Runs the message loop until the function finds what it looks for, or 10 s pass. */
+    /** Runs the message loop until the function finds what it looks for, or the test
+        run's deadline passes (the tool also runs as a test, on loaded machines). */
     template <typename Find>
     auto pumpUntilFound (Find&& find)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        const auto deadline = kalvor::testsupport::deadlineAfter();
         auto found = find();
 
-        while (found == nullptr && juce::Time::getMillisecondCounter() < deadline)
+        while (found == nullptr && std::chrono::steady_clock::now() < deadline)
         {
             pump (10);
             found = find();
@@ -82,6 +84,64 @@ namespace
         return windows;
     }
 
+    /** A kit folder of six instruments with sound projects (names and tracks only, no
+        audio) and a shared hi-hat mapping; the kit view gives the instruments their
+        built-in pictures when it opens the kit. Returns the kit file. */
+    juce::File writeExampleKit (const juce::File& folder)
+    {
+        const auto sounds = folder.getChildFile ("sounds");
+        sounds.createDirectory();
+
+        const char* names[] { "Kick", "Snare", "Rim", "Closed", "Open", "Floor Tom", "Ride", "Crash" };
+        for (const auto* name : names)
+            sounds.getChildFile (juce::String (name) + ".k-studio")
+                .replaceWithText (juce::String (R"({ "name": ")") + name + R"(", "mixerInputs": ["Close", "Room"], "audioFiles": [] })");
+
+        const auto kitFile = folder.getChildFile ("Studio Kit.k-studio-kit");
+        kitFile.replaceWithText (R"({
+    "name": "Studio Kit",
+    "instruments": [
+        { "name": "Kick", "articulations": [{ "soundPath": "sounds/Kick.k-studio", "mapping": "kick" }] },
+        { "name": "Snare", "articulations": [{ "soundPath": "sounds/Snare.k-studio", "mapping": "snare" }, { "soundPath": "sounds/Rim.k-studio", "mapping": "rim" }] },
+        { "name": "Hi-hat", "articulations": [{ "soundPath": "sounds/Closed.k-studio", "mapping": "hihat", "ctrlRange": [0, 60] }, { "soundPath": "sounds/Open.k-studio", "mapping": "hihat", "ctrlRange": [60, 100] }] },
+        { "name": "Floor Tom", "articulations": [{ "soundPath": "sounds/Floor Tom.k-studio", "mapping": "tom3" }] },
+        { "name": "Ride", "articulations": [{ "soundPath": "sounds/Ride.k-studio", "mapping": "ride" }] },
+        { "name": "Crash", "articulations": [{ "soundPath": "sounds/Crash.k-studio", "mapping": "crash" }] }
+    ]
+})");
+        return kitFile;
+    }
+
+    /** The main screen's kit view over a generated kit, with the hi-hat selected. */
+    bool takeKitViewScreenshots (GuiAppApplication::MainWindow& window, MainComponent& mainScreen, const juce::File& folder)
+    {
+        const juce::TemporaryFile kitFolder; // removed with everything in it when it goes
+        if (! kitFolder.getFile().createDirectory())
+            return false;
+
+        auto& kitView = mainScreen.getKitView();
+
+        try
+        {
+            kitView.openKit (writeExampleKit (kitFolder.getFile()).getFullPathName().toStdString());
+        }
+        catch (const std::exception& failure)
+        {
+            std::cout << "kit: " << failure.what() << "\n";
+            return false;
+        }
+
+        mainScreen.returnToKitClicked();
+        kitView.selectPad (*kitView.getPads()[2], false);
+        pump (100);
+
+        auto ok = snapshot (window, folder.getChildFile ("main-window-kit.png"));
+        ok &= snapshot (kitView, folder.getChildFile ("kit-view.png"));
+
+        kitView.closeKit();
+        return ok; // the temporary kit folder goes with its handle
+    }
+
     bool takeScreenshots (const juce::File& folder)
     {
         bool ok = true;
@@ -121,6 +181,8 @@ namespace
         ShortcutsComponent shortcuts;
         shortcuts.setSize (620, 460);
         ok &= snapshot (shortcuts, folder.getChildFile ("shortcuts.png"));
+
+        ok &= takeKitViewScreenshots (window, mainScreen, folder);
 
         return ok;
     }

@@ -15,7 +15,11 @@ namespace KitViewStyle
 
     void LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
     {
-        if (button.getComponentID() == addSoundButtonId)
+        const auto id = button.getComponentID();
+
+        // Only the add card and the group collapse buttons sit on a pad's background; the
+        // header's buttons (the kit picture) and everything else are ordinary buttons.
+        if (id != addSoundButtonId && ! id.startsWith (groupCollapseButtonPrefix))
         {
             StudioControls::LookAndFeel::drawButtonBackground (g, button, backgroundColour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
             return;
@@ -40,13 +44,13 @@ namespace KitViewStyle
             return;
         }
 
-        if (id == addSoundButtonId)
+        if (id != addSoundButtonId)
         {
             StudioControls::LookAndFeel::drawButtonText (g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
             return;
         }
 
-        // A large add tile: a big "+" with the caption under it, around the middle.
+        // The add card: a big "+" with the caption under it, around the middle.
         const auto width = button.getWidth();
         const auto middle = button.getHeight() / 2;
 

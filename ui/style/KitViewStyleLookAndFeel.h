@@ -5,9 +5,9 @@
 namespace KitViewStyle
 {
     /** The editor style with the kit view's button looks, chosen by component ID:
-        "kit-add-sound" keeps the editor look, "kit-articulation-group-collapse-..."
-        buttons show their text as given, and every other button is a large add tile
-        with a "+" above its caption. */
+        "kit-add-sound" is the add card, a large "+" above its caption on a pad's
+        background; "kit-articulation-group-collapse-..." buttons show their text as given
+        on a pad's background; every other button keeps the editor look. */
     class LookAndFeel : public StudioControls::LookAndFeel
     {
     public:

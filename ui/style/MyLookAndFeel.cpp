@@ -191,6 +191,75 @@ void MyLookAndFeel::drawTextEditorOutline (juce::Graphics& g, int width, int hei
     g.drawRoundedRectangle (juce::Rectangle<int> (0, 0, width, height).toFloat().reduced (0.5f), 4.0f, 1.0f);
 }
 
+void MyLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&, juce::TextLayout& textLayout)
+{
+    // The framework's box, except for its icon: the framework draws that 130 pixels wide
+    // from outside the box's corner, so it is cut by the frame and runs under the text.
+    // Here it stays whole inside the column the alert window keeps free left of its text,
+    // level with the title.
+    constexpr int iconColumn = 80;
+    constexpr int textTop = 30;
+    constexpr float cornerSize = 4.0f;
+
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), cornerSize, 2.0f);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), cornerSize);
+
+    const auto textArea = juce::Rectangle<int> (bounds.getX(), textTop, bounds.getWidth(), bounds.getHeight() - getAlertWindowButtonHeight() - 20);
+    auto iconSpaceUsed = 0;
+
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto size = (float) juce::jlimit (0, 40, textArea.getHeight());
+        const juce::Rectangle<float> iconArea ((float) bounds.getX() + ((float) iconColumn - size) / 2.0f, (float) textTop, size, size);
+
+        juce::Path icon;
+        char character = '!';
+        juce::Colour colour (0x66ff2a00);
+
+        if (alert.getAlertType() == juce::MessageBoxIconType::WarningIcon)
+        {
+            icon.addTriangle (iconArea.getCentreX(), iconArea.getY(), iconArea.getRight(), iconArea.getBottom(), iconArea.getX(), iconArea.getBottom());
+            icon = icon.createPathWithRoundedCorners (3.0f);
+        }
+        else
+        {
+            colour = juce::Colour (0xff00b0b9).withAlpha (0.4f);
+            character = alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+            icon.addEllipse (iconArea);
+        }
+
+        // The mark is cut out of the shape, low in the triangle where it is widest.
+        const auto markArea = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon
+                                  ? iconArea.withTrimmedTop (size * 0.3f).withTrimmedBottom (size * 0.1f)
+                                  : iconArea.reduced (size * 0.2f);
+
+        juce::GlyphArrangement mark;
+        mark.addFittedText (defaultFont (markArea.getHeight()).boldened(),
+                            juce::String::charToString ((juce::juce_wchar) (juce::uint8) character),
+                            markArea.getX(),
+                            markArea.getY(),
+                            markArea.getWidth(),
+                            markArea.getHeight(),
+                            juce::Justification::centred,
+                            1);
+        mark.createPath (icon);
+
+        icon.setUsingNonZeroWinding (false);
+        g.setColour (colour);
+        g.fillPath (icon);
+
+        iconSpaceUsed = iconColumn;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, textArea.withTrimmedLeft (iconSpaceUsed).toFloat());
+}
+
 juce::Font MyLookAndFeel::getAlertWindowTitleFont()
 {
     return defaultFont (16.0f);

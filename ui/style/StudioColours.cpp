@@ -9,6 +9,7 @@ namespace StudioColours
     const juce::Colour textPrimary { 0xffe3e7ed };
     const juce::Colour editorBackground { 0xff25282e };
     const std::array<juce::Colour, 6> palette { juce::Colour (0xffff8833), juce::Colour (0xff3388ff), juce::Colour (0xff88ff33), juce::Colour (0xff8833ff), juce::Colour (0xffff3388), juce::Colour (0xffffff33) };
+    const std::array<juce::Colour, 16> instrumentColourSwatches { palette[0], palette[1], palette[2], palette[3], palette[4], palette[5], juce::Colour (0xffff2a00), juce::Colour (0xffffb000), juce::Colour (0xffb6ff00), juce::Colour (0xff00ff85), juce::Colour (0xff00ffd5), juce::Colour (0xff00f0ff), juce::Colour (0xff00a3ff), juce::Colour (0xffbd00ff), juce::Colour (0xffff2bd6), juce::Colour (0xffffffff) };
     const juce::Colour textMuted { 0xff8e9399 };
     const juce::Colour meterRed { 0xffcc4a40 };
     const juce::Colour headerBackground { 0xff20252d };

@@ -25,6 +25,9 @@ namespace StudioColours
     /** Default instrument colours (an instrument takes the entry of its position modulo 6);
         also the first six swatches of the instrument colour picker. */
     extern const std::array<juce::Colour, 6> palette;
+    /** The sixteen swatches of the instrument colour chooser, in order: the palette, then
+        ten brighter colours ending in white. */
+    extern const std::array<juce::Colour, 16> instrumentColourSwatches;
     /** Muted text and icons. */
     extern const juce::Colour textMuted;
     /** Level meter above 0.82. */

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/style/StudioColours.h"
+
+#include <initializer_list>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The component properties by which screens mark controls for the main-window style.
@@ -25,5 +28,27 @@ namespace styleproperties
     inline bool hasValidationError (const juce::Component& component)
     {
         return static_cast<bool> (component.getProperties().getWithDefault (validationError, false));
+    }
+
+    /** Marks a control as showing a validation problem, or clears the mark. Marked, each
+        listed colour of the control becomes the error colour and the validation-error
+        property is true; cleared, the control's own settings of those colours and the
+        property go, so the look-and-feel's colours return. Repaints either way. */
+    inline void setValidationError (juce::Component& component, bool hasError, std::initializer_list<int> colourIds)
+    {
+        for (const auto colourId : colourIds)
+        {
+            if (hasError)
+                component.setColour (colourId, StudioColours::error);
+            else
+                component.removeColour (colourId);
+        }
+
+        if (hasError)
+            component.getProperties().set (validationError, true);
+        else
+            component.getProperties().remove (validationError);
+
+        component.repaint();
     }
 } // namespace styleproperties

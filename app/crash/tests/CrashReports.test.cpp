@@ -43,10 +43,10 @@ namespace
     template <typename Condition>
     bool waitUntil (FixtureStudio& studio, Condition condition)
     {
-        for (int i = 0; i < 1000 && ! condition(); ++i)
-            studio.waitForLine ("\x01", std::chrono::milliseconds (10));
-
-        return condition();
+        return kalvor::testsupport::waitForCondition ([&]
+                                                      {
+                                                          studio.readAvailableOutput();
+                                                          return condition(); });
     }
 
     bool killedBy (const std::optional<int>& status, int signal)

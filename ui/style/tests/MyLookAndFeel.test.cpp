@@ -2,6 +2,7 @@
 
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/MessageLoop.h"
+#include "testsupport/Snapshots.h"
 #include "ui/style/StudioColours.h"
 #include "ui/style/StudioFonts.h"
 #include "ui/style/StyleProperties.h"
@@ -159,4 +160,37 @@ TEST_F (MainWindowStyle, ProgressBarFillsItsShareOfTheWidth)
 
     EXPECT_TRUE (coloursMatch (pixel (99, 10), StudioColours::accent));
     EXPECT_TRUE (coloursMatch (pixel (100, 10), StudioColours::wellBackground));
+}
+
+TEST_F (MainWindowStyle, MessageBoxIconsStayWholeInsideTheirColumn)
+{
+    // The alert window keeps the 80 pixels left of its text free for the icon.
+    constexpr int iconColumn = 80;
+
+    for (const auto icon : { juce::MessageBoxIconType::WarningIcon, juce::MessageBoxIconType::InfoIcon, juce::MessageBoxIconType::QuestionIcon })
+    {
+        std::unique_ptr<juce::AlertWindow> box (lookAndFeel.createAlertWindow ("Crash reports", "The crash reports folder could not be opened.", "OK", {}, {}, icon, 1, nullptr));
+        const auto image = box->createComponentSnapshot (box->getLocalBounds());
+        kalvor::testsupport::saveSnapshot (image, "message-box-icon-" + juce::String ((int) icon).toStdString());
+
+        // What the icon drew: the pixels of the column, inside the box's frame, that
+        // differ from the box's fill.
+        juce::Rectangle<int> drawn;
+        for (int y = 3; y < image.getHeight() - 3; ++y)
+            for (int x = 3; x < iconColumn; ++x)
+                if (! coloursMatch (image.getPixelAt (x, y), StudioColours::panelBackground, 8))
+                    drawn = drawn.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : drawn.getUnion ({ x, y, 1, 1 });
+
+        const auto name = "icon " + std::to_string ((int) icon);
+        ASSERT_FALSE (drawn.isEmpty()) << name;
+
+        // Whole: clear of the box's edges, and left of the text.
+        EXPECT_GE (drawn.getX(), 8) << name << " " << drawn.toString();
+        EXPECT_GE (drawn.getY(), 8) << name << " " << drawn.toString();
+        EXPECT_LE (drawn.getRight(), iconColumn - 8) << name << " " << drawn.toString();
+        EXPECT_LE (drawn.getBottom(), box->getHeight() - 8) << name << " " << drawn.toString();
+
+        // And of a size that reads as a mark beside the title, not a backdrop.
+        EXPECT_GE (drawn.getHeight(), 24) << name << " " << drawn.toString();
+    }
 }

@@ -1,4 +1,4 @@
-#include "soundeditor/VuMeterComponent.h"
+#include "ui/style/VuMeterComponent.h"
 
 #include "ui/style/StudioColours.h"
 #include "ui/style/StudioControls.h"

@@ -1,4 +1,4 @@
-#include "soundeditor/VuMeterComponent.h"
+#include "ui/style/VuMeterComponent.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/Snapshots.h"
 #include "ui/style/StudioColours.h"

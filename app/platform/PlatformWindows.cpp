@@ -1,0 +1,31 @@
+#include "app/platform/PlatformWindows.h"
+
+// The framework's own X display connection and lock: a move sent on another connection
+// could reach the server before a resize the framework has queued but not yet flushed,
+// and the framework's resize would then put the window back where it was.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace kalvor::studio::platform
+{
+    bool moveChildWindow (void* nativeWindow, int x, int y)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        if (nativeWindow == nullptr)
+            return false;
+
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+
+        if (windowSystem == nullptr || ! windowSystem->isX11Available())
+            return false;
+
+        auto* display = windowSystem->getDisplay();
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+
+        // XMoveWindow changes the position only: no resize, no restacking, no focus.
+        ::XMoveWindow (display, static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (nativeWindow)), x, y);
+        ::XFlush (display);
+        return true;
+    }
+} // namespace kalvor::studio::platform

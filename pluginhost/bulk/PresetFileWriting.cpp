@@ -1,0 +1,50 @@
+#include "pluginhost/bulk/PresetFileWriting.h"
+
+#include "app/platform/PlatformFiles.h"
+#include "pluginhost/bulk/PresetPaths.h"
+
+#include <stdexcept>
+
+namespace kalvor::pluginhost
+{
+    void writePresetTemporaryFile (const juce::TemporaryFile& temporary,
+                                   const juce::String& text,
+                                   const char* writeFailure,
+                                   const char* flushFailure)
+    {
+        const auto bytes = text.getNumBytesAsUTF8();
+        juce::FileOutputStream stream (temporary.getFile(), 32768);
+
+        if (! stream.openedOk() || ! stream.write (text.toRawUTF8(), bytes))
+            throw std::runtime_error (writeFailure);
+
+        stream.flush();
+
+        // The stream's flush drops what a short write of its buffer left out without
+        // noting it in its status, so the file's size is the proof that all of it landed.
+        if (stream.getStatus().failed() || temporary.getFile().getSize() != (juce::int64) bytes)
+            throw std::runtime_error (flushFailure);
+    }
+    void publishBulkCapturePreset (const juce::File& temporary, const std::filesystem::path& destination, bool replace)
+    {
+        if (replace)
+        {
+            std::error_code error;
+            std::filesystem::rename (filesystemPathOf (temporary), destination, error);
+
+            if (error)
+                throw std::runtime_error ("Could not replace the bulk capture preset: " + error.message());
+
+            return;
+        }
+
+        try
+        {
+            studio::platform::renameWithoutReplacing (filesystemPathOf (temporary), destination);
+        }
+        catch (const std::filesystem::filesystem_error& e)
+        {
+            throw std::runtime_error ("Could not save the bulk capture preset: " + e.code().message());
+        }
+    }
+} // namespace kalvor::pluginhost

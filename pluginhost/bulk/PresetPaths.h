@@ -1,0 +1,28 @@
+#pragma once
+
+// Path tests of the bulk preset store. Folders and files are compared by their weakly
+// canonical paths, so links, dot components and doubled separators cannot make one
+// folder look like two, nor a file inside a factory folder look like one outside it.
+
+#include <juce_core/juce_core.h>
+
+#include <filesystem>
+
+namespace kalvor::pluginhost
+{
+    /** The file's full path as a file-system path (UTF-8). */
+    std::filesystem::path filesystemPathOf (const juce::File& file);
+
+    /** The weakly canonical path of the file: its longest existing leading part resolved
+        (absolute, links followed, dot components removed), the rest appended without dot
+        components. Throws std::filesystem::filesystem_error when that fails. */
+    std::filesystem::path canonicalPathOf (const juce::File& file);
+
+    /** True when the folder's path is an element-by-element prefix of the path; a folder
+        lies within itself. */
+    bool isWithinDirectory (const std::filesystem::path& path, const std::filesystem::path& folder);
+
+    /** True when the path names a regular file, links not followed: a link, a folder, a
+        missing file or an error gives false. */
+    bool isRegularFile (const juce::File& file);
+} // namespace kalvor::pluginhost

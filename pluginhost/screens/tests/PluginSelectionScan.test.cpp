@@ -1,0 +1,115 @@
+#include "pluginhost/screens/PluginSelectionComponent.h"
+
+#include "pluginhost/screens/tests/PickerTestHelpers.h"
+#include "pluginhost/screens/tests/StudioLookForTests.h"
+#include "testsupport/ComponentQueries.h"
+#include "testsupport/DrawnText.h"
+#include "testsupport/MessageLoop.h"
+#include "testsupport/MouseEvents.h"
+#include "testsupport/Snapshots.h"
+#include "testsupport/TestFolder.h"
+#include "testsupport/TestInstrument.h"
+
+#include <gtest/gtest.h>
+
+using kalvor::pluginhost::PluginSelectionComponent;
+namespace testsupport = kalvor::testsupport;
+
+namespace
+{
+    const juce::String folderWindowTitle = "Select folders to scan...";
+
+    juce::AlertWindow* folderWindow()
+    {
+        const auto windows = testsupport::findAlertWindows (folderWindowTitle);
+        return windows.empty() ? nullptr : windows.front();
+    }
+} // namespace
+
+TEST (PluginSelectionScan, MenuRunsARealScanThatListsAndSavesTheFixture)
+{
+    StudioLookForTests look;
+    testsupport::TestFolder folder ("picker");
+    const juce::File settings (juce::String (folder.path().string()));
+    pickertest::writeScanSettings (settings, { pickertest::otherMakersInstrument() }, testsupport::testPluginFolder().getFullPathName());
+
+    pickertest::Selections selections;
+    PluginSelectionComponent page (selections.callback(), settings);
+    pickertest::settle();
+    auto& list = *page.getPluginListComponent();
+    auto& table = list.getTableListBox();
+    table.selectRow (0);
+    ASSERT_TRUE (page.getOpenButton().isEnabled());
+
+    // The scan button's menu holds one item, for the one format.
+    page.showPluginScanMenu();
+    auto* menu = pickertest::waitForModalComponent();
+    ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (testsupport::drawnTextLines (*menu), juce::StringArray ("Scan for new or updated VST3 plug-ins"));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+    // The framework asks for the folders, offering the stored ones.
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([]
+                                                 { return folderWindow() != nullptr; }));
+    ASSERT_TRUE (list.isScanning());
+    EXPECT_FALSE (table.isEnabled());
+    EXPECT_FALSE (list.getOptionsButton().isEnabled());
+    EXPECT_FALSE (page.getOpenButton().isEnabled());
+
+    // While it scans, no gesture opens anything and the menu stays shut.
+    page.getOpenButton().onClick();
+    table.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    table.getModel()->cellDoubleClicked (0, 1, testsupport::mouseEventAt (table, { 40.0f, 40.0f }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 2));
+    page.showPluginScanMenu();
+    pickertest::settle();
+    EXPECT_TRUE (selections.received.empty());
+    EXPECT_FALSE (page.isSelectionPending());
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), folderWindow());
+
+    auto* scan = testsupport::findAlertButton (*folderWindow(), "Scan");
+    ASSERT_NE (scan, nullptr);
+    scan->triggerClick();
+
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return ! list.isScanning(); },
+                                                 std::chrono::seconds (120)));
+    EXPECT_TRUE (testsupport::findAlertWindows ("Scan complete").empty()) << "every fixture plug-in loads";
+
+    // Instruments listed, the effect known but not shown.
+    ASSERT_EQ (table.getNumRows(), 3);
+    EXPECT_EQ (pickertest::rowTexts (list, 0)[0], "Aardvark Drums");
+    EXPECT_EQ (pickertest::rowTexts (list, 1)[0], "Kalvor Plain Test Instrument");
+    EXPECT_EQ (pickertest::rowTexts (list, 2), juce::StringArray ({ "Kalvor Test Instrument", "VST3", "Kalvor Fixtures", "1.0.0" }));
+
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return pickertest::savedPluginNames (settings).size() == 4; }));
+    EXPECT_EQ (pickertest::savedPluginNames (settings),
+               juce::StringArray ({ "Aardvark Drums", "Kalvor Plain Test Instrument", "Kalvor Test Effect", "Kalvor Test Instrument" }));
+    EXPECT_EQ (settings.getChildFile ("scan-dead-mans-pedal.txt").loadFileAsString().trim(), "") << "no plug-in crashed the scan";
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    EXPECT_EQ (juce::PropertiesFile (settings.getChildFile ("scan-paths.settings"), options).getValue ("lastPluginScanPath_VST3"),
+               testsupport::testPluginFolder().getFullPathName());
+
+    // The controls come back once the scan is over.
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return table.isEnabled() && list.getOptionsButton().isEnabled(); }));
+
+    table.selectRow (2);
+    EXPECT_TRUE (page.getOpenButton().isEnabled());
+    page.sendLookAndFeelChange();
+    const auto image = testsupport::renderComponent (page);
+    testsupport::saveSnapshot (image, "plugin-picker");
+    const auto selectedRowY = page.getLocalPoint (&table, juce::Point<int> (0, table.getHeaderHeight() + 2 * 32 + 16));
+    const auto rowLeft = page.getLocalPoint (&table, juce::Point<int>()).getX();
+    EXPECT_EQ (image.getPixelAt (rowLeft + 1, selectedRowY.getY()), juce::Colour (0xff3388ff));
+    EXPECT_EQ (image.getPixelAt (rowLeft + 6, selectedRowY.getY()), juce::Colour (0xff222730));
+
+    // Sorting by manufacturer reorders the known list, and so the saved file.
+    table.getHeader().setSortColumnId (4, true);
+    EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return pickertest::savedPluginNames (settings).indexOf ("Aardvark Drums") == 3; }));
+    EXPECT_EQ (pickertest::rowTexts (list, 2)[0], "Aardvark Drums");
+}
