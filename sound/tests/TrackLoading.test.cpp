@@ -10,6 +10,24 @@ using kalvor::testsupport::TestAudioFormat;
 using kalvor::testsupport::TestFolder;
 using kalvor::testsupport::writeSingleHit;
 
+namespace
+{
+    /** Writes a WAV of one short hit, then overwrites header bytes `offset` bytes after
+        the id of the named chunk, as a damaged file would hold them. Returns the file's
+        size in bytes. */
+    std::size_t writeHitWithDamagedHeader (const std::filesystem::path& file, std::string_view chunkId, std::size_t offset, std::string_view damaged)
+    {
+        writeSingleHit (file, 100, -6.0f, 50);
+
+        auto bytes = kalvor::testsupport::readFile (file);
+        const auto chunk = bytes.find (chunkId);
+        EXPECT_NE (chunk, std::string::npos);
+        bytes.replace (chunk + offset, damaged.size(), damaged);
+        kalvor::testsupport::writeFile (file, bytes);
+        return bytes.size();
+    }
+} // namespace
+
 TEST (TrackLoading, IndividualFilesLoadInNaturalOrderEndToEnd)
 {
     TestFolder folder;
@@ -160,17 +178,9 @@ TEST (TrackLoading, AHeaderClaimingMoreAudioThanTheFileHoldsReadsWhatIsThere)
 {
     TestFolder folder;
     const auto file = folder / "cut short.wav";
-    writeSingleHit (file, 100, -6.0f, 50);
 
     // A recording cut short, or damaged: its data chunk claims about two gigabytes.
-    auto bytes = kalvor::testsupport::readFile (file);
-    const auto data = bytes.find ("data");
-    ASSERT_NE (data, std::string::npos);
-    const char claimed[] = { '\xf0', '\xff', '\xff', '\x7f' };
-    bytes.replace (data + 4, 4, claimed, 4);
-    kalvor::testsupport::writeFile (file, bytes);
-
-    const auto mostTheFileHolds = static_cast<int> (bytes.size());
+    const auto mostTheFileHolds = static_cast<int> (writeHitWithDamagedHeader (file, "data", 4, std::string_view ("\xf0\xff\xff\x7f", 4)));
 
     Track longRecording;
     longRecording.loadLongWav (urlOf (file));
@@ -187,15 +197,9 @@ TEST (TrackLoading, AChannelCountTheFrameworkMisreadsIsRefusedLikeAnUnreadableFi
 {
     TestFolder folder;
     const auto file = folder / "Kick.wav";
-    writeSingleHit (file, 100, -6.0f, 50);
 
     // A header stating 65534 channels, which the framework reads as about four billion.
-    auto bytes = kalvor::testsupport::readFile (file);
-    const auto format = bytes.find ("fmt ");
-    ASSERT_NE (format, std::string::npos);
-    bytes[format + 10] = '\xfe';
-    bytes[format + 11] = '\xff';
-    kalvor::testsupport::writeFile (file, bytes);
+    writeHitWithDamagedHeader (file, "fmt ", 10, "\xfe\xff");
 
     EXPECT_EQ (messageOf ([&]
                           { Track().loadLongWav (urlOf (file)); }),
