@@ -28,12 +28,17 @@ TEST (TaskRunner, TheReturnedFlagIsTheOneTheJobSees)
 TEST (TaskRunner, FinishedJobsAreForgottenWhenTheNextOneStarts)
 {
     TaskRunner runner;
-    std::promise<void> release;
+    std::promise<void> release, firstMayEnd;
     auto released = release.get_future().share();
+    auto firstReleased = firstMayEnd.get_future().share();
 
-    runner.run ([] (CancellationToken) {});
+    // The first job ends only once the second has started, so that starting the second
+    // cannot already forget it.
+    runner.run ([firstReleased] (CancellationToken)
+                { firstReleased.wait(); });
     runner.run ([released] (CancellationToken)
                 { released.wait(); });
+    firstMayEnd.set_value();
 
     const auto deadline = kalvor::testsupport::deadlineAfter();
     while (runner.runningCount() != 1 && std::chrono::steady_clock::now() < deadline)
