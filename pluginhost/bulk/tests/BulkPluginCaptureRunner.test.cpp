@@ -5,6 +5,7 @@
 #include "pluginhost/bulk/tests/BulkFixtures.h"
 #include "pluginhost/engine/tests/SessionTestHelpers.h"
 
+#include "testsupport/KitFolderFixtures.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestInstrument.h"
@@ -110,26 +111,12 @@ namespace
         }
     };
 
-    juce::StringArray entriesOf (const juce::File& folder)
+    using Names = std::vector<std::string>;
+
+    /** The entries directly in the folder, hidden ones too, sorted. */
+    Names entriesOf (const juce::File& folder)
     {
-        juce::StringArray names;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
-            names.add (entry.getFile().getFileName());
-
-        names.sort (false);
-        return names;
-    }
-
-    juce::StringArray allEntriesOf (const juce::File& folder)
-    {
-        juce::StringArray names;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-            names.add (entry.getFile().getFileName());
-
-        names.sort (false);
-        return names;
+        return entryNames (folder.getFullPathName().toStdString());
     }
 
     struct KitFolder
@@ -179,7 +166,7 @@ TEST (BulkPluginCaptureRunner, CapturesEveryRowIntoItsOwnFolderAndCommitsInRowOr
     EXPECT_GE (completion.samplesKept, 3u);
     EXPECT_EQ (completion.samplesRemovedAsDuplicates + completion.samplesAboveMaxRoundRobins + completion.samplesKept, 9u);
 
-    EXPECT_EQ (allEntriesOf (kit.folder), (juce::StringArray { "Kick-note-36", "Kick-note-36-2", "Snare", "Snare-2" }));
+    EXPECT_EQ (entriesOf (kit.folder), (Names { "Kick-note-36", "Kick-note-36-2", "Snare", "Snare-2" }));
 
     const std::pair<const char*, int> expectedSounds[] = { { "Kick-note-36", ti::kickNote }, { "Snare-2", ti::snareNote }, { "Kick-note-36-2", ti::kickNote } };
     ASSERT_EQ (recorder.commits.size(), 3u);
@@ -194,13 +181,13 @@ TEST (BulkPluginCaptureRunner, CapturesEveryRowIntoItsOwnFolderAndCommitsInRowOr
         EXPECT_EQ (projectFile, folder.getChildFile (folderName + ".k-studio"));
         EXPECT_EQ (instrument, rows[index]);
         EXPECT_TRUE (projectFile.existsAsFile());
-        EXPECT_EQ (allEntriesOf (folder), (juce::StringArray { folderName + ".k-studio", "capture" }));
+        EXPECT_EQ (entriesOf (folder), (Names { (folderName + ".k-studio").toStdString(), "capture" }));
 
         const auto capture = folder.getChildFile ("capture");
-        const auto busFolder = expectedSounds[index].second == ti::kickNote ? juce::StringArray { "01-Overheads", "02-Kick_In", "sample-similarity.json" }
-                                                                            : juce::StringArray { "01-Overheads", "sample-similarity.json" };
-        EXPECT_EQ (allEntriesOf (capture), busFolder);
-        EXPECT_EQ (entriesOf (capture.getChildFile ("01-Overheads")), (juce::StringArray { "001-v127.wav", "002-v126.wav", "003-v125.wav" }));
+        const auto busFolder = expectedSounds[index].second == ti::kickNote ? Names { "01-Overheads", "02-Kick_In", "sample-similarity.json" }
+                                                                            : Names { "01-Overheads", "sample-similarity.json" };
+        EXPECT_EQ (entriesOf (capture), busFolder);
+        EXPECT_EQ (entriesOf (capture.getChildFile ("01-Overheads")), (Names { "001-v127.wav", "002-v126.wav", "003-v125.wav" }));
 
         // The project names the sound by its planned name.
         const auto project = juce::JSON::parse (projectFile);
@@ -287,7 +274,7 @@ TEST (BulkPluginCaptureRunner, ReportsTheCaptureUnderWayAfterAControllerSetUp)
         // At most one record per whole percentage of the analysis.
         EXPECT_FALSE (percentages.empty());
         EXPECT_TRUE (std::adjacent_find (percentages.begin(), percentages.end(), std::greater_equal<>()) == percentages.end());
-        EXPECT_EQ (allEntriesOf (kit.folder), juce::StringArray { "Snare" });
+        EXPECT_EQ (entriesOf (kit.folder), Names { "Snare" });
     }
 }
 
@@ -342,7 +329,7 @@ TEST (BulkPluginCaptureRunner, CancellingKeepsCommittedSoundsAndRemovesTheOneUnd
         EXPECT_EQ (recorder.progress.size(), progressAtCancel.value_or (0));
         EXPECT_TRUE (pumpMessagesUntil ([&]
                                         { return ! kit.folder.getChildFile ("Snare").exists(); }));
-        EXPECT_EQ (allEntriesOf (kit.folder), juce::StringArray { "Kick" });
+        EXPECT_EQ (entriesOf (kit.folder), Names { "Kick" });
         EXPECT_TRUE (kit.folder.getChildFile ("Kick/Kick.k-studio").existsAsFile());
     }
 }
@@ -388,7 +375,7 @@ TEST (BulkPluginCaptureRunner, ACancelInsideTheResultHandlerEndsTheRunWithItsTex
     EXPECT_TRUE (recorder.completions.front().cancelled);
     EXPECT_TRUE (recorder.commits.empty());
     EXPECT_TRUE (pumpMessagesUntil ([&]
-                                    { return allEntriesOf (kit.folder).isEmpty(); }));
+                                    { return entriesOf (kit.folder).empty(); }));
 }
 
 TEST (BulkPluginCaptureRunner, ARunThatCannotStartSaysWhyAndLeavesNothing)
@@ -436,7 +423,7 @@ TEST (BulkPluginCaptureRunner, ARunThatCannotStartSaysWhyAndLeavesNothing)
         const auto started = runner.start (configuration, folder, callbacks, {});
         EXPECT_EQ (started.getErrorMessage(), c.expected);
         EXPECT_FALSE (runner.isRunning());
-        EXPECT_EQ (allEntriesOf (kit.folder), juce::StringArray {});
+        EXPECT_EQ (entriesOf (kit.folder), Names {});
     }
 
     // A progress callback that cancels as the first sound starts.
@@ -449,7 +436,7 @@ TEST (BulkPluginCaptureRunner, ARunThatCannotStartSaysWhyAndLeavesNothing)
     const auto started = runner.start (configurationOf ({ row ("Kick", ti::kickNote) }), kit.folder, recorder.callbacks(), {});
     EXPECT_EQ (started.getErrorMessage(), cancelledMessage);
     EXPECT_FALSE (runner.isRunning());
-    EXPECT_EQ (allEntriesOf (kit.folder), juce::StringArray {});
+    EXPECT_EQ (entriesOf (kit.folder), Names {});
     ASSERT_TRUE (deliverPostedMessages());
     EXPECT_TRUE (recorder.completions.empty());
 }
@@ -495,7 +482,7 @@ TEST (BulkPluginCaptureRunner, AFailedCommitKeepsTheSoundAndEndsTheRunWithItsPat
         EXPECT_EQ (completion.completedSounds, 0u);
         EXPECT_EQ (completion.samplesGenerated, 0u);
         EXPECT_TRUE (projectFile.existsAsFile());
-        EXPECT_EQ (allEntriesOf (kit.folder), juce::StringArray { "Kick" });
+        EXPECT_EQ (entriesOf (kit.folder), Names { "Kick" });
     }
 }
 
@@ -523,5 +510,5 @@ TEST (BulkPluginCaptureRunner, ARunnerDestroyedMidRunCallsNothingAndLeavesNothin
     EXPECT_TRUE (recorder.commits.empty());
     EXPECT_TRUE (recorder.completions.empty());
     EXPECT_TRUE (pumpMessagesUntil ([&]
-                                    { return allEntriesOf (kit.folder).isEmpty(); }));
+                                    { return entriesOf (kit.folder).empty(); }));
 }
