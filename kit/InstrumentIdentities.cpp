@@ -5,11 +5,10 @@
 #include "app/Utf8Text.h"
 #include "kit/KitDocument.h"
 #include "kit/KitDocumentDetail.h"
+#include "kit/SoundProjectName.h"
 
 #include <algorithm>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 namespace kitdocument
@@ -32,37 +31,6 @@ namespace kitdocument
         {
             const auto name = instrument.FindMember ("name");
             return name == instrument.MemberEnd() || isBlank (detail::textMember (instrument, "name"));
-        }
-
-        // The "name" of a sound project; nothing for a missing, unreadable or invalid file.
-        // A broken project only means falling back to the next name source, so this reads
-        // once and never waits for a writer.
-        std::optional<std::string> soundProjectName (const std::filesystem::path& project)
-        {
-            std::error_code error;
-            if (! std::filesystem::is_regular_file (project, error))
-                return std::nullopt;
-
-            std::ifstream in (project, std::ios::binary);
-            if (! in.is_open())
-                return std::nullopt;
-
-            std::ostringstream content;
-            content << in.rdbuf();
-            std::string text = content.str();
-
-            if (text.starts_with ("\xEF\xBB\xBF"))
-                text.erase (0, 3);
-
-            rapidjson::Document document;
-            if (! kalvor::studio::parsedJsonText (document, text) || ! document.IsObject())
-                return std::nullopt;
-
-            const auto name = document.FindMember ("name");
-            if (name == document.MemberEnd() || ! name->value.IsString())
-                return std::nullopt;
-
-            return std::string (name->value.GetString(), name->value.GetStringLength());
         }
 
         // The file name of the stored path without its extension.
@@ -102,7 +70,7 @@ namespace kitdocument
                 if (resolvable)
                 {
                     const std::filesystem::path kitFolder (kitFile.getParentDirectory().getFullPathName().toStdString());
-                    if (auto name = soundProjectName (resolveStoredPath (soundPath, kitFolder)))
+                    if (auto name = readSoundProjectName (resolveStoredPath (soundPath, kitFolder)))
                         candidate = std::move (*name);
                 }
 
