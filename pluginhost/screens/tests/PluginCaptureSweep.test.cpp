@@ -2,6 +2,7 @@
 
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/MessageLoop.h"
+#include "testsupport/Snapshots.h"
 #include "testsupport/TestInstrument.h"
 
 using namespace kalvor;
@@ -68,6 +69,9 @@ TEST_F (CapturePageTest, ARealTimeSweepCountsPassesAndCancelsWithoutTrace)
                                                  { return page->getProgressText() == "4 / 381"; },
                                                  sweepTimeout));
     EXPECT_EQ (status(), "Rendering MIDI velocity 126, pass 2/3 (5/381)...");
+    const auto snapshot = testsupport::renderComponent (*page);
+    EXPECT_EQ (snapshot.getWidth(), page->getWidth());
+    testsupport::saveSnapshot (snapshot, "capture-page-sweep-running");
 
     page->getCancelButton().triggerClick();
     ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
