@@ -12,6 +12,17 @@ namespace kalvor::pluginhost
         const juce::Colour statusColour { 0xffb6bbc1 };
         const juce::Colour pageColour { 0xff2b2e35 };
 
+        /** What is left of a row, after a gap, when at least `needed` pixels remain there;
+            otherwise a full-width row of its own taken from the top of the area. */
+        juce::Rectangle<int> restOfRowOrNewRow (juce::Rectangle<int> row, juce::Rectangle<int>& area, int needed, int height)
+        {
+            if (row.getWidth() >= needed)
+                return row.withTrimmedLeft (12);
+
+            area.removeFromTop (8);
+            return area.removeFromTop (height);
+        }
+
         void setUpCountSlider (juce::Slider& slider, double maximum, double value, const juce::String& tooltip)
         {
             slider.setSliderStyle (juce::Slider::IncDecButtons);
@@ -381,15 +392,7 @@ namespace kalvor::pluginhost
         row.removeFromLeft (6);
         learnNoteButton.setBounds (row.removeFromLeft (118));
 
-        if (row.getWidth() < 342)
-        {
-            area.removeFromTop (8);
-            row = area.removeFromTop (28);
-        }
-        else
-        {
-            row.removeFromLeft (12);
-        }
+        row = restOfRowOrNewRow (row, area, 342, 28);
 
         renderModeCaption.setBounds (row.removeFromLeft (88));
         renderModeBox.setBounds (row.removeFromLeft (230));
@@ -408,15 +411,7 @@ namespace kalvor::pluginhost
         row.removeFromLeft (8);
         removeDuplicatesToggle.setBounds (row.removeFromLeft (220));
 
-        if (row.getWidth() < 468)
-        {
-            area.removeFromTop (8);
-            row = area.removeFromTop (30);
-        }
-        else
-        {
-            row.removeFromLeft (12);
-        }
+        row = restOfRowOrNewRow (row, area, 468, 30);
 
         passesCaption.setBounds (row.removeFromLeft (140));
         passesSlider.setBounds (row.removeFromLeft (84));
