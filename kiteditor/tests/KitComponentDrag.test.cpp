@@ -1,9 +1,11 @@
 // Articulation drags: the description that travels with a drag, which drags the targets
-// accept, and real drags driven by the X pointer while the test runs the message loop.
+// accept, and real drags through the framework's drag and drop, driven by mouse events
+// delivered to the view's window.
 
 #include "KitEditTestSupport.h"
 
 #include "kiteditor/KitEditing.h"
+#include "testsupport/PeerMouse.h"
 
 using kitedittest::onDisk;
 using kitviewtest::KitView;
@@ -24,36 +26,6 @@ namespace
     }
 
     const std::string twoInstruments = kitedittest::kitText ({ { { "a", "x" }, { "b", "x" }, { "c", "y" } }, { { "d", "z" } }, { { "e", "w" } } });
-
-    /** Runs xdotool with the arguments and the message loop until both xdotool has ended
-        and the condition holds. */
-    bool dragWithPointer (const juce::StringArray& arguments, const std::function<bool()>& condition)
-    {
-        juce::StringArray command ("xdotool");
-        command.addArray (arguments);
-
-        juce::ChildProcess pointer;
-        if (! pointer.start (command, 0))
-            return false;
-
-        return kalvor::testsupport::pumpMessagesUntil ([&]
-                                                       { return ! pointer.isRunning() && condition(); });
-    }
-
-    /** xdotool steps that press at `from`, move there in small steps and release at `to`. */
-    juce::StringArray pressMoveRelease (juce::Point<int> from, juce::Point<int> to)
-    {
-        juce::StringArray steps { "mousemove", juce::String (from.x), juce::String (from.y), "sleep", "0.2", "mousedown", "1" };
-
-        for (int step = 1; step <= 8; ++step)
-        {
-            const auto at = from + (to - from) * step / 8;
-            steps.addArray ({ "sleep", "0.1", "mousemove", juce::String (at.x), juce::String (at.y) });
-        }
-
-        steps.addArray ({ "sleep", "0.3", "mouseup", "1" });
-        return steps;
-    }
 } // namespace
 
 TEST (KitViewDrag, DescriptionsAreReadStrictly)
@@ -139,39 +111,89 @@ TEST (KitViewDrag, TargetsAcceptOnlyCurrentDragsFromThePanel)
 
 TEST (KitViewDrag, PointerDragsMoveShareAndLeaveNoHints)
 {
+    using kalvor::testsupport::pumpMessagesUntil;
+
     KitView kit;
     kit.open (twoInstruments);
-    kit.view.setTopLeftPosition (0, 0);
+
+    // Past the right edge of the screens the display's own pointer is never over the window:
+    // no pointer event of the display the test programs share reaches it, and the live
+    // pointer position the view reads while a drag lasts never falls on its pads or list.
+    const auto screens = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    kit.view.setTopLeftPosition (screens.getRight() + 100, screens.getY());
     kit.view.addToDesktop (0);
     kit.view.setVisible (true);
-    ASSERT_TRUE (kalvor::testsupport::pumpMessagesUntil ([&]
-                                                         { return kit.view.isShowing(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return kit.view.isShowing() && kit.view.getPeer() != nullptr; }));
     kit.view.selectPadAt (0);
 
-    const auto rowCentre = [&] (int articulation)
-    { return kalvor::testsupport::findComponentById (kit.view.getArticulationPanel(), "kit-articulation-row-" + juce::String (articulation))->getScreenBounds().getCentre(); };
+    kalvor::testsupport::PeerMouse mouse (kit.view);
 
-    // A row onto another instrument's pad moves it there.
-    ASSERT_TRUE (dragWithPointer (pressMoveRelease (rowCentre (2), kit.pad (1).getScreenBounds().getCentre()),
-                                  [&]
-                                  { return kit.view.getDocument()["instruments"][1]["articulations"].Size() == 2; }));
+    const auto centreOf = [] (const juce::Component& component)
+    {
+        if (! component.isShowing() || component.getBounds().isEmpty())
+            throw std::runtime_error (component.getComponentID().toStdString() + " is not shown");
+
+        return component.getScreenBounds().getCentre();
+    };
+
+    const auto inPanel = [&] (const juce::String& componentId) -> juce::Component&
+    {
+        auto* component = kalvor::testsupport::findComponentById (kit.view.getArticulationPanel(), componentId);
+        if (component == nullptr)
+            throw std::runtime_error ("the panel has no " + componentId.toStdString());
+
+        return *component;
+    };
+
+    const auto rowCentre = [&] (int articulation)
+    { return centreOf (inPanel ("kit-articulation-row-" + juce::String (articulation))); };
+
+    // A row onto another instrument's pad: the pad shows it would take it, and the release
+    // moves the articulation there. Each drag ends when the framework has let go of it, as
+    // a drag still winding down refuses the next.
+    const auto padOne = centreOf (kit.pad (1));
+    ASSERT_TRUE (mouse.press (rowCentre (2)));
+    ASSERT_TRUE (mouse.moveTo (padOne));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return kit.view.isDragAndDropActive() && kit.pad (1).isDropHighlighted(); }));
+    ASSERT_TRUE (mouse.release (padOne));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return kit.view.getDocument()["instruments"][1]["articulations"].Size() == 2 && ! kit.view.isDragAndDropActive(); }));
     EXPECT_EQ (onDisk (kit, 1), "d m=z; c m=y");
     EXPECT_EQ (kit.view.getSelectedInstrument(), std::optional<size_t> (1));
 
     // A row onto another row joins its mapping.
     kit.view.selectPadAt (1);
-    ASSERT_TRUE (kalvor::testsupport::pumpMessagesUntil ([&]
-                                                         { return kit.view.getArticulationPanel().getEntries().size() == 2; }));
-    ASSERT_TRUE (dragWithPointer (pressMoveRelease (rowCentre (1), rowCentre (0)),
-                                  [&]
-                                  { return onDisk (kit, 1) == "d m=z [0,50]; c m=z [50,100]"; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return kit.view.getArticulationPanel().getEntries().size() == 2; }));
+    const auto rowZero = rowCentre (0);
+    ASSERT_TRUE (mouse.press (rowCentre (1)));
+    ASSERT_TRUE (mouse.moveTo (rowZero));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return kit.view.isDragAndDropActive(); }));
+    ASSERT_TRUE (mouse.release (rowZero));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return onDisk (kit, 1) == "d m=z [0,50]; c m=z [50,100]" && ! kit.view.isDragAndDropActive(); }));
 
-    // Released outside every target: nothing changes and no hint stays.
+    // The shared pair, dragged whole by the header strip at the top of its box over a pad that
+    // shows it would take it, and released outside every target: nothing changes and no hint
+    // stays.
     const auto before = kit.kitBytes();
-    kit.view.selectPadAt (1);
+    const auto padTwo = centreOf (kit.pad (2));
     const auto outside = kit.view.getScreenBounds().getBottomRight() + juce::Point<int> (40, 40);
-    ASSERT_TRUE (dragWithPointer (pressMoveRelease (rowCentre (0), outside), [&]
-                                  { return ! kit.view.isDragAndDropActive(); }));
+    auto& box = inPanel ("kit-articulation-group-0");
+    const auto header = centreOf (box).withY (box.getScreenY() + 20);
+    ASSERT_TRUE (mouse.press (header));
+    ASSERT_TRUE (mouse.moveTo (padTwo));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return kit.view.isDragAndDropActive() && kit.pad (2).isDropHighlighted(); }));
+    ASSERT_TRUE (mouse.moveTo (outside));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return kit.view.isDragAndDropActive() && ! kit.pad (2).isDropHighlighted(); }));
+    ASSERT_TRUE (mouse.release (outside));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! kit.view.isDragAndDropActive(); }));
     ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
     EXPECT_EQ (kit.kitBytes(), before);
     EXPECT_FALSE (kit.view.getArticulationPanel().hasDropIndicator());
