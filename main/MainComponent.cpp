@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
+#include "main/ScreenFiles.h"
 #include "ui/style/StudioFonts.h"
 
 #include <algorithm>
@@ -20,21 +21,6 @@ namespace
                  menuHeight + contentMargin,
                  std::max (width - 2 * contentMargin, 0),
                  std::max (remainingHeight - 2 * contentMargin, 0) };
-    }
-
-    /** A chosen file as a path, every character of its name kept. */
-    std::filesystem::path toPath (const juce::File& file)
-    {
-        return std::filesystem::path (file.getFullPathName().toWideCharPointer());
-    }
-
-    /** Where a chooser starts: the remembered folder, else the process's current one. */
-    juce::File chooserStart (const std::filesystem::path& remembered)
-    {
-        if (remembered.empty())
-            return juce::File::getCurrentWorkingDirectory();
-
-        return juce::File (juce::String (remembered.wstring().c_str()));
     }
 } // namespace
 
@@ -96,6 +82,8 @@ MainComponent::MainComponent()
 
 MainComponent::~MainComponent()
 {
+    delete kitSaveDialog.getComponent();
+
     ++promptGeneration;
     migrationPrompt.close();
 
@@ -136,24 +124,6 @@ void MainComponent::init()
                                              screen->offerDraftRecovery(); });
 }
 
-void MainComponent::confirmClose (std::function<void()> onClose, std::function<void()> onStay)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (operationRunning || taskRunner.runningCount() > 0)
-    {
-        messageBox = kalvor::studio::ScopedMessageBox::show (kalvor::studio::makeWarningBoxOptions ("Studio is busy",
-                                                                                                    "Wait for the current operation to finish before closing Studio.")
-                                                                 .withAssociatedComponent (this));
-        if (onStay)
-            onStay();
-        return;
-    }
-
-    if (onClose)
-        onClose();
-}
-
 //==============================================================================
 void MainComponent::showKitView (bool showKit)
 {
@@ -188,22 +158,6 @@ void MainComponent::closeSound()
     tracksView.clear();
     trackImportMode.reset();
     currentSoundFile.clear();
-}
-
-void MainComponent::openKitInEditor (const std::filesystem::path& kitFile)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    kitView.openKit (kitFile);
-
-    closeSound();
-    clearKitPreviewCache();
-
-    currentKitFile = kitFile;
-    kitName = kitView.getKitName();
-
-    tracksView.showReturnToKit (true, kitName);
-    showKitView (true);
 }
 
 void MainComponent::returnToKitClicked()
@@ -328,7 +282,7 @@ void MainComponent::showAddSoundMenu (juce::Button& anchor)
 void MainComponent::chooseKitPicture()
 {
     fileChooser = std::make_unique<juce::FileChooser> ("Choose kit picture...",
-                                                       chooserStart (Settings::getInstance().lastKitFolder),
+                                                       screenfiles::chooserStart (Settings::getInstance().lastKitFolder),
                                                        "*.png;*.jpg;*.jpeg");
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -338,7 +292,7 @@ void MainComponent::chooseKitPicture()
                                   const auto chosen = chooser.getResult();
 
                                   if (screen != nullptr && chosen != juce::File())
-                                      screen->kitView.setKitPicture (toPath (chosen));
+                                      screen->kitView.setKitPicture (screenfiles::toPath (chosen));
                               });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/ScopedMessageBox.h"
 #include "app/TaskRunner.h"
+#include "app/platform/EntryLock.h"
 #include "kiteditor/KitComponent.h"
 #include "sound/DrumImporter.h"
 #include "sound/FatSamplesPlayer.h"
@@ -80,10 +81,11 @@ public:
         main window made the main screen. */
     void init();
 
-    /** Decides a close request. While a background job runs it shows "Studio is busy"
-        and calls onStay at once; otherwise it calls onClose. Either callback may be
-        empty. */
-    void confirmClose (std::function<void()> onClose, std::function<void()> onStay);
+    /** Decides a close request. While a job owns the progress bar it shows "Studio is
+        busy" and calls onCancel (may be empty). Otherwise it asks about unsaved work;
+        when the user goes on it closes the sound and the kit, removes a draft the user
+        discarded, and calls onContinue (required). */
+    void confirmClose (std::function<void()> onContinue, std::function<void()> onCancel);
 
     //==============================================================================
     // Views
@@ -95,9 +97,27 @@ public:
     void setChoppingViewVisible (bool visible);
     /** Stops a running sound load and empties the sound editor. */
     void closeSound();
-    /** Opens a kit file in the kit view and shows it; throws std::runtime_error with the
-        user's sentence, leaving the screen's own state as it was. */
+    /** Opens a kit file in the kit view and shows it, holding the lock of a draft; throws
+        std::runtime_error with the user's sentence, leaving the screen's own state as it
+        was. */
     void openKitInEditor (const std::filesystem::path& kitFile);
+    /** Reads, checks and opens a kit file, asking first to convert one of the older form;
+        failures are shown as "Cannot load: <file name>". */
+    void loadKit (const std::filesystem::path& kitFile);
+    /** Loads a sound project into the sound editor on a background job. standalone: the
+        sound is opened on its own, so the editor shows at the end and a kit that does not
+        hold the sound is closed; otherwise a sound of the open kit is opened for editing. */
+    void loadChopping (const std::filesystem::path& soundFile, bool standalone);
+    /** Adds one track made of the files to the open sound, view first, then model. Throws
+        std::invalid_argument when the mode differs from that of the sound's tracks, and
+        whatever reading the files throws; nothing is added then. */
+    void addTrackFromFiles (const juce::Array<juce::URL>& files, DrumImporter::TrackImportMode mode);
+    /** Saves the open sound, asking for a file when it has none; onDone (required) hears
+        whether it was saved. */
+    void saveCurrentProject (std::function<void (bool)> onDone);
+    /** True when a kit may be saved or changed now; says "Studio is busy" while work runs,
+        and nothing while the kit save window is open. */
+    bool requireIdle();
 
     /** The sound editor's way back to the open kit. */
     void returnToKitClicked() override;
@@ -176,11 +196,20 @@ public:
     juce::DialogWindow* getAudioSettingsWindow() const noexcept { return audioSettingsWindow.getComponent(); }
     juce::DialogWindow* getShortcutsWindow() const noexcept { return shortcutsWindow.getComponent(); }
     const kalvor::studio::ScopedMessageBox& getMessageBox() const noexcept { return messageBox; }
+    const std::filesystem::path& getCurrentSoundFile() const noexcept { return currentSoundFile; }
+    const juce::String& getOpenKitName() const noexcept { return kitName; }
+    bool holdsDraftLock() const noexcept { return draftLock != nullptr && draftLock->isHeld(); }
+    bool isSavingKit() const noexcept { return savingKit; }
+    bool isLoadingSound() const noexcept { return loadingSound; }
+    juce::Component* getKitSaveDialog() const noexcept { return kitSaveDialog.getComponent(); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
+    // The journey tests start the kit view's sound requests, whose pop-up menu they cannot open.
+    friend class MainScreenJourney;
+
     void timerCallback() override;
 
     void connectKitViewCallbacks();
@@ -211,7 +240,7 @@ private:
     void newKitButtonClicked();
     void loadKitButtonClicked();
     void offerDraftRecovery();
-    void saveKitButtonClicked (bool saveAs);
+    void saveKitButtonClicked (bool saveAs, std::function<void (bool)> onDone = {}, bool saveOpenSound = true);
     void shareButtonClicked();
     void exportKitButtonClicked();
     void exportKitToKalvorButtonClicked (bool selection);
@@ -223,14 +252,40 @@ private:
     void addTrackButtonClicked (DrumImporter::TrackImportMode mode);
     void pluginCaptureButtonClicked();
     void chooseSoundForCurrentKit();
-    void createSoundForCurrentKit (std::function<void()> onDone);
+    void createSoundForCurrentKit (std::function<void (bool)> onDone);
     void chooseArticulationsForInstrument (std::uint64_t instrument);
-    void loadChopping (const std::filesystem::path& soundFile, bool rememberFolder);
+
+    // Kits: drafts, their locks, opening and conversion.
+    std::shared_ptr<kalvor::studio::platform::EntryLock> makeDraftLock (const std::filesystem::path& kitFile) const;
+    void convertAndOpenKit (std::uint64_t generation, const std::filesystem::path& kitFile, const juce::String& confirmedText);
+    void chooseProjectToOpen();
+    void discardOfferedDraft (int answer, const std::filesystem::path& kitFile, std::shared_ptr<kalvor::studio::platform::EntryLock> lock);
+    void closeKitAndForgetIt();
+
+    // Saving kits.
+    void publishKit (const juce::String& name, const juce::File& parent, std::function<void (bool)> onDone, bool saveOpenSound);
+    struct PublishResult;
+    void finishPublishKit (const PublishResult& result);
+    void discardPendingDraft();
+    void saveOpenSoundForKit (bool saveOpenSound);
+
+    // Sounds.
+    struct SoundLoadResult;
+    void finishSoundLoad (SoundLoadResult& result);
+    void installLoadedSound (std::shared_ptr<DrumImporter> loaded, const std::filesystem::path& soundFile, bool standalone);
+    void notifyKitOfSavedSound (const std::filesystem::path& soundFile);
+    void startSoundExport (const juce::File& chosen);
+    void confirmReplacingUnaskedFile (const juce::File& chosen, const juce::File& written, std::function<void (bool)> onAnswer);
+    void finishSoundExport (int sampleCount, const std::string& error);
+    void saveSoundAs (const juce::File& projectFile, std::function<void (bool)> onDone);
+    void writeNewKitSound (const std::filesystem::path& kitFile, const juce::File& soundFile, std::function<void (bool)> onDone);
 
     kalvor::studio::ScopedMessageBox messageBox;
     kalvor::studio::ScopedMessageBox migrationPrompt;
     juce::Component::SafePointer<juce::Component> kitSaveDialog;
     std::filesystem::path draftToDiscard;
+    // Held for as long as a draft is open; released with the screen, freeing the draft.
+    std::shared_ptr<kalvor::studio::platform::EntryLock> draftLock;
     bool savingKit = false;
     std::uint64_t promptGeneration = 0;
     MyLookAndFeel lookAndFeel;

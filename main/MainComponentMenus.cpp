@@ -417,7 +417,7 @@ void MainComponent::runFileCommand (int commandId)
         case newKit:
             newKitButtonClicked();
             break;
-        case loadKit:
+        case FileCommand::loadKit:
             loadKitButtonClicked();
             break;
         case recoverKit:

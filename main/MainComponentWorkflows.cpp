@@ -3,33 +3,8 @@
 
 #include "main/MainComponent.h"
 
-void MainComponent::promptToSaveUnsavedChanges (std::function<void()> onContinue, std::function<void()>)
-{
-    // Nothing asks about unsaved work yet, so leaving always goes ahead.
-    if (onContinue)
-        onContinue();
-}
-
-void MainComponent::promptToLeaveCurrentProject (std::function<void()> onContinue, std::function<void()> onCancel)
-{
-    promptToSaveUnsavedChanges (std::move (onContinue), std::move (onCancel));
-}
-
-void MainComponent::newKitButtonClicked() {}
-void MainComponent::loadKitButtonClicked() {}
-void MainComponent::offerDraftRecovery() {}
-void MainComponent::saveKitButtonClicked (bool) {}
 void MainComponent::shareButtonClicked() {}
 void MainComponent::exportKitButtonClicked() {}
 void MainComponent::exportKitToKalvorButtonClicked (bool) {}
 void MainComponent::exportSelectionButtonClicked() {}
-void MainComponent::newButtonClicked() {}
-void MainComponent::openButtonClicked() {}
-void MainComponent::saveButtonClicked() {}
-void MainComponent::exportButtonClicked() {}
-void MainComponent::addTrackButtonClicked (DrumImporter::TrackImportMode) {}
 void MainComponent::pluginCaptureButtonClicked() {}
-void MainComponent::chooseSoundForCurrentKit() {}
-void MainComponent::createSoundForCurrentKit (std::function<void()>) {}
-void MainComponent::chooseArticulationsForInstrument (std::uint64_t) {}
-void MainComponent::loadChopping (const std::filesystem::path&, bool) {}

@@ -36,10 +36,10 @@ namespace
 
         void startBlockingJob()
         {
-            window->getMainComponent().getTaskRunner().run ([this] (kalvor::studio::CancellationToken token)
-                                                            {
-                                                                while (! release && ! token.isCancelled())
-                                                                    std::this_thread::yield(); });
+            window->getMainComponent().beginOperation ("exporting preset ... ", {}, [this] (kalvor::studio::CancellationToken token, std::atomic<double>&)
+                                                       {
+                                                           while (! release && ! token.isCancelled())
+                                                               std::this_thread::yield(); });
         }
 
         static bool quitRequested() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
@@ -70,7 +70,8 @@ TEST_F (MainWindowClose, BusyMainScreenRefusesAndTheNextRequestAsksAgain)
 
     window->requestClose();
     EXPECT_FALSE (window->isClosing());
-    ASSERT_EQ (findAlertWindows ("Studio is busy").size(), 1u);
+    ASSERT_TRUE (pumpMessagesUntil ([]
+                                    { return findAlertWindows ("Studio is busy").size() == 1u; }));
 
     // The user answers the box; a later close asks again.
     findAlertWindows ("Studio is busy")[0]->exitModalState (0);
@@ -79,7 +80,8 @@ TEST_F (MainWindowClose, BusyMainScreenRefusesAndTheNextRequestAsksAgain)
 
     window->closeButtonPressed();
     EXPECT_FALSE (window->isClosing());
-    EXPECT_EQ (findAlertWindows ("Studio is busy").size(), 1u);
+    EXPECT_TRUE (pumpMessagesUntil ([]
+                                    { return findAlertWindows ("Studio is busy").size() == 1u; }));
 
     ASSERT_TRUE (deliverPostedMessages());
     EXPECT_FALSE (quitRequested());

@@ -248,15 +248,15 @@ TEST_F (MainScreen, IdleScreenLetsTheStudioClose)
     EXPECT_EQ (stays, 0);
     EXPECT_FALSE (mainScreen->getMessageBox().isOpen());
 
-    mainScreen->confirmClose ({}, {}); // empty callbacks are allowed
+    mainScreen->confirmClose ([&closes]
+                              { ++closes; },
+                              {}); // the cancel callback may be empty
+    EXPECT_EQ (closes, 2);
 }
 
 TEST_F (MainScreen, RunningJobKeepsTheStudioOpen)
 {
-    mainScreen->getTaskRunner().run ([this] (kalvor::studio::CancellationToken token)
-                                     {
-                                         while (! release && ! token.isCancelled())
-                                             std::this_thread::yield(); });
+    beginBlockingOperation ("exporting preset ... ");
 
     int closes = 0, stays = 0;
     mainScreen->confirmClose ([&closes]
@@ -267,6 +267,7 @@ TEST_F (MainScreen, RunningJobKeepsTheStudioOpen)
     EXPECT_EQ (closes, 0);
     EXPECT_EQ (stays, 1);
 
+    ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
     const auto boxes = findAlertWindows ("Studio is busy");
     ASSERT_EQ (boxes.size(), 1u);
     EXPECT_EQ (kalvor::testsupport::getAlertMessage (*boxes[0]), "Wait for the current operation to finish before closing Studio.");
