@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
+#include "pluginhost/screens/PluginCaptureComponent.h"
 #include "main/ScreenFiles.h"
 #include "ui/style/StudioFonts.h"
 
@@ -89,6 +90,7 @@ MainComponent::~MainComponent()
 
     cancelSoundLoad();
     taskRunner.cancelAll();
+    closeCaptureViews();
 
     messageBox.close();
     delete audioSettingsWindow.getComponent();
@@ -129,6 +131,9 @@ void MainComponent::showKitView (bool showKit)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    if (pluginCaptureView != nullptr || pluginPickerWindow != nullptr)
+        closeCaptureViews();
+
     kitView.setVisible (showKit);
     setChoppingViewVisible (! showKit);
     resized();
@@ -155,6 +160,7 @@ void MainComponent::closeSound()
     JUCE_ASSERT_MESSAGE_THREAD
 
     cancelSoundLoad();
+    closeCaptureViews();
     tracksView.clear();
     trackImportMode.reset();
     currentSoundFile.clear();
@@ -205,6 +211,10 @@ void MainComponent::resized()
         }
 
         kitView.setBounds (contentArea (width, menuHeight, remaining));
+    }
+    else if (pluginCaptureView != nullptr && pluginCaptureView->isVisible())
+    {
+        pluginCaptureView->setBounds (contentArea (width, menuHeight, remaining));
     }
     else if (tracksView.isVisible())
     {

@@ -7,4 +7,4 @@ void MainComponent::shareButtonClicked() {}
 void MainComponent::exportKitButtonClicked() {}
 void MainComponent::exportKitToKalvorButtonClicked (bool) {}
 void MainComponent::exportSelectionButtonClicked() {}
-void MainComponent::pluginCaptureButtonClicked() {}
+void MainComponent::openBulkPluginSelection() {}
