@@ -213,6 +213,7 @@ public:
     juce::DialogWindow* getPluginPickerWindow() const noexcept { return pluginPickerWindow.getComponent(); }
     kalvor::pluginhost::PluginCaptureComponent* getPluginCaptureView() const noexcept { return pluginCaptureView.get(); }
     const std::filesystem::path& getPluginCaptureSoundFile() const noexcept { return pluginCaptureSoundFile; }
+    std::uint64_t getCaptureGeneration() const noexcept { return captureGeneration; }
 
     //==============================================================================
     // Capture pages

@@ -64,11 +64,20 @@ protected:
         settings.lastSoundFolder.clear();
         MainScreenTest::SetUp();
         settings.audioDevice->open ("", kalvor::testsupport::silentDeviceName, 256, 0, 2, 44100.0, 2);
+
+        // The framework's VST3 host shares one run loop between its plug-in instances and
+        // frees it with the last one, even when that happens inside a pass of the event
+        // loop that still holds the run loop's descriptor callback; the callback then reads
+        // freed memory. A page deleted from a posted step can be that last instance, so
+        // an instance of our own outlives every page.
+        runLoopHolder = kalvor::testsupport::createTestPlugin();
     }
 
     void TearDown() override
     {
         MainScreenTest::TearDown();
+        kalvor::testsupport::deliverPostedMessages();
+        runLoopHolder.reset();
         auto& settings = Settings::getInstance();
         settings.configPath = savedConfigPath;
         settings.lastSoundFolder.clear();
@@ -175,6 +184,7 @@ protected:
     }
 
     std::filesystem::path savedConfigPath;
+    std::unique_ptr<juce::AudioPluginInstance> runLoopHolder;
 };
 
 TEST_F (MainScreenCapture, CaptureRequestsAreRefusedOutsideAnEmptySavedSound)
@@ -304,11 +314,43 @@ TEST_F (MainScreenCapture, AFinishedSweepOfThreeBusesBecomesTheSoundsTracks)
     answerBox ("Cannot capture plug-in", "Plugin capture starts from an empty sound. Remove its tracks or create a new sound first.");
 }
 
-TEST_F (MainScreenCapture, AResultForAnotherSoundIsNotImportedAndThePageGoesBackOnRequest)
+TEST_F (MainScreenCapture, ABusyPageHoldsOffLeavingAndAForeignResultIsNotImported)
 {
     auto* page = openCapturePage();
     ASSERT_NE (page, nullptr);
     EXPECT_TRUE (menu (1).contains ("|Capture VST|")) << menu (1);
+
+    // A real-time sweep paces every capture, so it runs far longer than these checks.
+    page->getMidiNoteBox().setSelectedId (kalvor::testinstrument::snareNote + 1, juce::sendNotificationSync);
+    assignBuses (*page, { kalvor::testinstrument::snareBus });
+    page->getRenderModeBox().setSelectedId (2, juce::sendNotificationSync);
+    page->getStartSweepButton().triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([page]
+                                    { return page->isBusy(); }));
+
+    EXPECT_TRUE (menu (1).contains ("(Capture VST)")) << menu (1);
+    bool cancelled = false;
+    mainScreen->confirmClose ([]
+                              { FAIL() << "closed while capturing"; },
+                              [&]
+                              { cancelled = true; });
+    EXPECT_TRUE (cancelled);
+    answerBox ("Studio is busy", "Wait for the current operation to finish before saving or changing the kit.");
+
+    mainScreen->getKitView().onOpenSound (folder / "sounds" / "Other.k-studio");
+    answerBox ("Kit capture is running", "Cancel the capture before closing or changing the kit. Completed sounds are already saved.");
+    EXPECT_EQ (mainScreen->getPluginCaptureView(), page);
+    EXPECT_TRUE (page->isBusy());
+
+    // A capture request while the page works changes nothing.
+    mainScreen->menuItemSelected (captureCommand, 0);
+    EXPECT_EQ (mainScreen->getPluginPickerWindow(), nullptr);
+    EXPECT_EQ (mainScreen->getPluginCaptureView(), page);
+
+    page->getCancelButton().triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([page]
+                                    { return ! page->isBusy(); },
+                                    sweepTimeout));
 
     // A result that no longer belongs to the open request changes nothing.
     kalvor::pluginhost::AutomaticSamplingResult result;
@@ -326,4 +368,102 @@ TEST_F (MainScreenCapture, AResultForAnotherSoundIsNotImportedAndThePageGoesBack
     ASSERT_TRUE (pumpMessagesUntil ([this]
                                     { return mainScreen->getPluginCaptureView() == nullptr; }));
     EXPECT_TRUE (mainScreen->isShowingSoundEditor());
+}
+
+TEST_F (MainScreenCapture, AResultThatCannotBeImportedLeavesTheSoundAsItWasAndThePageOpen)
+{
+    auto* page = openCapturePage();
+    ASSERT_NE (page, nullptr);
+    mainScreen->getImporter()->setMaxRoundRobins (3);
+
+    const auto captureFolder = folder / "sounds" / "Snare-plugin-capture";
+
+    /** A sweep of 127 velocities over two buses, every capture retained; the second bus
+        as the case spoils it. */
+    auto makeResult = [&] (const std::function<void (kalvor::pluginhost::AutomaticSamplingResult::OutputBus&)>& spoil)
+    {
+        kalvor::pluginhost::AutomaticSamplingResult result;
+        result.passes = 1;
+        result.maxRoundRobins = 2;
+        result.captureDirectory = screenfiles::toFile (captureFolder);
+        result.outputBuses.resize (2);
+
+        for (int capture = 0; capture < 127; ++capture)
+        {
+            const auto velocity = 127 - capture;
+            result.captureVelocities.push_back (velocity);
+            result.retainedCaptureIndices.push_back (capture);
+
+            for (std::size_t bus = 0; bus < 2; ++bus)
+            {
+                const auto file = captureFolder / ("bus" + std::to_string (bus) + "-" + std::to_string (velocity) + ".wav");
+                if (! std::filesystem::exists (file))
+                    kalvor::testsupport::writeRecording (file, soundtest::hitsAt ({ 0 }, { -0.3f * static_cast<float> (capture) }, 4800));
+                result.outputBuses[bus].retainedVelocities.push_back (velocity);
+                result.outputBuses[bus].retainedFiles.add (screenfiles::toFile (file));
+            }
+        }
+
+        result.outputBuses[0].pluginBusName = "A";
+        result.outputBuses[1].pluginBusName = "B";
+        spoil (result.outputBuses[1]);
+        return result;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (kalvor::pluginhost::AutomaticSamplingResult::OutputBus&)> spoil;
+        juce::String error; // empty: the reader's own words
+    };
+
+    std::filesystem::create_directories (captureFolder);
+    const auto notAudio = captureFolder / "not-audio.wav";
+    screenfiles::toFile (notAudio).replaceWithText ("not audio");
+
+    const Case cases[] = {
+        { "second bus short of files", [] (auto& bus)
+          { bus.retainedFiles.removeLast();
+            bus.retainedVelocities.pop_back(); },
+          "Output bus 'B' does not contain the same retained hits as the other tracks" },
+        { "second bus unreadable after the first became a track", [&] (auto& bus)
+          {
+              for (auto& file : bus.retainedFiles)
+                  file = screenfiles::toFile (notAudio);
+          },
+          {} },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        mainScreen->importPluginCapture (mainScreen->getCaptureGeneration(), screenfiles::toFile (mainScreen->getCurrentSoundFile()), makeResult (testCase.spoil));
+
+        pumpMessagesUntil ([&]
+                           { return ! findAlertWindows ("Cannot import plug-in capture").empty(); });
+        const auto boxes = findAlertWindows ("Cannot import plug-in capture");
+        ASSERT_FALSE (boxes.empty());
+        const auto message = getAlertMessage (*boxes.back());
+        const auto tail = "\n\nThe captured WAV files are available at:\n" + screenfiles::toFile (captureFolder).getFullPathName();
+        EXPECT_TRUE (message.endsWith (tail)) << message;
+        if (testCase.error.isNotEmpty())
+        {
+            EXPECT_EQ (message, testCase.error + tail);
+        }
+        answerBox ("Cannot import plug-in capture", message);
+
+        EXPECT_TRUE (mainScreen->getImporter()->tracks->empty());
+        EXPECT_EQ (mainScreen->getSoundEditor().getNumTracks(), 0);
+        EXPECT_EQ (mainScreen->getImporter()->maxRoundRobins, 3);
+        EXPECT_EQ (mainScreen->getPluginCaptureView(), page);
+        EXPECT_TRUE (page->isVisible());
+        EXPECT_TRUE (std::filesystem::exists (captureFolder / "bus0-127.wav"));
+    }
+
+    // The same sweep without a fault imports, and its sound then takes individual WAVs.
+    mainScreen->importPluginCapture (mainScreen->getCaptureGeneration(), screenfiles::toFile (mainScreen->getCurrentSoundFile()), makeResult ([] (auto&) {}));
+    answerBox ("Sample similarity", "0 duplicates found.");
+    EXPECT_EQ (mainScreen->getImporter()->tracks->size(), 2u);
+    EXPECT_EQ (mainScreen->getImporter()->maxRoundRobins, 2);
+    EXPECT_EQ ((*mainScreen->getImporter()->tracks)[1]->name, "B");
 }
