@@ -3,12 +3,14 @@
 // the sound editor, and a finished sweep imported as the sound's tracks.
 
 #include "main/tests/MainScreenFixture.h"
+#include "main/tests/ScreenQueries.h"
 
 #include "app/MixerInputs.h"
 #include "main/ScreenFiles.h"
 #include "pluginhost/engine/AutomaticSamplingResult.h"
 #include "pluginhost/screens/PluginCaptureComponent.h"
 #include "pluginhost/screens/PluginSelectionComponent.h"
+#include "pluginhost/screens/tests/BusAssignment.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/TestInstrument.h"
 
@@ -16,36 +18,13 @@ using kalvor::testsupport::findAlertButton;
 using kalvor::testsupport::findAlertWindows;
 using kalvor::testsupport::getAlertMessage;
 using kalvor::testsupport::pumpMessagesUntil;
+using mainscreentest::findButtonTexted;
+using mainscreentest::findDescendant;
 
 namespace
 {
     constexpr int newSoundCommand = 1011, captureCommand = 20;
     constexpr auto sweepTimeout = std::chrono::minutes (4);
-
-    template <typename Type>
-    Type* findDescendant (juce::Component& parent)
-    {
-        if (auto* found = dynamic_cast<Type*> (&parent))
-            return found;
-
-        for (auto* child : parent.getChildren())
-            if (auto* found = findDescendant<Type> (*child))
-                return found;
-
-        return nullptr;
-    }
-
-    juce::Button* findButtonTexted (juce::Component& parent, const juce::String& text)
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (&parent); button != nullptr && button->getButtonText() == text)
-            return button;
-
-        for (auto* child : parent.getChildren())
-            if (auto* found = findButtonTexted (*child, text))
-                return found;
-
-        return nullptr;
-    }
 } // namespace
 
 class MainScreenCapture : public mainscreentest::MainScreenTest
@@ -56,14 +35,9 @@ protected:
         if (juce::FileChooser::isPlatformDialogAvailable())
             GTEST_SKIP() << "the system's own file dialog cannot be answered from a test";
 
-        auto& settings = Settings::getInstance();
-        savedConfigPath = settings.configPath;
-        std::filesystem::create_directories (folder / "appdata");
-        settings.configPath = folder / "appdata" / "config.json";
-        screenfiles::toFile (settings.configPath).replaceWithText ("{}");
-        settings.lastSoundFolder.clear();
+        isolatedSettings.emplace (folder.path());
         MainScreenTest::SetUp();
-        settings.audioDevice->open ("", kalvor::testsupport::silentDeviceName, 256, 0, 2, 44100.0, 2);
+        Settings::getInstance().audioDevice->open ("", kalvor::testsupport::silentDeviceName, 256, 0, 2, 44100.0, 2);
 
         // The framework's VST3 host shares one run loop between its plug-in instances and
         // frees it with the last one, even when that happens inside a pass of the event
@@ -78,9 +52,7 @@ protected:
         MainScreenTest::TearDown();
         kalvor::testsupport::deliverPostedMessages();
         runLoopHolder.reset();
-        auto& settings = Settings::getInstance();
-        settings.configPath = savedConfigPath;
-        settings.lastSoundFolder.clear();
+        isolatedSettings.reset();
     }
 
     /** Waits for the box titled so, checks its message and presses its button. */
@@ -157,33 +129,7 @@ protected:
         return page;
     }
 
-    /** Maps these buses to the first mixer inputs, the first as the round-robin reference,
-        and every other bus Unused. */
-    static void assignBuses (kalvor::pluginhost::PluginCaptureComponent& page, const std::vector<int>& busIndices)
-    {
-        auto& table = page.getOutputTable();
-        auto mapping = table.getMapping();
-
-        for (auto& bus : mapping.outputs)
-        {
-            const auto position = std::find (busIndices.begin(), busIndices.end(), bus.busIndex);
-
-            if (position == busIndices.end())
-            {
-                bus.markUnused();
-                continue;
-            }
-
-            const auto slot = static_cast<std::size_t> (position - busIndices.begin());
-            bus.setMixerInput (juce::String (std::string (mixerInputNames[slot])));
-            bus.roundRobinReference = slot == 0;
-        }
-
-        table.setMapping (std::move (mapping));
-        table.onChange();
-    }
-
-    std::filesystem::path savedConfigPath;
+    std::optional<mainscreentest::IsolatedSettings> isolatedSettings;
     std::unique_ptr<juce::AudioPluginInstance> runLoopHolder;
 };
 
@@ -261,22 +207,9 @@ TEST_F (MainScreenCapture, AFinishedSweepOfThreeBusesBecomesTheSoundsTracks)
     EXPECT_EQ (page->getBounds(), juce::Rectangle<int> (2, 26, mainScreen->getWidth() - 4, mainScreen->getHeight() - 28));
 
     page->getMidiNoteBox().setSelectedId (kalvor::testinstrument::kickNote + 1, juce::sendNotificationSync);
-    assignBuses (*page, { kalvor::testinstrument::mainBus, kalvor::testinstrument::kickBus, kalvor::testinstrument::unnamedBus });
+    capturetest::assignBuses (page->getOutputTable(), { kalvor::testinstrument::mainBus, kalvor::testinstrument::kickBus, kalvor::testinstrument::unnamedBus });
     ASSERT_TRUE (page->getStartSweepButton().isEnabled()) << page->getStartSweepButton().getTooltip();
     page->getStartSweepButton().triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([page]
-                                    { return page->isBusy(); }));
-
-    // While the page works, nothing may replace the sound or the kit. The refusals are
-    // decided before the loop runs again, so the sweep cannot end in between.
-    EXPECT_TRUE (menu (1).contains ("(Capture VST)")) << menu (1);
-    bool cancelled = false;
-    mainScreen->confirmClose ([]
-                              { FAIL() << "closed while capturing"; },
-                              [&]
-                              { cancelled = true; });
-    EXPECT_TRUE (cancelled);
-    answerBox ("Studio is busy", "Wait for the current operation to finish before saving or changing the kit.");
 
     // Waiting for the result, the box of the import comes.
     pumpMessagesUntil ([&]
@@ -322,7 +255,7 @@ TEST_F (MainScreenCapture, ABusyPageHoldsOffLeavingAndAForeignResultIsNotImporte
 
     // A real-time sweep paces every capture, so it runs far longer than these checks.
     page->getMidiNoteBox().setSelectedId (kalvor::testinstrument::snareNote + 1, juce::sendNotificationSync);
-    assignBuses (*page, { kalvor::testinstrument::snareBus });
+    capturetest::assignBuses (page->getOutputTable(), { kalvor::testinstrument::snareBus });
     page->getRenderModeBox().setSelectedId (2, juce::sendNotificationSync);
     page->getStartSweepButton().triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([page]

@@ -7,6 +7,7 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
+#include "main/ScreenFiles.h"
 #include "sound/tests/SoundTestSupport.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/MessageLoop.h"
@@ -40,6 +41,38 @@ namespace mainscreentest
 
         return parts.joinIntoString ("|");
     }
+
+    /** While it lives, the settings read and write "appdata/config.json" in the folder,
+        starting empty, and remember no sound or kit folder. */
+    class IsolatedSettings
+    {
+    public:
+        explicit IsolatedSettings (const std::filesystem::path& folder)
+        {
+            auto& settings = Settings::getInstance();
+            savedConfigPath = settings.configPath;
+            std::filesystem::create_directories (folder / "appdata");
+            settings.configPath = folder / "appdata" / "config.json";
+            screenfiles::toFile (settings.configPath).replaceWithText ("{}");
+            forgetFolders();
+        }
+
+        ~IsolatedSettings()
+        {
+            Settings::getInstance().configPath = savedConfigPath;
+            forgetFolders();
+        }
+
+    private:
+        static void forgetFolders()
+        {
+            auto& settings = Settings::getInstance();
+            settings.lastSoundFolder.clear();
+            settings.lastKitFolder.clear();
+        }
+
+        std::filesystem::path savedConfigPath;
+    };
 
     class MainScreenTest : public ::testing::Test
     {

@@ -4,6 +4,7 @@
 // settings file and the drafts.
 
 #include "main/tests/MainScreenFixture.h"
+#include "main/tests/ScreenQueries.h"
 
 #include "app/JsonFiles.h"
 #include "kit/KitDrafts.h"
@@ -17,6 +18,8 @@ using kalvor::testsupport::findAlertButton;
 using kalvor::testsupport::findAlertWindows;
 using kalvor::testsupport::getAlertMessage;
 using kalvor::testsupport::pumpMessagesUntil;
+using mainscreentest::findButtonTexted;
+using mainscreentest::findDescendant;
 
 namespace
 {
@@ -38,31 +41,6 @@ namespace
     std::string readText (const std::filesystem::path& file)
     {
         return fileOf (file).loadFileAsString().toStdString();
-    }
-
-    template <typename Type>
-    Type* findDescendant (juce::Component& parent)
-    {
-        if (auto* found = dynamic_cast<Type*> (&parent))
-            return found;
-
-        for (auto* child : parent.getChildren())
-            if (auto* found = findDescendant<Type> (*child))
-                return found;
-
-        return nullptr;
-    }
-
-    juce::Button* findButtonTexted (juce::Component& parent, const juce::String& text)
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (&parent); button != nullptr && button->getButtonText() == text)
-            return button;
-
-        for (auto* child : parent.getChildren())
-            if (auto* found = findButtonTexted (*child, text))
-                return found;
-
-        return nullptr;
     }
 
     /** A sound project of one long-WAV track with three hits, written as the studio saves one. */
@@ -87,13 +65,7 @@ protected:
         if (juce::FileChooser::isPlatformDialogAvailable())
             GTEST_SKIP() << "the system's own file dialog cannot be answered from a test";
 
-        auto& settings = Settings::getInstance();
-        savedConfigPath = settings.configPath;
-        std::filesystem::create_directories (folder / "appdata");
-        settings.configPath = folder / "appdata" / "config.json";
-        writeText (settings.configPath, "{}");
-        settings.lastSoundFolder.clear();
-        settings.lastKitFolder.clear();
+        isolatedSettings.emplace (folder.path());
         MainScreenTest::SetUp();
     }
 
@@ -101,10 +73,7 @@ protected:
     {
         MainScreenTest::TearDown();
         second.reset();
-        auto& settings = Settings::getInstance();
-        settings.configPath = savedConfigPath;
-        settings.lastSoundFolder.clear();
-        settings.lastKitFolder.clear();
+        isolatedSettings.reset();
     }
 
     std::filesystem::path appData() const { return folder / "appdata"; }
@@ -228,7 +197,7 @@ protected:
         return drafts.size() == 1 ? drafts[0].kitFile.parent_path() : std::filesystem::path();
     }
 
-    std::filesystem::path savedConfigPath;
+    std::optional<mainscreentest::IsolatedSettings> isolatedSettings;
     std::shared_ptr<MainComponent> second;
 };
 
