@@ -40,8 +40,8 @@ namespace maintest
         "Hat"), each with the sound project "sounds/<sound>.k-studio" of that name, which
         renders one sample. */
     inline kalvor::testsupport::ExampleKitFolder writeThreeSoundKit (const std::filesystem::path& parent,
-                                                                      const std::string& name = "Drums",
-                                                                      const std::vector<std::string>& sounds = { "Kick", "Snare", "Hat" })
+                                                                     const std::string& name = "Drums",
+                                                                     const std::vector<std::string>& sounds = { "Kick", "Snare", "Hat" })
     {
         std::string instruments;
 
