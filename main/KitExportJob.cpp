@@ -26,21 +26,18 @@ namespace kalvor::studio
         }
     } // namespace
 
-    KitExportJob::KitExportJob (Request requestToRun,
-                                std::string mixText,
-                                std::shared_ptr<std::atomic<double>> sharedProgress,
-                                std::filesystem::path root)
+    KitExportJob::KitExportJob (Request requestToRun, std::string mixText, std::filesystem::path root)
         : request (std::move (requestToRun)),
           cleanMixText (std::move (mixText)),
-          progress (std::move (sharedProgress)),
           exportRoot (std::move (root)),
           kitFolder (exportRoot / request.exportName),
           renderShare (request.transfer != nullptr ? 0.6 : 0.9)
     {
     }
 
-    KitExportJob::Outcome KitExportJob::run (const CancellationToken& token, const std::function<void (const std::string&)>& showStatus)
+    KitExportJob::Outcome KitExportJob::run (const CancellationToken& token, std::atomic<double>& sharedProgress, const std::function<void (const std::string&)>& showStatus)
     {
+        progress = &sharedProgress;
         const auto sending = request.transfer != nullptr;
 
         try

@@ -59,16 +59,14 @@ namespace kalvor::studio
             bool success = false;
         };
 
-        /** `cleanMixText` becomes "default.mix.json"; `progress` receives the job's fraction. */
-        KitExportJob (Request request,
-                      std::string cleanMixText,
-                      std::shared_ptr<std::atomic<double>> progress,
-                      std::filesystem::path exportRoot);
+        /** `cleanMixText` becomes "default.mix.json"; the kit folder is made inside `exportRoot`. */
+        KitExportJob (Request request, std::string cleanMixText, std::filesystem::path exportRoot);
 
-        /** Runs the export on the calling thread. `showStatus` receives each new progress
-            text ("exporting sound 1/3: Snare ... ", "compressing kit ... ", ...) and must
-            hand it on to the message thread itself. Never throws. */
-        Outcome run (const CancellationToken& token, const std::function<void (const std::string&)>& showStatus);
+        /** Runs the export on the calling thread, once. `progress` receives the job's
+            fraction; `showStatus` receives each new progress text ("exporting sound 1/3:
+            Snare ... ", "compressing kit ... ", ...) and must hand it on to the message
+            thread itself. Never throws. */
+        Outcome run (const CancellationToken& token, std::atomic<double>& progress, const std::function<void (const std::string&)>& showStatus);
 
         const std::filesystem::path& getExportRoot() const noexcept { return exportRoot; }
         const std::filesystem::path& getKitFolder() const noexcept { return kitFolder; }
@@ -86,9 +84,10 @@ namespace kalvor::studio
         void deliver (const CancellationToken& token);
         void storeProgress (double value) { progress->store (value); }
 
+        std::atomic<double>* progress = nullptr;
+
         Request request;
         std::string cleanMixText;
-        std::shared_ptr<std::atomic<double>> progress;
         std::filesystem::path exportRoot;
         std::filesystem::path kitFolder;
 

@@ -27,20 +27,18 @@ namespace kalvor::studio
             bool success = false;
         };
 
-        SoundFilesExportJob (std::vector<std::filesystem::path> soundFiles,
-                             std::filesystem::path targetFolder,
-                             std::shared_ptr<std::atomic<double>> progress);
+        SoundFilesExportJob (std::vector<std::filesystem::path> soundFiles, std::filesystem::path targetFolder);
 
         /** Exports every sound; stops before the next sound once the token is cancelled.
+            `progress` receives the job's fraction (-1 while a step cannot tell);
             `showStatus` receives each sound's progress text and must hand it on to the
             message thread itself. Never throws. */
-        Outcome run (const CancellationToken& token, const std::function<void (const std::string&)>& showStatus);
+        Outcome run (const CancellationToken& token, std::atomic<double>& progress, const std::function<void (const std::string&)>& showStatus) const;
 
     private:
-        long long exportSound (std::size_t index, const CancellationToken& token);
+        long long exportSound (std::size_t index, const CancellationToken& token, std::atomic<double>& progress) const;
 
         std::vector<std::filesystem::path> soundFiles;
         std::filesystem::path targetFolder;
-        std::shared_ptr<std::atomic<double>> progress;
     };
 } // namespace kalvor::studio

@@ -46,13 +46,13 @@ namespace
     Run runJob (KitExportJob::Request request, std::shared_ptr<std::atomic<bool>> cancelFlag = std::make_shared<std::atomic<bool>> (false))
     {
         Run run;
-        auto progress = std::make_shared<std::atomic<double>> (0.0);
-        KitExportJob job (std::move (request), cleanmix::embeddedTemplate(), progress, makeKitExportRoot());
-        run.outcome = job.run (CancellationToken (cancelFlag), [&] (const std::string& text)
+        std::atomic<double> progress { 0.0 };
+        KitExportJob job (std::move (request), cleanmix::embeddedTemplate(), makeKitExportRoot());
+        run.outcome = job.run (CancellationToken (cancelFlag), progress, [&] (const std::string& text)
                                {
                                    run.statusTexts.push_back (text);
-                                   run.progress.push_back (progress->load()); });
-        run.progress.push_back (progress->load());
+                                   run.progress.push_back (progress.load()); });
+        run.progress.push_back (progress.load());
         return run;
     }
 

@@ -19,8 +19,9 @@ namespace
     Run exportSounds (const std::vector<std::filesystem::path>& sounds, const std::filesystem::path& target)
     {
         Run run;
-        SoundFilesExportJob job (sounds, target, std::make_shared<std::atomic<double>> (0.0));
-        run.outcome = job.run ({}, [&] (const std::string& text)
+        std::atomic<double> progress { 0.0 };
+        SoundFilesExportJob job (sounds, target);
+        run.outcome = job.run ({}, progress, [&] (const std::string& text)
                                { run.statusTexts.push_back (text); });
         return run;
     }
