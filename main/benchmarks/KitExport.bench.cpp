@@ -171,4 +171,4 @@ static void KitExportJobAgainstDirectCalls (benchmark::State& state)
     state.counters["x_job"] = jobSeconds / directSeconds;
 }
 
-BENCHMARK (KitExportJobAgainstDirectCalls)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (6);
+BENCHMARK (KitExportJobAgainstDirectCalls)->UseManualTime()->Unit (benchmark::kSecond)->Iterations (4);
