@@ -143,12 +143,45 @@ void KitComponent::connectPanelCallbacks()
         if (selectedInstrument.has_value() && onAddArticulationClicked)
             onAddArticulationClicked (anchor, *selectedInstrument);
     };
-}
 
-void KitComponent::timerCallback()
-{
-    // The timer serves articulation drags only, and none is running.
-    stopTimer();
+    articulationPanel.onRemoveArticulation = [this] (int index)
+    { confirmRemoveArticulation (index); };
+
+    articulationPanel.onArticulationMappingChanged = [this] (int index, juce::String mapping)
+    { updateArticulationMapping (index, mapping); };
+
+    articulationPanel.onInstrumentRenamed = [this] (juce::String name)
+    { renameInstrument (name); };
+
+    articulationPanel.onLinkCtrlRangesChanged = [this] (bool linked)
+    {
+        if (selectedInstrument.has_value())
+            setLinkCtrlRanges (*selectedInstrument, linked, revision);
+    };
+
+    articulationPanel.onControllerRangeChanged = [this] (int index, int lower, int upper, bool lowerLimit)
+    {
+        if (selectedInstrument.has_value())
+            setControllerLimit (*selectedInstrument, index, lower, upper, revision, lowerLimit);
+    };
+
+    articulationPanel.onArticulationDragStarted = [this] (int index, juce::Component& row, const juce::MouseEvent& event)
+    { makeDragDescription (index, row, event, false, {}); };
+
+    articulationPanel.onGroupDragStarted = [this] (int first, juce::Component& group, const juce::MouseEvent& event, const juce::ScaledImage& image)
+    { makeDragDescription (first, group, event, true, image); };
+
+    articulationPanel.isInterestedInArticulationDrag = [this] (const juce::DragAndDropTarget::SourceDetails& details)
+    { return isValidArticulationDrag (details); };
+
+    articulationPanel.onDropArticulationInList = [this] (const juce::DragAndDropTarget::SourceDetails& details, int position)
+    { dropArticulationInList (details, position); };
+
+    articulationPanel.onDropArticulationInGroup = [this] (const juce::DragAndDropTarget::SourceDetails& details, int target)
+    { dropArticulationInGroup (details, target); };
+
+    articulationPanel.onDropArticulationOutOfGroup = [this] (const juce::DragAndDropTarget::SourceDetails& details, int position)
+    { dropArticulationOutOfGroup (details, position); };
 }
 
 //==============================================================================

@@ -13,6 +13,7 @@
 #include <optional>
 #include <rapidjson/document.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 /** The kit editor's view and the only owner of the open kit.
@@ -175,20 +176,103 @@ public:
     void setKitPicture (const std::filesystem::path& pictureFile);
 
     //==============================================================================
-    // Edits of the instrument list and of articulations, and articulation drag and drop.
-    // The pad, panel and key handlers that ask for them are connected together with their
-    // definitions.
+    // Adding sound projects. The main screen calls these; none throws.
 
-    void removeInstruments (std::vector<size_t> instruments);
-    void moveInstrument (size_t instrument, size_t toPosition);
-    bool confirmRemoveSelectedSounds();
-    void confirmRemoveArticulation (int articulation);
+    /** One sound of a captured controller group: its sound project and the MIDI controller
+        value (0 to 127) it was captured at, when the capture set one. */
+    struct CapturedControllerSound
+    {
+        std::filesystem::path soundFile;
+        std::optional<std::int32_t> controllerValue;
+    };
+
+    /** Makes the sound project a new articulation of the instrument, selects it and marks
+        its pad. False after a failure reported under "Cannot add articulation". */
+    bool addArticulation (size_t instrument, const std::filesystem::path& soundFile);
+
+    /** Makes the sound project a new instrument with one articulation, named after the
+        project. False after a failure reported under "Cannot add sound"; true also when
+        only the refresh of the pads failed ("Cannot refresh kit view"). */
+    bool addSoundAsInstrument (const std::filesystem::path& soundFile);
+
+    /** Commits one captured sound into the instrument of that name (trimmed, letter case
+        ignored; a new instrument when none has it) with the mapping, or, without one, the
+        shared mapping group. A non-empty controller group (the sounds of this mapping
+        captured so far, this one included) orders the group's sounds by controller value
+        and gives them ranges from the values. The kit file is written before the document
+        changes. Reports nothing itself: false with the reason in failureText (when given). */
+    bool addCapturedSounds (const std::filesystem::path& soundFile,
+                            juce::String instrumentName,
+                            juce::String mapping,
+                            std::vector<CapturedControllerSound> controllerGroup,
+                            juce::String* failureText,
+                            juce::String sharedGroup);
+
+    //==============================================================================
+    // Edits of articulations and instruments. None throws: a failure is reported through
+    // onError under the edit's title, and a stale or out-of-range request does nothing.
+    // The revision arguments are the revision the request was started at; an edit whose
+    // revision is not the current one does nothing. The bool results say whether the kit
+    // was changed and written.
+
+    /** The mapping of the selected instrument's articulation, and of every articulation it
+        shares that mapping with, becomes the trimmed text. */
     void updateArticulationMapping (int articulation, juce::String mapping);
+    /** Renames the selected instrument to the trimmed text; a blank or unchanged name shows
+        the stored one again. */
     void renameInstrument (juce::String name);
+    /** Asks in a box whether to remove the selected instrument's articulation. */
+    void confirmRemoveArticulation (int articulation);
+    /** Removes an articulation; its group closes over the gap. */
+    void removeArticulation (size_t instrument, int articulation);
+    /** Asks in a box whether to remove the marked pads' instruments; true when the key
+        press was used (a box opened, or one was open already). */
+    bool confirmRemoveSelectedSounds();
+    /** Removes the instruments (duplicates once); marks and selection follow the ones that
+        stay. */
+    void removeInstruments (std::vector<size_t> instruments);
+    /** Moves an instrument to the place of the pad at grid position dropPad. */
+    void moveInstrument (size_t instrument, size_t dropPad);
+    /** Stores whether boundary moves spread to every group of the instrument. */
     bool setLinkCtrlRanges (size_t instrument, bool link, std::uint64_t expectedRevision);
+    /** Moves one edge of an articulation's controller range (lowerEdge: the lower one) to
+        lower or upper; the neighbours follow, within their limits. */
     bool setControllerLimit (size_t instrument, int articulation, int lower, int upper, std::uint64_t expectedRevision, bool lowerEdge);
+
+    /** The articulation leaves its shared group with an empty mapping and goes before the
+        articulation at `position` in display order (the count: at the end). */
+    bool ungroupArticulation (std::uint64_t instrument, int articulation, std::uint64_t expectedRevision, int position);
+    /** The dragged articulation joins the target's mapping (or a new group name when
+        neither has one) right after it, taking the upper half of the target's range. */
+    bool shareArticulationMapping (std::uint64_t instrument, int dragged, int target, std::uint64_t expectedRevision);
+    /** Moves one articulation before `position`; within each group the ranges stay with the
+        places. */
+    bool reorderArticulations (std::uint64_t instrument, int articulation, int position, std::uint64_t expectedRevision);
+    /** Moves the articulation's whole group, as one block, before `position`. */
+    bool reorderSharedMapping (std::uint64_t instrument, int articulation, int position, std::uint64_t expectedRevision);
+    /** Moves one articulation, or its whole group, to another instrument; an instrument left
+        without articulations leaves the kit. The destination is selected and marked. */
+    bool moveArticulationToInstrument (std::uint64_t source, int articulation, std::uint64_t destination, std::uint64_t expectedRevision, bool wholeGroup);
+
+    /** Rebuilds the pads and gives each new pad the track names and preview channel of the
+        pad that had its position before. */
+    void rebuildSoundComponentsKeepingState();
+    /** Shows the document's controller ranges of the instrument in the panel's strips,
+        when it is the selected instrument. */
+    void refreshArticulationRanges (std::uint64_t instrument);
+
+    //==============================================================================
+    // Articulation drag and drop. The panel starts drags; the panel and the pads ask
+    // whether to accept one and hand over drops, which run later on the message loop and
+    // are checked again there.
+
+    /** Starts dragging the selected instrument's articulation (wholeGroup: its group, drawn
+        with the image) from a row or group header of the panel. */
     void makeDragDescription (int articulation, juce::Component& source, const juce::MouseEvent& event, bool wholeGroup, const juce::ScaledImage& dragImage);
+    /** True while the drag is one of this view's, from a row or header still in the panel,
+        of the selected instrument at the current revision. */
     bool isValidArticulationDrag (const juce::DragAndDropTarget::SourceDetails& details) const;
+    /** A valid drag that may move to that (other, existing) instrument. */
     bool canDropArticulationOnInstrument (const juce::DragAndDropTarget::SourceDetails& details, std::uint64_t instrument) const;
     void dropArticulation (const juce::DragAndDropTarget::SourceDetails& details, std::uint64_t instrument);
     void dropArticulationInList (const juce::DragAndDropTarget::SourceDetails& details, int position);
@@ -291,6 +375,8 @@ private:
     static constexpr int cardGap = 8;
 
     void timerCallback() override;
+    void dragOperationStarted (const juce::DragAndDropTarget::SourceDetails&) override;
+    void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&) override;
 
     void connectPanelCallbacks();
     void connectPadCallbacks (SoundComponent& pad);
@@ -302,6 +388,26 @@ private:
     void reportFailure (const char* title, const std::exception& failure) const;
     std::vector<ArticulationPanel::Entry> panelEntriesFor (size_t instrument, const SoundComponent* pad) const;
     const rapidjson::Value* instrumentAt (size_t index) const;
+
+    /** A pad's preview state: its track names and preview channel. */
+    using PadPreviewState = std::pair<juce::StringArray, int>;
+    std::vector<PadPreviewState> padPreviewStates (std::optional<size_t> skippedPad = std::nullopt) const;
+    void restorePadPreviewStates (const std::vector<PadPreviewState>& states);
+    /** Unmarks every pad, so that a rebuild restores no mark by old instrument indices. */
+    void unmarkAllPads();
+    /** Marks the pads of these instrument indices (ignoring those without a pad). */
+    void markPads (const std::vector<size_t>& instruments);
+    /** Scrolls the pad grid vertically, to x = 0, so that the cell of the position shows. */
+    void scrollPadIntoView (int position);
+    /** Lets the panel take the keyboard focus after an edit of the instrument it shows. */
+    void focusPanelIfShowing (std::uint64_t instrument);
+    bool isInsideArticulationPanel (const juce::Component& component) const;
+    /** Writes an edited copy of the document and swaps it in, selects the articulation
+        when the instrument is the selected one and rebuilds the pads keeping their preview
+        state. False, with the failure reported under the title, when the write failed. */
+    bool commitArticulationEdit (rapidjson::Document& copy, const char* failureTitle, std::uint64_t instrument, int articulationToSelect);
+    /** Posts a drop to the message loop; it runs only while the drag is still valid. */
+    void postDrop (const juce::DragAndDropTarget::SourceDetails& details, std::function<void (KitComponent&, std::uint64_t instrument, int articulation, std::uint64_t revision, bool wholeGroup)> drop);
 
     KitViewStyle::LookAndFeel lookAndFeel;
     juce::Component padContent;

@@ -111,15 +111,7 @@ void KitComponent::selectPadAt (int index)
     selectedArticulation = -1;
     selectedInstrument = static_cast<size_t> (pads[static_cast<size_t> (index)]->getIndex());
     showInstrumentInPanel();
-
-    const auto cell = padBounds (index);
-    const auto visible = padViewport.getViewArea();
-
-    if (cell.getY() < visible.getY())
-        padViewport.setViewPosition (0, cell.getY());
-    else if (cell.getBottom() > visible.getBottom())
-        padViewport.setViewPosition (0, cell.getBottom() - visible.getHeight());
-
+    scrollPadIntoView (index);
     repaint();
 }
 
@@ -344,9 +336,17 @@ void KitComponent::connectPadCallbacks (SoundComponent& pad)
     pad.onDragMove = [this] (SoundComponent& dragged, juce::Point<int> point)
     { scrollWhileDraggingPad (dragged, point); };
 
-    // Laying the grid out again puts the dragged pad back into its cell.
-    pad.onDragEnd = [this] (SoundComponent&, juce::Point<int>)
-    { resized(); };
+    pad.onDragEnd = [this] (SoundComponent& dragged, juce::Point<int> point)
+    { moveInstrument (static_cast<size_t> (dragged.getIndex()), static_cast<size_t> (padIndexAt (point))); };
+
+    pad.onDelete = [this] (std::uint64_t instrument)
+    { removeInstruments ({ static_cast<size_t> (instrument) }); };
+
+    pad.isInterestedInDrag = [this, index = pad.getIndex()] (const juce::DragAndDropTarget::SourceDetails& details)
+    { return canDropArticulationOnInstrument (details, index); };
+
+    pad.onItemDropped = [this, index = pad.getIndex()] (const juce::DragAndDropTarget::SourceDetails& details)
+    { dropArticulation (details, index); };
 
     pad.onColourChanged = [this] (std::uint64_t instrument, juce::Colour colour)
     { setInstrumentColour (instrument, colour); };

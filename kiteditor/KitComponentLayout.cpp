@@ -138,6 +138,13 @@ bool KitComponent::keyPressed (const juce::KeyPress& key)
         focused != nullptr && (focused == &articulationPanel || articulationPanel.isParentOf (focused)))
         return false;
 
+    const auto code = key.getKeyCode();
+    const auto modifiers = key.getModifiers();
+
+    if ((code == juce::KeyPress::backspaceKey || code == juce::KeyPress::deleteKey)
+        && ! modifiers.isShiftDown() && ! modifiers.isCtrlDown() && ! modifiers.isAltDown())
+        return kitTitle.getCurrentTextEditor() == nullptr && confirmRemoveSelectedSounds();
+
     if (moveSelectionByKey (key))
         return true;
 

@@ -1,92 +1,146 @@
+// MainComponent: construction and teardown, the views, the layout and the kit view's callbacks.
+
 #include "main/MainComponent.h"
 
-#include "app/AudioSettingsComponent.h"
-#include "app/MenuCommand.h"
 #include "app/Settings.h"
-#include "ui/style/StudioColours.h"
 #include "ui/style/StudioFonts.h"
+
+#include <algorithm>
 
 namespace
 {
-    /** The File menu's commands that precede a separator. */
-    bool startsMenuSection (int commandId)
+    constexpr int menuBarHeight = 24;
+    constexpr int progressStripHeight = 20;
+    constexpr int contentMargin = 2;
+
+    /** Where a view with a margin goes below the menu bar, given the height left for it. */
+    juce::Rectangle<int> contentArea (int width, int menuHeight, int remainingHeight)
     {
-        return commandId == 1005 || commandId == 1011 || commandId == MainComponent::audioSettingsCommand;
+        return { contentMargin,
+                 menuHeight + contentMargin,
+                 std::max (width - 2 * contentMargin, 0),
+                 std::max (remainingHeight - 2 * contentMargin, 0) };
     }
 
-    /** The command that only shows while a kit is being sent. */
-    constexpr int cancelKitTransferCommand = 1009;
+    /** A chosen file as a path, every character of its name kept. */
+    std::filesystem::path toPath (const juce::File& file)
+    {
+        return std::filesystem::path (file.getFullPathName().toWideCharPointer());
+    }
+
+    /** Where a chooser starts: the remembered folder, else the process's current one. */
+    juce::File chooserStart (const std::filesystem::path& remembered)
+    {
+        if (remembered.empty())
+            return juce::File::getCurrentWorkingDirectory();
+
+        return juce::File (juce::String (remembered.wstring().c_str()));
+    }
 } // namespace
 
 MainComponent::MainComponent()
 {
+    setSize (1600, 1024);
+
     installMonospacedTypeface (lookAndFeel);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    setLookAndFeel (&lookAndFeel);
+
+    // As its own key listener the screen also hears the keys its children leave unused.
+    setWantsKeyboardFocus (true);
+    addKeyListener (this);
+
+    addChildComponent (kitView);
+    addAndMakeVisible (tracksView);
+    tracksView.setListener (this);
 
     menuBar.setModel (this);
     addAndMakeVisible (menuBar);
+    menuBar.setLookAndFeel (&tracksView.getLookAndFeel());
+
+    progressBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xff3388ff));
+    progressBar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff101216));
+    progressBar.setTextToDisplay ({});
+    addAndMakeVisible (progressBar);
+
+    connectKitViewCallbacks();
+
+    importer = std::make_shared<DrumImporter> (true);
+    importer->addListener (this);
+    tracksView.setImporter (importer);
 
     // Previews play on the device the settings opened, as long as the screen lives.
+    soundPlayer = std::make_shared<FatSamplesPlayer>();
+    kitPreviewPlayer = std::make_shared<FatSamplesPlayer>();
+
     if (auto& device = Settings::getInstance().audioDevice; device != nullptr)
     {
         previewDevice = &device->deviceManager;
-        previewDevice->addAudioCallback (&previewPlayer->sourcePlayer);
+        previewDevice->addAudioCallback (&soundPlayer->sourcePlayer);
     }
 
-    importer->addListener (previewPlayer.get());
+    tracksView.setPlayer (soundPlayer);
+    tracksView.connectTrackListeners();
+    importer->addListener (soundPlayer.get());
 
-    soundEditor.setListener (this);
-    soundEditor.setImporter (importer);
-    soundEditor.setPlayer (previewPlayer);
-    addAndMakeVisible (soundEditor);
+    if (previewDevice != nullptr)
+        previewDevice->addAudioCallback (&kitPreviewPlayer->sourcePlayer);
 
-    // A failed kit edit is shown in a warning box under the edit's own title.
-    kitView.onError = [this] (const std::string& title, const std::string& message)
-    {
-        messageBox = kalvor::studio::ScopedMessageBox::show (kalvor::studio::makeWarningBoxOptions (juce::String::fromUTF8 (title.c_str()), juce::String::fromUTF8 (message.c_str()))
-                                                                 .withAssociatedComponent (this));
-    };
-    addChildComponent (kitView);
+    startTimer (33);
 
-    setSize (1600, 1024);
+    // The window opens on the menu bar alone.
+    kitView.setVisible (false);
+    tracksView.setVisible (false);
+    setChoppingViewVisible (false);
 }
 
 MainComponent::~MainComponent()
 {
+    ++promptGeneration;
+    migrationPrompt.close();
+
+    cancelSoundLoad();
     taskRunner.cancelAll();
 
     messageBox.close();
     delete audioSettingsWindow.getComponent();
+    delete shortcutsWindow.getComponent();
 
     menuBar.setModel (nullptr);
-
-    importer->listeners.remove (previewPlayer.get());
-
-    if (previewDevice != nullptr)
-        previewDevice->removeAudioCallback (&previewPlayer->sourcePlayer);
+    menuBar.setLookAndFeel (nullptr);
+    setLookAndFeel (nullptr);
 
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    if (previewDevice != nullptr)
+    {
+        previewDevice->removeAudioCallback (&soundPlayer->sourcePlayer);
+        previewDevice->removeAudioCallback (&kitPreviewPlayer->sourcePlayer);
+    }
+
+    importer->listeners.remove (soundPlayer.get());
+    importer->listeners.remove (this);
 }
 
 void MainComponent::init()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<MainComponent> (this)]
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<juce::Component> (this)]
                                      {
-                                         // Offering an unfinished kit draft for recovery joins
-                                         // here with the kit workflows; until then there is
-                                         // nothing to open.
-                                         if (safeThis == nullptr)
-                                             return; });
+                                         auto* screen = getSafeMainComponent (safeThis);
+
+                                         // Nothing open yet: an unfinished kit may be offered.
+                                         if (screen != nullptr && screen->currentKitFile.empty() && screen->currentSoundFile.empty())
+                                             screen->offerDraftRecovery(); });
 }
 
 void MainComponent::confirmClose (std::function<void()> onClose, std::function<void()> onStay)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (taskRunner.runningCount() > 0)
+    if (operationRunning || taskRunner.runningCount() > 0)
     {
         messageBox = kalvor::studio::ScopedMessageBox::show (kalvor::studio::makeWarningBoxOptions ("Studio is busy",
                                                                                                     "Wait for the current operation to finish before closing Studio.")
@@ -96,94 +150,199 @@ void MainComponent::confirmClose (std::function<void()> onClose, std::function<v
         return;
     }
 
-    // Nothing can be unsaved yet: no kit or sound is open on this screen.
     if (onClose)
         onClose();
+}
+
+//==============================================================================
+void MainComponent::showKitView (bool showKit)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    kitView.setVisible (showKit);
+    setChoppingViewVisible (! showKit);
+    resized();
+}
+
+void MainComponent::setChoppingViewVisible (bool visible)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    tracksView.setVisible (visible);
+
+    const auto busy = loadingSound || operationRunning || progress != 0.0;
+    progressBar.setVisible (busy && (visible || (kitView.isVisible() && operationRunning)));
+
+    // The menu bar wears the style of the view below it.
+    auto& style = visible ? tracksView.getLookAndFeel() : kitView.getLookAndFeel();
+
+    if (&menuBar.getLookAndFeel() != &style)
+        menuBar.setLookAndFeel (&style);
+}
+
+void MainComponent::closeSound()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    cancelSoundLoad();
+    tracksView.clear();
+    trackImportMode.reset();
+    currentSoundFile.clear();
+}
+
+void MainComponent::openKitInEditor (const std::filesystem::path& kitFile)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    kitView.openKit (kitFile);
+
+    closeSound();
+    clearKitPreviewCache();
+
+    currentKitFile = kitFile;
+    kitName = kitView.getKitName();
+
+    tracksView.showReturnToKit (true, kitName);
+    showKitView (true);
 }
 
 void MainComponent::returnToKitClicked()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    soundEditor.setVisible (false);
-    kitView.setVisible (true);
-}
+    if (currentKitFile.empty() || savingKit)
+        return;
 
-juce::StringArray MainComponent::getMenuBarNames()
-{
-    return { "File" };
-}
-
-juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juce::String&)
-{
-    juce::PopupMenu menu;
-
-    if (topLevelMenuIndex != 0)
-        return menu;
-
-    for (const auto& command : fileMenuCommands)
+    if (loadingSound)
     {
-        if (command.commandId == cancelKitTransferCommand)
-            continue; // no kit is being sent
-
-        if (startsMenuSection (command.commandId))
-            menu.addSeparator();
-
-        // Only the audio settings work here until the kit and sound workflows arrive. The
-        // shortcuts shown are those of the view on screen: the sound editor, or the kit
-        // view that leaving it goes back to.
-        const bool soundViewVisible = isShowingSoundEditor();
-        menu.addItem (command.createMenuItem (command.commandId == audioSettingsCommand, ! soundViewVisible, soundViewVisible));
+        cancelSoundLoad();
+        draftToDiscard.clear();
     }
 
-    return menu;
+    promptToSaveUnsavedChanges ([this]
+                                {
+                                    closeSound();
+                                    showKitView (true); },
+                                {});
 }
 
-void MainComponent::menuItemSelected (int menuItemID, int)
-{
-    if (menuItemID == audioSettingsCommand)
-        openAudioSettings();
-}
-
+//==============================================================================
 void MainComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (StudioColours::windowBackground);
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 
 void MainComponent::resized()
 {
-    auto area = getLocalBounds();
-    menuBar.setBounds (area.removeFromTop (juce::LookAndFeel::getDefaultLookAndFeel().getDefaultMenuBarHeight()));
-    soundEditor.setBounds (area);
-    kitView.setBounds (area);
+    const auto width = getWidth();
+    const auto height = getHeight();
+
+    const auto menuHeight = std::min (height, menuBarHeight);
+    menuBar.setBounds (0, 0, width, menuHeight);
+    auto remaining = height - menuHeight;
+
+    if (kitView.isVisible())
+    {
+        if (progressBar.isVisible())
+        {
+            const auto strip = std::min (remaining, progressStripHeight);
+            progressBar.setBounds (0, height - strip, width, strip);
+            remaining -= strip;
+        }
+
+        kitView.setBounds (contentArea (width, menuHeight, remaining));
+    }
+    else if (tracksView.isVisible())
+    {
+        tracksView.showReturnToKit (! currentKitFile.empty(), kitName);
+        tracksView.setBounds (0, menuHeight, width, remaining);
+        progressBar.setBounds (tracksView.progressArea() + tracksView.getPosition());
+    }
 }
 
-void MainComponent::openAudioSettings()
+//==============================================================================
+void MainComponent::connectKitViewCallbacks()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    // The kit view is a member: it cannot outlive the screen its callbacks point at.
+    kitView.onAddInstrumentClicked = [this] (juce::Button& button)
+    { showAddSoundMenu (button); };
 
-    // One dialog at a time: both would drive the same device manager.
-    if (auto* open = audioSettingsWindow.getComponent())
+    kitView.onAddArticulationClicked = [this] (juce::Button&, size_t instrument)
+    { chooseArticulationsForInstrument (instrument); };
+
+    kitView.onKitPictureClicked = [this] (juce::Button&)
+    { chooseKitPicture(); };
+
+    kitView.onOpenSound = [this] (const std::filesystem::path& soundFile)
     {
-        open->toFront (true);
-        return;
-    }
+        promptToSaveUnsavedChanges ([this, soundFile]
+                                    {
+                                        showKitView (false);
+                                        closeSound();
+                                        loadChopping (soundFile, false); },
+                                    {});
+    };
 
-    auto content = std::make_unique<AudioSettingsComponent> (Settings::getInstance());
-    content->setSize (600, 380);
+    kitView.onPreviewRequested = [this]
+    { previewSelectedSound(); };
 
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Audio Settings";
-    options.content.setOwned (content.release());
-    options.componentToCentreAround = this;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
+    kitView.onSoundReleased = [this] (const std::filesystem::path& soundFile)
+    { forgetKitPreview (soundFile); };
 
-    audioSettingsWindow = options.launchAsync();
+    kitView.onAllSoundsReleased = [this]
+    { clearKitPreviewCache(); };
 
-    // The framework sizes the window for its own title bar before it switches to the
-    // native one, which would leave the content a little larger than asked.
-    if (auto* window = audioSettingsWindow.getComponent())
-        window->setContentComponentSize (600, 380);
+    kitView.onKitRenamed = [this] (const juce::String& name)
+    {
+        kitName = name;
+        tracksView.showReturnToKit (! currentKitFile.empty(), kitName);
+    };
+
+    kitView.onError = [this] (const std::string& title, const std::string& message)
+    { showMessageBox (title, message, juce::MessageBoxIconType::WarningIcon); };
+}
+
+void MainComponent::showAddSoundMenu (juce::Button& anchor)
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Open Existing Sound");
+    menu.addItem (2, "Create New Sound");
+    menu.addItem (3, "Capture VST/AU Kit");
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor),
+                        [safeThis = juce::Component::SafePointer<juce::Component> (this)] (int result)
+                        {
+                            auto* screen = getSafeMainComponent (safeThis);
+                            if (screen == nullptr)
+                                return;
+
+                            if (result == 1)
+                                screen->chooseSoundForCurrentKit();
+                            else if (result == 2)
+                                screen->createSoundForCurrentKit ({});
+                            else if (result == 3)
+                                screen->pluginCaptureButtonClicked();
+                        });
+}
+
+void MainComponent::chooseKitPicture()
+{
+    fileChooser = std::make_unique<juce::FileChooser> ("Choose kit picture...",
+                                                       chooserStart (Settings::getInstance().lastKitFolder),
+                                                       "*.png;*.jpg;*.jpeg");
+
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [safeThis = juce::Component::SafePointer<juce::Component> (this)] (const juce::FileChooser& chooser)
+                              {
+                                  auto* screen = getSafeMainComponent (safeThis);
+                                  const auto chosen = chooser.getResult();
+
+                                  if (screen != nullptr && chosen != juce::File())
+                                      screen->kitView.setKitPicture (toPath (chosen));
+                              });
+}
+
+MainComponent* getSafeMainComponent (const juce::Component::SafePointer<juce::Component>& pointer)
+{
+    return dynamic_cast<MainComponent*> (pointer.getComponent());
 }

@@ -2,40 +2,86 @@
 
 #include "app/ScopedMessageBox.h"
 #include "app/TaskRunner.h"
+#include "kit/KitInstrumentExport.h"
 #include "kiteditor/KitComponent.h"
+#include "main/KitExportJob.h"
+#include "main/KitShareJob.h"
+#include "main/NetworkKitExport.h"
 #include "sound/DrumImporter.h"
 #include "sound/FatSamplesPlayer.h"
 #include "soundeditor/TracksViewComponent.h"
 #include "ui/style/MyLookAndFeel.h"
 
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-/** The main screen: the main window's only content. It carries the studio's menus, owns
-    the background jobs of its workflows and decides whether the studio may close.
+/** The main screen: the main window's only content.
 
-    This is the main screen as far as the foundation needs it: its size, its deferred
-    initialisation, the close question, the File menu's "Audio" command, the sound editor
-    page over an empty sound of its own, and the kit view, which the editor's way back to
-    the kit shows. The capture views and the kit and sound workflows join it later.
-    Message thread only.
-*/
+    It owns the sound being edited with its editor page and preview player, the kit view
+    (the only owner of the open kit) with its own preview player and preview cache, the menu
+    bar, the progress bar and the runner of the background jobs. It shows one view at a
+    time (none, the kit view or the sound editor), builds its six menus afresh each time one
+    opens so that their items follow the view and the running work, and matches Ctrl key
+    presses against the File menu's commands.
+
+    Long workflows run as jobs that own the progress bar (beginOperation, endOperation);
+    they share only an atomic progress value and their cancel flag with the message thread,
+    and a 33 ms timer turns that value into the bar's texts. Results come back through
+    posted continuations that hold a SafePointer and do nothing once the screen is gone.
+    Message thread only. */
 class MainComponent : public juce::Component,
-                      public juce::MenuBarModel,
+                      public DrumImporter::Listener,
                       public TracksViewComponent::Listener,
+                      public juce::KeyListener,
+                      public juce::MenuBarModel,
+                      public juce::Timer,
                       public std::enable_shared_from_this<MainComponent>
 {
 public:
-    /** Sets the main screen's size to 1600 x 1024, makes its style the application's
-        default look-and-feel and plays its previews on the settings' audio device. */
+    /** One sound of the kit loaded for previews, by sound project file. */
+    struct KitPreviewEntry
+    {
+        /** The loaded sound (notifications off); empty until its load succeeded. */
+        std::shared_ptr<DrumImporter> sound;
+        /** The next candidate to play; 0 when (re)loaded. */
+        std::uint64_t roundRobinCursor = 0;
+        /** The preview generation of the load that filled or is filling the entry. */
+        std::uint32_t generation = 0;
+        /** A load for this entry is under way. */
+        bool loading = false;
+    };
+
+    /** The flags a job that owns the progress bar sets besides operationRunning. */
+    struct OperationFlags
+    {
+        bool savingKit = false;
+        bool sendingKit = false;
+        bool sendingSelection = false;
+        bool archivingKit = false;
+    };
+
+    /** A job that owns the progress bar: it writes its progress fraction into the shared
+        value and posts its result itself. */
+    using OperationJob = std::function<void (kalvor::studio::CancellationToken, std::atomic<double>& progress)>;
+
+    /** Builds the screen showing only its menu bar: 1600 x 1024, the studio's style as
+        the application's default look-and-feel, both preview players on the settings'
+        audio device, the timer running. */
     MainComponent();
 
-    /** Cancels and joins every background job before anything else goes. */
+    /** Stops every background job and waits for it before anything else goes. */
     ~MainComponent() override;
 
-    /** Posts the rest of the initialisation to the message loop; called once, right
-        after the main window has made the main screen. */
+    /** Posts the rest of the start-up to the message loop; called once, right after the
+        main window made the main screen. */
     void init();
 
     /** Decides a close request. While a background job runs it shows "Studio is busy"
@@ -43,60 +89,242 @@ public:
         empty. */
     void confirmClose (std::function<void()> onClose, std::function<void()> onStay);
 
-    /** The sound editor's request to go back to the kit view: the editor page is left. */
+    //==============================================================================
+    // Views
+
+    /** Shows the kit view (true) or the sound editor (false). */
+    void showKitView (bool showKit);
+    /** Shows or hides the sound editor, with the progress bar and the menu bar's style
+        following it. */
+    void setChoppingViewVisible (bool visible);
+    /** Stops a running sound load and empties the sound editor. */
+    void closeSound();
+    /** Opens a kit file in the kit view and shows it; throws std::runtime_error with the
+        user's sentence, leaving the screen's own state as it was. */
+    void openKitInEditor (const std::filesystem::path& kitFile);
+
+    /** The sound editor's way back to the open kit. */
     void returnToKitClicked() override;
 
-    /** The sound editor page. */
-    TracksViewComponent& getSoundEditor() noexcept { return soundEditor; }
+    //==============================================================================
+    // Background jobs and messages
 
-    /** True while the sound editor page is the screen's content. */
-    bool isShowingSoundEditor() const noexcept { return soundEditor.isVisible(); }
+    /** Starts a job that owns the progress bar, showing firstText on it. Returns false,
+        starting nothing, while another such job runs. A sending job's cancel flag becomes
+        the transfer's. */
+    bool beginOperation (const juce::String& firstText, OperationFlags jobFlags, OperationJob job);
+    /** Ends the job that owns the progress bar: clears its flags, empties and hides the
+        bar. The caller shows the result. */
+    void endOperation();
+    /** Shows one OK box ("ok "), replacing any box shown before; posted, so it may be
+        called from any continuation. */
+    void showMessageBox (const std::string& title, const std::string& message, juce::MessageBoxIconType icon);
+    /** Posted: empties the progress bar unless a job owns it. */
+    void resetProgressBar();
+    /** Stops a running sound load and drops its result. */
+    void cancelSoundLoad();
+    /** A sound load's progress, shown while no job owns the bar. */
+    void progressChanged (float newProgress) override;
 
-    /** The kit view, the only owner of the open kit. */
-    KitComponent& getKitView() noexcept { return kitView; }
+    //==============================================================================
+    // Kit sound preview
 
-    /** True while the kit view is the screen's content. */
-    bool isShowingKitView() const noexcept { return kitView.isVisible(); }
+    /** Plays, or starts loading, the selected articulation's sound. False only when no
+        articulation with a sound is selected. */
+    bool previewSelectedSound();
+    /** Plays the next round-robin candidate of a loaded sound. False when the cache holds
+        no loaded sound for the file. */
+    bool playKitPreview (const std::filesystem::path& soundFile);
+    /** The sample indices a preview of the sound cycles through: its last round-robin
+        group's hits, as positions in the first track's chops. */
+    static std::vector<int> collectPreviewSamples (const DrumImporter& sound);
+    /** Abandons any preview load and forgets every loaded preview. */
+    void clearKitPreviewCache();
+    /** Forgets one sound's preview, abandoning its load. */
+    void forgetKitPreview (const std::filesystem::path& soundFile);
 
-    /** The sound the editor page shows. */
-    const std::shared_ptr<DrumImporter>& getImporter() const noexcept { return importer; }
+    //==============================================================================
+    // Menus and keys
 
-    /** The preview player of the sound editor. */
-    const std::shared_ptr<FatSamplesPlayer>& getPreviewPlayer() const noexcept { return previewPlayer; }
-
-    /** The runner of the main screen's background jobs. */
-    TaskRunner& getTaskRunner() noexcept { return taskRunner; }
-
-    /** The audio settings dialog while it is open, else null. */
-    juce::DialogWindow* getAudioSettingsWindow() const noexcept { return audioSettingsWindow.getComponent(); }
-
-    /** The box the main screen shows at the moment, if any. */
-    const kalvor::studio::ScopedMessageBox& getMessageBox() const noexcept { return messageBox; }
-
-    // juce::MenuBarModel
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
-    void paint (juce::Graphics&) override;
-    void resized() override;
+    using juce::Component::keyPressed;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    /** Hands a key to the selected track's waveform while the sound editor shows. */
+    bool forwardKeyToSelectedWaveform (const juce::KeyPress& key);
 
     /** The File menu's command that opens the audio settings dialog. */
     static constexpr int audioSettingsCommand = 1015;
 
+    //==============================================================================
+    // What tests and the main window read.
+
+    TracksViewComponent& getSoundEditor() noexcept { return tracksView; }
+    KitComponent& getKitView() noexcept { return kitView; }
+    bool isShowingSoundEditor() const noexcept { return tracksView.isVisible(); }
+    bool isShowingKitView() const noexcept { return kitView.isVisible(); }
+    const std::shared_ptr<DrumImporter>& getImporter() const noexcept { return importer; }
+    const std::shared_ptr<FatSamplesPlayer>& getPreviewPlayer() const noexcept { return soundPlayer; }
+    const std::shared_ptr<FatSamplesPlayer>& getKitPreviewPlayer() const noexcept { return kitPreviewPlayer; }
+    TaskRunner& getTaskRunner() noexcept { return taskRunner; }
+    juce::MenuBarComponent& getMenuBar() noexcept { return menuBar; }
+    juce::ProgressBar& getProgressBar() noexcept { return progressBar; }
+    /** The text the progress bar shows; empty when it shows none. */
+    const juce::String& getStatusText() const noexcept { return statusText; }
+    double getProgress() const noexcept { return progress; }
+    bool isOperationRunning() const noexcept { return operationRunning; }
+    const std::map<std::filesystem::path, KitPreviewEntry>& getPreviewCache() const noexcept { return previewCache; }
+    const std::filesystem::path& getCurrentKitFile() const noexcept { return currentKitFile; }
+    juce::DialogWindow* getAudioSettingsWindow() const noexcept { return audioSettingsWindow.getComponent(); }
+    juce::DialogWindow* getShortcutsWindow() const noexcept { return shortcutsWindow.getComponent(); }
+    const kalvor::studio::ScopedMessageBox& getMessageBox() const noexcept { return messageBox; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
 private:
+    void timerCallback() override;
+
+    void connectKitViewCallbacks();
+    void showAddSoundMenu (juce::Button& anchor);
+    void chooseKitPicture();
+    void setStatusText (const juce::String& text);
+    void hideProgressUnlessOperation();
+
+    // Menus
+    juce::PopupMenu buildFileMenu();
+    juce::PopupMenu buildTrackMenu();
+    void runFileCommand (int commandId);
+    void cancelKitTransfer();
+    bool isSoundEditorActive() const;
+    bool isTrackSelected() const;
+    bool canStartCaptureFromCurrentView() const;
+    void openShortcutsWindow();
     void openAudioSettings();
 
+    // Preview loads
+    void startLoadingKitPreviewSound (const std::filesystem::path& soundFile);
+    struct PreviewLoadResult;
+    void finishKitPreviewLoad (const PreviewLoadResult& result);
+
+    // Workflows started from the menus and the kit view, carried out in their own files.
+    void promptToSaveUnsavedChanges (std::function<void()> onContinue, std::function<void()> onCancel);
+    void promptToLeaveCurrentProject (std::function<void()> onContinue, std::function<void()> onCancel);
+    void newKitButtonClicked();
+    void loadKitButtonClicked();
+    void offerDraftRecovery();
+    /** onDone (may be empty) hears once whether the kit ended up saved. */
+    void saveKitButtonClicked (bool saveAs, std::function<void (bool)> onDone, bool saveOpenSound);
+    void shareButtonClicked();
+    void exportKitButtonClicked();
+    void exportKitToKalvorButtonClicked (bool selection);
+    void exportSelectionButtonClicked();
+    void newButtonClicked();
+    void openButtonClicked();
+    void saveButtonClicked();
+    void exportButtonClicked();
+    void addTrackButtonClicked (DrumImporter::TrackImportMode mode);
+    void pluginCaptureButtonClicked();
+    void chooseSoundForCurrentKit();
+    void createSoundForCurrentKit (std::function<void()> onDone);
+    void chooseArticulationsForInstrument (std::uint64_t instrument);
+    void loadChopping (const std::filesystem::path& soundFile, bool rememberFolder);
+
+    // Kit archive and selection export (MainComponentKitExport.cpp)
+    void exportKitSoundFiles (std::vector<std::filesystem::path> soundFiles,
+                              std::filesystem::path picture,
+                              std::vector<kalvor::studio::KitInstrumentExport> instruments);
+    void startKitExport (std::vector<std::filesystem::path> soundFiles,
+                         std::filesystem::path picture,
+                         std::filesystem::path destination,
+                         std::string exportName,
+                         std::string displayName,
+                         bool overwrite,
+                         std::vector<kalvor::studio::KitInstrumentExport> instruments,
+                         std::shared_ptr<kalvor::studio::KitNetworkTransfer> transfer);
+    void showKitTransferResult (const kalvor::studio::KitExportJob::Outcome& outcome);
+    void exportSoundFiles (std::vector<std::filesystem::path> soundFiles, const std::string& progressText, const std::string& title);
+    void showSoundFilesExportResult (const std::string& summary, const std::string& title, bool success);
+    /** Posts a job's new progress text to the bar, while the screen exists. */
+    std::function<void (const std::string&)> jobStatusPoster();
+    void showJobStatus (const juce::String& text);
+
+    // Sending to the module (MainComponentKitSend.cpp)
+    void startNetworkKitExport (std::optional<std::vector<std::uint64_t>> selection);
+    void prepareNetworkKitExport (std::shared_ptr<kalvor::studio::NetworkKitExport> request, juce::String password);
+    void finishNetworkConnect (std::shared_ptr<kalvor::studio::NetworkKitExport> request,
+                               const kalvor::studio::NetworkConnectOutcome& outcome,
+                               const kalvor::studio::CancellationToken& token);
+    void promptForKalvorPassword (std::shared_ptr<kalvor::studio::NetworkKitExport> request, const juce::String& message);
+
+    // Sharing (MainComponentKitShare.cpp)
+    void startKitShare (const juce::FileChooser& chooser);
+    void showShareResult (const kalvor::studio::KitShareOutcome& outcome);
+
     kalvor::studio::ScopedMessageBox messageBox;
+    kalvor::studio::ScopedMessageBox migrationPrompt;
+    juce::Component::SafePointer<juce::Component> kitSaveDialog;
+    std::filesystem::path draftToDiscard;
+    bool savingKit = false;
+    std::uint64_t promptGeneration = 0;
     MyLookAndFeel lookAndFeel;
-    juce::MenuBarComponent menuBar;
-    juce::Component::SafePointer<juce::DialogWindow> audioSettingsWindow;
-    TaskRunner taskRunner;
-    std::shared_ptr<DrumImporter> importer = std::make_shared<DrumImporter> (true);
-    std::shared_ptr<FatSamplesPlayer> previewPlayer = std::make_shared<FatSamplesPlayer>();
-    juce::AudioDeviceManager* previewDevice = nullptr;
-    TracksViewComponent soundEditor;
+    TracksViewComponent tracksView;
     KitComponent kitView;
+    juce::MenuBarComponent menuBar;
+    std::uint64_t captureGeneration = 0;
+    // Declared before the bar, which reads it when it is made.
+    double progress = 0.0;
+    juce::ProgressBar progressBar { progress };
+    juce::String statusText;
+    std::filesystem::path currentSoundFile;
+    std::filesystem::path currentKitFile;
+    juce::String kitName;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::shared_ptr<DrumImporter> importer;
+    std::optional<DrumImporter::TrackImportMode> trackImportMode;
+    TaskRunner taskRunner;
+    std::shared_ptr<std::atomic<bool>> soundLoadCancel;
+    std::shared_ptr<std::atomic<bool>> previewLoadCancel;
+    std::uint64_t soundLoadGeneration = 0;
+    bool loadingSound = false;
+    bool operationRunning = false;
+    bool sendingKit = false;
+    bool sendingSelection = false;
+    bool archivingKit = false;
+    std::shared_ptr<std::atomic<bool>> transferCancel;
+    std::shared_ptr<std::atomic<double>> jobProgress;
+    std::shared_ptr<FatSamplesPlayer> soundPlayer;
+    std::shared_ptr<FatSamplesPlayer> kitPreviewPlayer;
+    std::map<std::filesystem::path, KitPreviewEntry> previewCache;
+    std::filesystem::path previewLoadingPath, selectedKitSoundPath, previewedSoundPath;
+    std::uint32_t previewGeneration = 0;
+    bool previewLoading = false;
+
+    juce::AudioDeviceManager* previewDevice = nullptr;
+    juce::Component::SafePointer<juce::DialogWindow> audioSettingsWindow;
+    juce::Component::SafePointer<juce::DialogWindow> shortcutsWindow;
+    std::unique_ptr<juce::AlertWindow> passwordWindow;
+    juce::TooltipWindow tooltipWindow { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
+
+/** The main screen behind a continuation's SafePointer, or null when it is gone (or the
+    pointer names some other component). */
+MainComponent* getSafeMainComponent (const juce::Component::SafePointer<juce::Component>& pointer);
+
+/** The chooser of Export Kit's archive: the framework's own browser for ".kit-zip" files,
+    starting at `initialFile`. */
+std::unique_ptr<juce::FileChooser> makeKitArchiveChooser (const juce::File& initialFile);
+
+/** The File command whose shortcut the key is, or 0: the first row of fileMenuCommands
+    whose view condition holds, whose modifiers are exactly Ctrl plus its own (mouse
+    buttons ignored) and whose key matches (letters in either case). */
+int findShortcutCommand (const juce::KeyPress& key, bool kitViewShown, bool soundEditorActive);
+
+/** Runs the File command findShortcutCommand finds, when its item in the built File menu
+    is enabled. True when a command matched, run or not, so that a disabled command's
+    shortcut is swallowed. */
+bool matchMenuShortcut (const juce::KeyPress& key, bool kitViewShown, bool soundEditorActive, const juce::PopupMenu& fileMenu, MainComponent& mainScreen);

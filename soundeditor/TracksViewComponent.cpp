@@ -220,6 +220,15 @@ void TracksViewComponent::setContentVisible (bool visible)
         view->setVisible (visible);
 }
 
+void TracksViewComponent::setContentEnabled (bool enabled)
+{
+    info.setEnabled (enabled);
+    chart.setEnabled (enabled);
+
+    for (auto& view : trackViews)
+        view->setEnabled (enabled);
+}
+
 void TracksViewComponent::connectTrackListeners()
 {
     for (size_t i = 0; i < trackViews.size(); ++i)

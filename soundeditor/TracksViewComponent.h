@@ -85,6 +85,14 @@ public:
     /** Shows or hides the properties, the chart and the rows together. */
     void setContentVisible (bool visible);
 
+    /** Enables or disables the properties, the chart and the rows together; a disabled
+        part gives up the keyboard focus. */
+    void setContentEnabled (bool enabled);
+
+    /** Where the owner may show its progress bar: a band across the page, at most 16
+        pixels high, over the footer. Relative to the page. */
+    juce::Rectangle<int> progressArea() const noexcept { return progressBand; }
+
     /** Wires every waveform to the others, the ruler and the page, back at zoom 1. */
     void connectTrackListeners();
 
@@ -172,7 +180,7 @@ private:
     std::vector<std::unique_ptr<TrackComponent>> trackViews;
     std::vector<int> startHeights;
     int resizingTrack = -1;
-    juce::Rectangle<int> tracksCornerArea, scrollRowArea, footerArea;
+    juce::Rectangle<int> tracksCornerArea, scrollRowArea, footerArea, progressBand;
     size_t selectedTrack = 0;
     bool hasSelection = false;
     bool returnToKitShown = false;

@@ -18,6 +18,7 @@ namespace
     constexpr int bottomPanelHeight = 220;
     constexpr int rulerHeight = 30;
     constexpr int scrollRowHeight = 16;
+    constexpr int progressBandHeight = 16;
     constexpr int scrollBarThickness = 12;
     constexpr int bothHintsMinimumWidth = 640;
     constexpr float kitButtonFontHeight = 20.0f;
@@ -103,6 +104,10 @@ void TracksViewComponent::resized()
     const auto footer = std::min (rest, footerHeight);
     rest -= footer;
     footerArea = { 12, header + rest, std::max (width - 24, 0), footer };
+
+    // A running job's bar covers the key hints while it lasts.
+    const auto band = std::min (footer, progressBandHeight);
+    progressBand = { 0, footerArea.getY() + (footer - band) / 2, width, band };
 
     const auto bottomPanel = std::min ({ rest / 2, bottomPanelHeight, rest });
     rest -= bottomPanel;

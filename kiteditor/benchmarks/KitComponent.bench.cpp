@@ -7,7 +7,9 @@
 // same iteration as the baseline: parsing the kit and every sound project once plus
 // serialising the kit ("x_baseline"). A second kit has a quarter of its projects
 // unparsable (a writer halfway through them); opening it is timed against the valid kit
-// in the same iteration ("x_valid").
+// in the same iteration ("x_valid"). Two edits of the open kit, moving a controller-range
+// boundary of a shared group and changing that group's mapping (each validating and
+// writing the whole kit), are timed against the same baseline.
 
 #include "kiteditor/KitComponent.h"
 #include "app/JsonFiles.h"
@@ -197,3 +199,48 @@ static void BM_OpenKitWithUnparsableProjects (benchmark::State& state)
         "valid_ms");
 }
 BENCHMARK (BM_OpenKitWithUnparsableProjects)->Unit (benchmark::kMillisecond);
+
+static void BM_MoveControllerLimit (benchmark::State& state)
+{
+    const auto& files = kits();
+    View shown;
+    openAndShow (shown.view, files.valid.kitFile);
+    auto upper = 20;
+
+    // The first member's upper edge moves back and forth inside its neighbour's limits.
+    timeAgainst (
+        state,
+        [&]
+        {
+            upper = upper == 20 ? 25 : 20;
+            benchmark::DoNotOptimize (shown.view.setControllerLimit (0, 0, 0, upper, shown.view.getRevision(), false));
+        },
+        [&]
+        { benchmark::DoNotOptimize (readWhatTheKitIsMadeOf (files)); },
+        "x_baseline",
+        "limit_ms",
+        "baseline_ms");
+}
+BENCHMARK (BM_MoveControllerLimit)->Unit (benchmark::kMillisecond);
+
+static void BM_ChangeSharedGroupMapping (benchmark::State& state)
+{
+    const auto& files = kits();
+    View shown;
+    openAndShow (shown.view, files.valid.kitFile);
+    auto flip = false;
+
+    timeAgainst (
+        state,
+        [&]
+        {
+            flip = ! flip;
+            shown.view.updateArticulationMapping (0, flip ? "pad0 hihat a" : "pad0 hihat b");
+        },
+        [&]
+        { benchmark::DoNotOptimize (readWhatTheKitIsMadeOf (files)); },
+        "x_baseline",
+        "mapping_ms",
+        "baseline_ms");
+}
+BENCHMARK (BM_ChangeSharedGroupMapping)->Unit (benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "pluginhost/engine/MessageThreadCheck.h"
 #include "pluginhost/engine/OutputBuses.h"
+#include "pluginhost/engine/ReleaseSteps.h"
 #include "pluginhost/engine/SilenceStopDetector.h"
 
 #include <algorithm>
@@ -415,45 +416,33 @@ namespace kalvor::pluginhost
 
         // Every step runs even when an earlier one failed, so the play head and the layout
         // go back whenever possible; the first failure is reported afterwards.
-        std::exception_ptr firstFailure;
-        const auto attempt = [&firstFailure] (auto&& step)
-        {
-            try
-            {
-                step();
-            }
-            catch (...)
-            {
-                if (firstFailure == nullptr)
-                    firstFailure = std::current_exception();
-            }
-        };
+        // The play head and the layout go back whenever possible, whatever failed before.
+        ReleaseSteps steps;
 
         if (hadResources)
-            attempt ([this]
-                     { plugin.releaseResources(); });
+            steps.attempt ([this]
+                           { plugin.releaseResources(); });
 
         if (hadPlayHead)
         {
-            attempt ([this]
-                     {
+            steps.attempt ([this]
+                           {
                          plugin.setPlayHead (playHeadAfterRelease);
                          const std::lock_guard lock (stateMutex);
                          playHeadInstalled = false; });
         }
 
-        attempt ([this]
-                 {
+        steps.attempt ([this]
+                       {
                      plugin.setNonRealtime (previousNonRealtime);
 
                      if (plugin.getBusesLayout() != previousLayout && ! plugin.setBusesLayout (previousLayout))
                          throw std::runtime_error ("Could not restore the plug-in's previous bus layout"); });
 
-        attempt ([this]
-                 { plugin.setRateAndBufferSizeDetails (previousSampleRate, previousBlockSize); });
+        steps.attempt ([this]
+                       { plugin.setRateAndBufferSizeDetails (previousSampleRate, previousBlockSize); });
 
-        if (firstFailure != nullptr)
-            std::rethrow_exception (firstFailure);
+        steps.rethrowFirstFailure();
     }
 
     bool PluginCapture::Impl::isSafelyReleased() const

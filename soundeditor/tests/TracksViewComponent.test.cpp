@@ -275,3 +275,32 @@ TEST (TracksViewComponent, PictureOfThePageWithTwoTracksCutsAndTheChart)
     EXPECT_TRUE (drawsIn (image, waveformArea.reduced (4)));
     EXPECT_EQ (editor.page.getLevelText(), "LEVEL  -6.5 dB");
 }
+
+TEST (TracksViewComponent, OffersABandForProgressAndEnablesItsContentTogether)
+{
+    EditorPage editor (2);
+    auto& page = editor.page;
+
+    for (const auto height : { 900, 20, 0 })
+    {
+        page.setSize (1200, height);
+        const auto band = page.progressArea();
+        EXPECT_EQ (band.getX(), 0);
+        EXPECT_EQ (band.getWidth(), 1200);
+        EXPECT_LE (band.getHeight(), 16);
+        EXPECT_GE (band.getY(), 0);
+        EXPECT_LE (band.getBottom(), height);
+    }
+
+    page.setSize (1200, 900);
+    EXPECT_EQ (page.progressArea().getHeight(), 16);
+
+    page.setContentEnabled (false);
+    EXPECT_FALSE (page.getInfo().isEnabled());
+    EXPECT_FALSE (page.getChart().isEnabled());
+    EXPECT_FALSE (page.getTrackView (0)->isEnabled());
+    EXPECT_FALSE (page.getTrackView (1)->isEnabled());
+
+    page.setContentEnabled (true);
+    EXPECT_TRUE (page.getInfo().isEnabled() && page.getChart().isEnabled() && page.getTrackView (1)->isEnabled());
+}

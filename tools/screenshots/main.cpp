@@ -123,7 +123,7 @@ namespace
 
         try
         {
-            kitView.openKit (writeExampleKit (kitFolder.getFile()).getFullPathName().toStdString());
+            mainScreen.openKitInEditor (writeExampleKit (kitFolder.getFile()).getFullPathName().toStdString());
         }
         catch (const std::exception& failure)
         {
@@ -131,7 +131,6 @@ namespace
             return false;
         }
 
-        mainScreen.returnToKitClicked();
         kitView.selectPad (*kitView.getPads()[2], false);
         pump (100);
 

@@ -1,0 +1,202 @@
+// MainComponent: background jobs, the progress bar's texts and the message box.
+
+#include "main/MainComponent.h"
+
+#include <algorithm>
+
+namespace
+{
+    /** A send spends its progress up to here rendering the sounds, the rest uploading. */
+    constexpr double sendRenderShare = 0.6;
+    /** An archive export spends its progress up to here before it compresses. */
+    constexpr double archiveExportShare = 0.9;
+
+    juce::String percentText (const char* prefix, int percent)
+    {
+        return juce::String (prefix) + juce::String (percent) + "%";
+    }
+} // namespace
+
+bool MainComponent::beginOperation (const juce::String& firstText, OperationFlags jobFlags, OperationJob job)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (operationRunning)
+        return false;
+
+    operationRunning = true;
+    savingKit = jobFlags.savingKit;
+    sendingKit = jobFlags.sendingKit;
+    sendingSelection = jobFlags.sendingSelection;
+    archivingKit = jobFlags.archivingKit;
+
+    jobProgress = std::make_shared<std::atomic<double>> (0.0);
+    progress = 0.0;
+
+    progressBar.setVisible (true);
+    setStatusText (firstText);
+    resized();
+
+    auto cancelFlag = taskRunner.run ([sharedProgress = jobProgress, job = std::move (job)] (kalvor::studio::CancellationToken token)
+                                      { job (token, *sharedProgress); });
+
+    if (jobFlags.sendingKit)
+        transferCancel = std::move (cancelFlag);
+
+    return true;
+}
+
+void MainComponent::endOperation()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    operationRunning = false;
+    savingKit = false;
+    sendingKit = false;
+    sendingSelection = false;
+    archivingKit = false;
+    transferCancel.reset();
+
+    progress = 0.0;
+    setStatusText ({});
+    progressBar.setVisible (false);
+    resized();
+}
+
+void MainComponent::showMessageBox (const std::string& title, const std::string& message, juce::MessageBoxIconType icon)
+{
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<juce::Component> (this), title, message, icon]
+                                     {
+                                         auto* screen = getSafeMainComponent (safeThis);
+                                         if (screen == nullptr)
+                                             return;
+
+                                         // Storing the new box closes the one shown before.
+                                         screen->messageBox = kalvor::studio::ScopedMessageBox::show (juce::MessageBoxOptions()
+                                                                                                          .withIconType (icon)
+                                                                                                          .withTitle (juce::String::fromUTF8 (title.c_str()))
+                                                                                                          .withMessage (juce::String::fromUTF8 (message.c_str()))
+                                                                                                          .withButton ("ok ")); });
+}
+
+void MainComponent::resetProgressBar()
+{
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<juce::Component> (this)]
+                                     {
+                                         auto* screen = getSafeMainComponent (safeThis);
+                                         if (screen == nullptr || screen->operationRunning)
+                                             return;
+
+                                         screen->progress = 0.0;
+                                         screen->setStatusText ({});
+                                         screen->repaint(); });
+}
+
+void MainComponent::progressChanged (float newProgress)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! operationRunning)
+        progress = newProgress;
+}
+
+void MainComponent::cancelSoundLoad()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    ++soundLoadGeneration;
+
+    if (soundLoadCancel != nullptr)
+        soundLoadCancel->store (true);
+
+    if (! loadingSound)
+        return;
+
+    loadingSound = false;
+
+    if (! operationRunning)
+    {
+        progress = 0.0;
+        setStatusText ({});
+    }
+
+    // A sound load disables both views while it runs.
+    tracksView.setContentEnabled (true);
+    kitView.setEnabled (true);
+}
+
+void MainComponent::setStatusText (const juce::String& text)
+{
+    // A text of our own also switches the bar's percentage off; the empty text shows nothing.
+    progressBar.setTextToDisplay (text);
+
+    statusText = text;
+}
+
+void MainComponent::hideProgressUnlessOperation()
+{
+    if (operationRunning)
+        return;
+
+    progress = 0.0;
+    setStatusText ({});
+    progressBar.setVisible (false);
+}
+
+void MainComponent::cancelKitTransfer()
+{
+    if (transferCancel == nullptr)
+        return;
+
+    transferCancel->store (true);
+    setStatusText ("cancelling kit transfer ... ");
+}
+
+void MainComponent::timerCallback()
+{
+    if (operationRunning && jobProgress != nullptr)
+        progress = jobProgress->load();
+
+    if (savingKit)
+        setStatusText (percentText ("saving kit ... ", juce::roundToInt (progress * 100.0)));
+
+    const auto transferCancelled = transferCancel != nullptr && transferCancel->load();
+
+    if (sendingKit && progress >= sendRenderShare && ! transferCancelled)
+    {
+        const auto percent = std::clamp (juce::roundToInt ((progress - sendRenderShare) * 100.0 / (1.0 - sendRenderShare)), 0, 100);
+        const auto* what = sendingSelection ? "selection" : "kit";
+
+        if (percent == 100)
+            setStatusText (juce::String ("finalizing ") + what + " on kalvor ... ");
+        else
+            setStatusText (juce::String ("sending ") + what + " to kalvor ... " + juce::String (percent) + "%");
+    }
+
+    if (archivingKit && progress >= archiveExportShare)
+    {
+        // Truncated: the bar reaches 100 only when the archive is complete.
+        const auto percent = std::clamp (static_cast<int> ((progress - archiveExportShare) * 100.0 / (1.0 - archiveExportShare)), 0, 100);
+        setStatusText (percentText ("compressing kit ... ", percent));
+    }
+
+    if (! kitView.isVisible())
+    {
+        if (tracksView.isVisible())
+            progressBar.setVisible (loadingSound || operationRunning || progress != 0.0);
+
+        selectedKitSoundPath.clear();
+        return;
+    }
+
+    selectedKitSoundPath = kitView.getSelectedSoundPath();
+
+    if (! selectedKitSoundPath.empty())
+    {
+        const std::lock_guard lock (kitPreviewPlayer->state.mutex);
+        const auto& samples = kitPreviewPlayer->state.samples;
+
+        if (samples == nullptr || samples->empty())
+            previewedSoundPath.clear();
+    }
+}

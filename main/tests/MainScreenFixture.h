@@ -1,0 +1,102 @@
+#pragma once
+
+// The main screen on the paced silent test device, with helpers that put it into the
+// states its menus, keys and previews depend on: a kit open in the kit view, a sound with
+// tracks in the sound editor, a job that runs until the test lets it go.
+
+#include "main/MainComponent.h"
+
+#include "app/Settings.h"
+#include "sound/tests/SoundTestSupport.h"
+#include "testsupport/KitFolderFixtures.h"
+#include "testsupport/MessageLoop.h"
+#include "testsupport/SilentAudioDevice.h"
+#include "testsupport/TestFolder.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace mainscreentest
+{
+    /** A menu as one line: enabled items by text, disabled ones in brackets, "-" for a
+        separator, "#" before a section header. */
+    inline juce::String describeMenu (const juce::PopupMenu& menu)
+    {
+        juce::StringArray parts;
+
+        for (juce::PopupMenu::MenuItemIterator item (menu); item.next();)
+        {
+            const auto& current = item.getItem();
+
+            if (current.isSeparator)
+                parts.add ("-");
+            else if (current.isSectionHeader)
+                parts.add ("#" + current.text);
+            else
+                parts.add (current.isEnabled ? current.text : "(" + current.text + ")");
+        }
+
+        return parts.joinIntoString ("|");
+    }
+
+    class MainScreenTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            auto& settings = Settings::getInstance();
+            if (settings.audioDevice == nullptr) // an earlier test of this process shut it down
+                settings.audioDevice = std::make_unique<AudioDevice>();
+            kalvor::testsupport::installSilentAudioDevice (settings.audioDevice->deviceManager);
+            mainScreen = std::make_shared<MainComponent>();
+        }
+
+        void TearDown() override
+        {
+            release = true;
+            mainScreen.reset();
+            Settings::getInstance().audioDevice.reset(); // as shut-down does, before the framework goes
+        }
+
+        juce::String menu (int index)
+        {
+            return describeMenu (mainScreen->getMenuForIndex (index, mainScreen->getMenuBarNames()[index]));
+        }
+
+        /** Opens the example kit ("Snare", "Hats") in the kit view. */
+        kalvor::testsupport::ExampleKitFolder openExampleKit()
+        {
+            auto kit = kalvor::testsupport::writeExampleKitFolder (folder.path());
+            mainScreen->openKitInEditor (kit.kitFile);
+            return kit;
+        }
+
+        /** Shows the sound editor with one long-WAV track of three hits, its first chop
+            selected. */
+        void showSoundWithSelectedTrack()
+        {
+            mainScreen->showKitView (false);
+            auto& editor = mainScreen->getSoundEditor();
+            editor.addTrackComponent (0, false);
+            soundtest::addLongWavTrack (*mainScreen->getImporter(), folder, "track.wav", soundtest::hitsAt ({ 4800, 9600, 14400 }, { 0.0f, -6.0f, -12.0f }, 19200), { 4800, 9600, 14400 });
+            ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
+            editor.trackSelected (0);
+            ASSERT_TRUE (editor.hasSelectedTrack());
+        }
+
+        /** Starts a job that owns the progress bar and runs until the test lets it go. */
+        void beginBlockingOperation (const juce::String& text, MainComponent::OperationFlags flags = {})
+        {
+            ASSERT_TRUE (mainScreen->beginOperation (text, flags, [this] (kalvor::studio::CancellationToken token, std::atomic<double>&)
+                                                     {
+                                                         while (! release && ! token.isCancelled())
+                                                             std::this_thread::yield(); }));
+        }
+
+        kalvor::testsupport::TestFolder folder { "main-screen" };
+        std::shared_ptr<MainComponent> mainScreen;
+        std::atomic<bool> release { false };
+    };
+} // namespace mainscreentest
