@@ -4,6 +4,7 @@
 #include "kit/KitArchive.h"
 #include "kit/KitExport.h"
 #include "main/ExportSummary.h"
+#include "main/FilePaths.h"
 #include "sound/DrumImporter.h"
 
 #include <stdexcept>
@@ -18,11 +19,6 @@ namespace kalvor::studio
         {
             if (token.isCancelled())
                 throw std::runtime_error (cancelledMessage);
-        }
-
-        juce::File fileOf (const std::filesystem::path& path)
-        {
-            return juce::File (juce::String (path.wstring().c_str()));
         }
     } // namespace
 
@@ -168,8 +164,8 @@ namespace kalvor::studio
         }
 
         double archiveProgress = 0.0;
-        writeKitArchive (fileOf (kitFolder),
-                         fileOf (request.destination),
+        writeKitArchive (toJuceFile (kitFolder),
+                         toJuceFile (request.destination),
                          request.overwrite,
                          archiveProgress,
                          [this, &token] (double fraction)

@@ -2,6 +2,8 @@
 
 #include "main/MainComponent.h"
 
+#include "main/FilePaths.h"
+
 #include "app/Settings.h"
 #include "ui/style/StudioFonts.h"
 
@@ -20,21 +22,6 @@ namespace
                  menuHeight + contentMargin,
                  std::max (width - 2 * contentMargin, 0),
                  std::max (remainingHeight - 2 * contentMargin, 0) };
-    }
-
-    /** A chosen file as a path, every character of its name kept. */
-    std::filesystem::path toPath (const juce::File& file)
-    {
-        return std::filesystem::path (file.getFullPathName().toWideCharPointer());
-    }
-
-    /** Where a chooser starts: the remembered folder, else the process's current one. */
-    juce::File chooserStart (const std::filesystem::path& remembered)
-    {
-        if (remembered.empty())
-            return juce::File::getCurrentWorkingDirectory();
-
-        return juce::File (juce::String (remembered.wstring().c_str()));
     }
 } // namespace
 
@@ -328,7 +315,7 @@ void MainComponent::showAddSoundMenu (juce::Button& anchor)
 void MainComponent::chooseKitPicture()
 {
     fileChooser = std::make_unique<juce::FileChooser> ("Choose kit picture...",
-                                                       chooserStart (Settings::getInstance().lastKitFolder),
+                                                       kalvor::studio::chooserStart (Settings::getInstance().lastKitFolder),
                                                        "*.png;*.jpg;*.jpeg");
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
@@ -338,7 +325,7 @@ void MainComponent::chooseKitPicture()
                                   const auto chosen = chooser.getResult();
 
                                   if (screen != nullptr && chosen != juce::File())
-                                      screen->kitView.setKitPicture (toPath (chosen));
+                                      screen->kitView.setKitPicture (kalvor::studio::toPath (chosen));
                               });
 }
 

@@ -7,22 +7,10 @@
 #include "app/CleanMix.h"
 #include "app/Settings.h"
 #include "kit/KitArchiveDialogs.h"
+#include "main/FilePaths.h"
 #include "main/KitExportContent.h"
 #include "main/KitExportFiles.h"
 #include "main/SoundFilesExportJob.h"
-
-namespace
-{
-    juce::File fileOf (const std::filesystem::path& path)
-    {
-        return juce::File (juce::String (path.wstring().c_str()));
-    }
-
-    std::filesystem::path pathOf (const juce::File& file)
-    {
-        return std::filesystem::path (file.getFullPathName().toWideCharPointer());
-    }
-} // namespace
 
 std::unique_ptr<juce::FileChooser> makeKitArchiveChooser (const juce::File& initialFile)
 {
@@ -80,7 +68,7 @@ void MainComponent::exportKitSoundFiles (std::vector<std::filesystem::path> soun
     auto displayName = kalvor::studio::getExportDisplayName (kitName, exportName);
 
     const auto folder = currentKitFile.empty() ? juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                                               : fileOf (currentKitFile.parent_path());
+                                               : kalvor::studio::toJuceFile (currentKitFile.parent_path());
     const auto initialFile = folder.getChildFile (juce::String::fromUTF8 ((exportName + ".kit-zip").c_str()));
 
     try
@@ -113,7 +101,7 @@ void MainComponent::exportKitSoundFiles (std::vector<std::filesystem::path> soun
 
                                                                    try
                                                                    {
-                                                                       owner->startKitExport (soundFiles, picture, pathOf (target), exportName, displayName, overwrite, instruments, nullptr);
+                                                                       owner->startKitExport (soundFiles, picture, kalvor::studio::toPath (target), exportName, displayName, overwrite, instruments, nullptr);
                                                                    }
                                                                    catch (const std::exception& e)
                                                                    {
@@ -211,7 +199,7 @@ void MainComponent::showKitTransferResult (const kalvor::studio::KitExportJob::O
 
     kalvor::studio::showKitExportResult (*this,
                                          messageBox,
-                                         fileOf (outcome.destination),
+                                         kalvor::studio::toJuceFile (outcome.destination),
                                          outcome.success,
                                          juce::String::fromUTF8 (outcome.summary.c_str()),
                                          [] (const juce::File& archive)

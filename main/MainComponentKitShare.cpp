@@ -4,15 +4,8 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
+#include "main/FilePaths.h"
 #include "main/KitShareJob.h"
-
-namespace
-{
-    juce::File fileOf (const std::filesystem::path& path)
-    {
-        return juce::File (juce::String (path.wstring().c_str()));
-    }
-} // namespace
 
 void MainComponent::shareButtonClicked()
 {
@@ -27,8 +20,7 @@ void MainComponent::shareButtonClicked()
         return;
     }
 
-    const auto& lastKitFolder = Settings::getInstance().lastKitFolder;
-    const auto startFolder = lastKitFolder.empty() ? juce::File::getCurrentWorkingDirectory() : fileOf (lastKitFolder);
+    const auto startFolder = kalvor::studio::chooserStart (Settings::getInstance().lastKitFolder);
 
     fileChooser = std::make_unique<juce::FileChooser> ("Choose where to create the shared kit folder...", startFolder, juce::String(), false);
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectDirectories,
@@ -48,7 +40,7 @@ void MainComponent::startKitShare (const juce::FileChooser& chooser)
     if (operationRunning || chosen == juce::File())
         return;
 
-    const std::filesystem::path parent (chosen.getFullPathName().toWideCharPointer());
+    const auto parent = kalvor::studio::toPath (chosen);
 
     std::error_code error;
     std::filesystem::create_directories (parent, error);

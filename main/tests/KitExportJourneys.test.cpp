@@ -3,6 +3,7 @@
 
 #include "ExportTestKits.h"
 #include "MainScreenFixture.h"
+#include "main/FilePaths.h"
 #include "main/KitExportContent.h"
 #include "main/KitExportFiles.h"
 #include "main/KitExportJob.h"
@@ -26,11 +27,6 @@ namespace
 {
     constexpr int shareKit = 1005, exportKit = 1006, sendKit = 1007, sendSelection = 1008, cancelTransfer = 1009, exportSelection = 1010;
 
-    juce::File fileOf (const std::filesystem::path& path)
-    {
-        return juce::File (juce::String (path.string()));
-    }
-
     template <typename ComponentClass>
     ComponentClass* findChild (juce::Component& parent, const std::function<bool (ComponentClass&)>& matches = {})
     {
@@ -49,13 +45,7 @@ namespace
     /** The file chooser window of that title, once it is open. */
     juce::FileChooserDialogBox* waitForChooser (const juce::String& title)
     {
-        juce::FileChooserDialogBox* found = nullptr;
-        pumpMessagesUntil ([&]
-                           {
-                               const auto windows = kalvor::testsupport::findDesktopWindows<juce::FileChooserDialogBox> (title);
-                               found = windows.empty() ? nullptr : windows.front();
-                               return found != nullptr; });
-        return found;
+        return kalvor::testsupport::waitForDesktopWindow<juce::FileChooserDialogBox> (title);
     }
 
     juce::FileBrowserComponent& browserOf (juce::FileChooserDialogBox& chooser)
@@ -69,7 +59,7 @@ namespace
     void choose (juce::FileChooserDialogBox& chooser, const std::filesystem::path& file)
     {
         auto& browser = browserOf (chooser);
-        browser.setRoot (fileOf (file.parent_path()));
+        browser.setRoot (kalvor::studio::toJuceFile (file.parent_path()));
         browser.setFileName (juce::String (file.filename().string()));
         auto* save = findChild<juce::TextButton> (chooser, [] (juce::TextButton& b)
                                                   { return b.getButtonText() == "Save"; });
@@ -156,14 +146,14 @@ TEST_F (KitExportJourney, ExportKitWritesTheArchiveAndAsksBeforeReplacingIt)
     command (exportKit);
     auto* chooser = waitForChooser (juce::String (juce::CharPointer_UTF8 ("Export kit \xe2\x80\x94 choose where to save")));
     ASSERT_NE (chooser, nullptr);
-    EXPECT_EQ (browserOf (*chooser).getSelectedFile (0), fileOf (kit.folder / "Drums.kit-zip"));
+    EXPECT_EQ (browserOf (*chooser).getSelectedFile (0), kalvor::studio::toJuceFile (kit.folder / "Drums.kit-zip"));
 
     // A name typed with another extension is written as ".kit-zip".
     choose (*chooser, kit.folder / "Drums.zip");
     auto* result = waitForBox ("Kit exported");
     ASSERT_NE (result, nullptr);
     EXPECT_NE (findAlertButton (*result, "Show in Explorer"), nullptr);
-    EXPECT_TRUE (getAlertMessage (*result).startsWith ("Saved to:\n" + fileOf (kit.folder / "Drums.kit-zip").getFullPathName()));
+    EXPECT_TRUE (getAlertMessage (*result).startsWith ("Saved to:\n" + kalvor::studio::toJuceFile (kit.folder / "Drums.kit-zip").getFullPathName()));
     EXPECT_TRUE (getAlertMessage (*result).contains ("3 of 3 sounds exported."));
     EXPECT_TRUE (idle());
 
@@ -376,7 +366,7 @@ TEST_F (KitExportJourney, ShareKitMakesAFreeFolderThatStandsOnItsOwn)
     // share's end leaves alone. The click, the chooser's answer (which starts the share)
     // and the export's start arrive in this order.
     auto& browser = browserOf (*chooser);
-    browser.setRoot (fileOf (folder.path()));
+    browser.setRoot (kalvor::studio::toJuceFile (folder.path()));
     browser.setFileName ("handover");
     auto* save = findChild<juce::TextButton> (*chooser, [] (juce::TextButton& b)
                                               { return b.getButtonText() == "Choose"; });
