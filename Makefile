@@ -2,16 +2,20 @@
 #   make run    installs what is missing, builds and starts the studio
 #   make test   installs what is missing, builds and runs every test under Xvfb
 #   make bench  builds an optimised tree and runs the benchmarks
+#   make fuzz   builds the fuzz targets with clang and runs each for FUZZ_SECONDS (60)
 
 BUILD_DIR   ?= build
 BENCH_DIR   ?= build-bench
+FUZZ_DIR    ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS   ?= 2
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: all deps configure build run test bench format format-check clean
+.PHONY: all deps configure build run test bench fuzz format format-check clean
 
 all: build
 
@@ -38,6 +42,13 @@ bench: deps
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	tools/run-benchmarks.sh $(BENCH_DIR)
 
+# The fuzz targets in a tree of their own: clang, AddressSanitizer and libFuzzer, JUCE
+# included. Each target runs FUZZ_SECONDS from its seed corpus, FUZZ_JOBS at a time.
+fuzz: deps
+	@test -f $(FUZZ_DIR)/build.ninja || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DKALVOR_BUILD_TESTS=OFF -DKALVOR_BUILD_FUZZERS=ON $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target kalvor_fuzzers
+	tools/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
@@ -45,7 +56,7 @@ format-check:
 	git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(FUZZ_DIR)
 
 # ThreadSanitizer: the audio engine, everything it links (JUCE included) and its tests,
 # built with -fsanitize=thread in a tree of their own and run; any report fails. Line

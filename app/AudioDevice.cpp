@@ -2,6 +2,7 @@
 
 #include "app/JsonValidation.h"
 #include "app/Logging.h"
+#include "app/Utf8Text.h"
 
 #include <array>
 #include <fmt/format.h>
@@ -117,14 +118,14 @@ void AudioDevice::open (const std::string& inputName,
 
     if (! inputName.empty())
     {
-        setup.inputDeviceName = juce::String::fromUTF8 (inputName.c_str());
+        setup.inputDeviceName = kalvor::studio::juceText (inputName);
         setup.useDefaultInputChannels = false;
         enableFirstChannels (setup.inputChannels, newInputChannels);
     }
 
     if (! outputName.empty())
     {
-        setup.outputDeviceName = juce::String::fromUTF8 (outputName.c_str());
+        setup.outputDeviceName = kalvor::studio::juceText (outputName);
         setup.useDefaultOutputChannels = false;
         enableFirstChannels (setup.outputChannels, newOutputChannels);
     }

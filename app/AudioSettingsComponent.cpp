@@ -2,6 +2,7 @@
 
 #include "app/DeviceAddress.h"
 #include "app/ScopedMessageBox.h"
+#include "app/Utf8Text.h"
 #include "ui/style/StudioColours.h"
 
 #include <fmt/format.h>
@@ -14,7 +15,7 @@ namespace
     void showFailure (const std::exception& failure)
     {
         // Unowned: a failure met while cancelling is still shown after the dialog closes.
-        kalvor::studio::showUnownedMessageBox (kalvor::studio::makeWarningBoxOptions (failureTitle, juce::String::fromUTF8 (failure.what())));
+        kalvor::studio::showUnownedMessageBox (kalvor::studio::makeWarningBoxOptions (failureTitle, kalvor::studio::juceText (failure.what())));
     }
 } // namespace
 
@@ -52,7 +53,7 @@ AudioSettingsComponent::AudioSettingsComponent (Settings& settingsToUse)
     addressEditor.setMultiLine (false);
     addressEditor.setJustification (juce::Justification::centredLeft);
     addressEditor.setIndents (7, 0);
-    addressEditor.setText (juce::String::fromUTF8 (settings.deviceAddress.c_str()), false);
+    addressEditor.setText (kalvor::studio::juceText (settings.deviceAddress), false);
 
     helpLabel.setText ("Host name or IP address, with optional port.", juce::dontSendNotification);
     helpLabel.setFont (helpLabel.getFont().withHeight (11.0f));
@@ -146,7 +147,7 @@ void AudioSettingsComponent::applyChanges()
     }
     catch (const std::invalid_argument& rejection)
     {
-        errorLabel.setText (juce::String::fromUTF8 (rejection.what()), juce::dontSendNotification);
+        errorLabel.setText (kalvor::studio::juceText (rejection.what()), juce::dontSendNotification);
         addressEditor.setColour (juce::TextEditor::outlineColourId, StudioColours::error);
         addressEditor.setColour (juce::TextEditor::focusedOutlineColourId, StudioColours::error);
         addressEditor.grabKeyboardFocus();
@@ -156,7 +157,7 @@ void AudioSettingsComponent::applyChanges()
     try
     {
         settings.applyAudioSettings (address);
-        addressEditor.setText (juce::String::fromUTF8 (settings.deviceAddress.c_str()), false);
+        addressEditor.setText (kalvor::studio::juceText (settings.deviceAddress), false);
         closeDialog();
     }
     catch (const std::exception& failure)

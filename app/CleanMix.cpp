@@ -1,6 +1,8 @@
 #include "app/CleanMix.h"
 
 #include "app/JsonParsing.h"
+#include "app/TargetTemporaryFile.h"
+#include "app/Utf8Text.h"
 
 #include <BinaryData.h>
 #include <algorithm>
@@ -104,7 +106,7 @@ namespace cleanmix
         // mark; offsets count from the first byte of the text.
         rapidjson::Document document;
         if (const auto hazard = kalvor::studio::parseJsonText<rapidjson::kParseCommentsFlag> (document, text); ! hazard.empty())
-            throw ValidationError (prefix + "the text is " + hazard);
+            throw ValidationError (prefix + "the text " + hazard);
 
         if (document.HasParseError())
             throw ValidationError (prefix + "parse error at offset " + std::to_string (document.GetErrorOffset()) + ": "
@@ -163,7 +165,9 @@ namespace cleanmix
         if (fileExists (target) && ! std::filesystem::is_regular_file (std::filesystem::status (target, error)))
             throw std::runtime_error (withSystemError ("clean mix target is not a regular file: " + quoted (target), error));
 
-        const juce::TemporaryFile temporary (juce::File (juce::String::fromUTF8 (displayPath (target).c_str())));
+        // Also removes what killed writes of this file left behind.
+        kalvor::studio::TargetTemporaryFile temporary (juce::File (kalvor::studio::juceText (displayPath (target))),
+                                                       kalvor::studio::TargetTemporaryFile::Name::plain);
         const auto temporaryPath = temporary.getFile().getFullPathName().toStdString();
         const auto forTarget = "' for target " + quoted (target);
 
@@ -190,7 +194,7 @@ namespace cleanmix
             }
         }
 
-        if (! temporary.overwriteTargetFileWithTemporary())
+        if (! temporary.replaceTarget())
             throw std::runtime_error ("cannot atomically replace clean mix file " + quoted (target) + " with temporary file '" + temporaryPath + "'");
     }
 

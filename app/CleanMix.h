@@ -49,9 +49,10 @@ namespace cleanmix
     /** Copies the file to "clean.mix.invalid-<milliseconds>-<uuid>.json" beside it. */
     void backUpInvalidFile (const std::filesystem::path& path);
 
-    /** Writes exactly the given bytes to a temporary file beside the target, then renames
-        it over the target. On failure the target keeps its previous content and the
-        temporary file is removed. */
+    /** Writes exactly the given bytes to a temporary file beside the target, stores it on
+        disk, then renames it over the target. On failure the target keeps its previous
+        content and the temporary file is removed; temporaries that killed writes of the
+        same target left behind are removed first. */
     void writeAtomically (const std::filesystem::path& target, std::string_view text);
 
     /** The path's UTF-8 form with every backslash turned into a forward slash. */

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/ScopedMessageBox.h"
 #include "app/Settings.h"
+#include "app/Utf8Text.h"
 
 #include <fmt/format.h>
 #include <utility>
@@ -70,7 +71,7 @@ void GuiAppApplication::initialise (const juce::String& commandLineParameters)
     }
     catch (const std::exception& failure)
     {
-        juce::Logger::writeToLog ("Could not initialise crash reporting: " + juce::String::fromUTF8 (failure.what()));
+        juce::Logger::writeToLog ("Could not initialise crash reporting: " + kalvor::studio::juceText (failure.what()));
     }
     catch (...)
     {
@@ -89,7 +90,7 @@ void GuiAppApplication::initialise (const juce::String& commandLineParameters)
     catch (const std::exception& failure)
     {
         // Whatever failed, the user's first concern is the device they hear through.
-        failures.emplace_back ("can't open audio device", juce::String::fromUTF8 (failure.what()));
+        failures.emplace_back ("can't open audio device", kalvor::studio::juceText (failure.what()));
     }
 
     try
@@ -98,7 +99,7 @@ void GuiAppApplication::initialise (const juce::String& commandLineParameters)
     }
     catch (const std::exception& failure)
     {
-        failures.emplace_back ("can't prepare kit export", juce::String::fromUTF8 (failure.what()));
+        failures.emplace_back ("can't prepare kit export", kalvor::studio::juceText (failure.what()));
     }
 
     mainWindow.reset();
@@ -111,7 +112,7 @@ void GuiAppApplication::initialise (const juce::String& commandLineParameters)
     }
     catch (const std::exception& failure)
     {
-        juce::Logger::writeToLog ("Could not check pending crash reports: " + juce::String::fromUTF8 (failure.what()));
+        juce::Logger::writeToLog ("Could not check pending crash reports: " + kalvor::studio::juceText (failure.what()));
     }
 }
 
@@ -135,7 +136,7 @@ void GuiAppApplication::shutdown()
     }
     catch (const std::exception& failure)
     {
-        juce::Logger::writeToLog ("Could not finish crash reporting: " + juce::String::fromUTF8 (failure.what()));
+        juce::Logger::writeToLog ("Could not finish crash reporting: " + kalvor::studio::juceText (failure.what()));
     }
     catch (...)
     {

@@ -1,6 +1,8 @@
 #include "app/JsonFiles.h"
 
 #include "app/JsonParsing.h"
+#include "app/TargetTemporaryFile.h"
+#include "app/Utf8Text.h"
 
 #include <chrono>
 #include <fmt/format.h>
@@ -45,17 +47,39 @@ std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& 
     throw std::runtime_error (fmt::format ("error while parsing json file: {}", path.string()));
 }
 
+namespace
+{
+    /** Writes the text into `file`; messages name `target`, the file the caller writes. */
+    void writeTextInto (const std::filesystem::path& file, const std::string& text, const std::filesystem::path& target)
+    {
+        std::ofstream out (file, std::ios::out | std::ios::trunc);
+        if (! out.is_open())
+            throw std::runtime_error (fmt::format ("can't open: {}", target.string()));
+
+        out.write (text.data(), static_cast<std::streamsize> (text.size()));
+        out.close();
+
+        // A full disk or an I/O error shows up only here; a cut file must not pass as written.
+        if (out.fail())
+            throw std::runtime_error (fmt::format ("can't write: {}", target.string()));
+    }
+} // namespace
+
 void writeTextFile (const std::filesystem::path& path, const std::string& text)
 {
-    std::ofstream out (path, std::ios::out | std::ios::trunc);
-    if (! out.is_open())
-        throw std::runtime_error (fmt::format ("can't open: {}", path.string()));
+    writeTextInto (path, text, path);
+}
 
-    out.write (text.data(), static_cast<std::streamsize> (text.size()));
-    out.close();
+void replaceTextFile (const std::filesystem::path& path, const std::string& text, bool hiddenTemporary)
+{
+    const auto utf8 = path.u8string();
+    const juce::File target (kalvor::studio::juceText (std::string_view (reinterpret_cast<const char*> (utf8.data()), utf8.size())));
 
-    // A full disk or an I/O error shows up only here; a cut file must not pass as written.
-    if (out.fail())
+    using kalvor::studio::TargetTemporaryFile;
+    TargetTemporaryFile temporary (target, hiddenTemporary ? TargetTemporaryFile::Name::hidden : TargetTemporaryFile::Name::plain);
+    writeTextInto (std::filesystem::path (temporary.getFile().getFullPathName().toStdString()), text, path);
+
+    if (! temporary.replaceTarget())
         throw std::runtime_error (fmt::format ("can't write: {}", path.string()));
 }
 

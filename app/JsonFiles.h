@@ -27,6 +27,15 @@ std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& 
     "can't write: {}" when the text could not be written completely. */
 void writeTextFile (const std::filesystem::path& path, const std::string& text);
 
+/** Replaces the file's content in one step: the text goes into a temporary file beside
+    it (named by juce::TemporaryFile's scheme, with a leading "." when `hiddenTemporary`),
+    which is stored on disk and then renamed over the target. A killed write or a power
+    cut leaves the previous file whole; leftovers of earlier killed writes of the same
+    target are removed first (see app/TargetTemporaryFile.h). Throws std::runtime_error
+    "can't open: {}" when the temporary file cannot be made, "can't write: {}" when the
+    text could not be written and stored or the target could not be replaced. */
+void replaceTextFile (const std::filesystem::path& path, const std::string& text, bool hiddenTemporary);
+
 /** Creates a folder with every missing parent; throws when the path already exists. */
 void createFolder (const std::filesystem::path& path);
 

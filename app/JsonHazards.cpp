@@ -1,6 +1,8 @@
 #include "app/JsonHazards.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 
 namespace kalvor::studio
@@ -8,6 +10,15 @@ namespace kalvor::studio
     namespace
     {
         bool isDigit (unsigned char c) { return c >= '0' && c <= '9'; }
+
+        // The bytes at which the scan has something to do outside strings and comments.
+        constexpr auto decides = []
+        {
+            std::array<bool, 256> table {};
+            for (const char c : std::string_view ("\"'/[]{}-0123456789"))
+                table[static_cast<unsigned char> (c)] = true;
+            return table;
+        }();
 
         bool isNumberPart (unsigned char c) { return isDigit (c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; }
 
@@ -40,6 +51,13 @@ namespace kalvor::studio
             {
                 while (position < text.size())
                 {
+                    // Blanks, letters, colons and commas decide nothing: pass them in one go.
+                    while (position < text.size() && ! decides[static_cast<unsigned char> (text[position])])
+                        ++position;
+
+                    if (position >= text.size())
+                        break;
+
                     const auto c = static_cast<unsigned char> (text[position]);
 
                     if (c == '"' || c == '\'')
@@ -49,7 +67,7 @@ namespace kalvor::studio
                     else if (c == '[' || c == '{')
                     {
                         if (++depth > limits.maxDepth)
-                            return "nested deeper than " + std::to_string (limits.maxDepth) + " levels";
+                            return "is nested deeper than " + std::to_string (limits.maxDepth) + " levels";
                         ++position;
                     }
                     else if (c == ']' || c == '}')
@@ -80,17 +98,20 @@ namespace kalvor::studio
 
                 while (position < text.size())
                 {
-                    const auto c = static_cast<unsigned char> (text[position]);
+                    // Straight to the closing quote unless a backslash comes first.
+                    const auto* start = text.data() + position;
+                    const auto rest = text.size() - position;
+                    const auto* closing = static_cast<const char*> (std::memchr (start, quote, rest));
+                    const auto span = closing != nullptr ? static_cast<std::size_t> (closing - start) : rest;
+                    const auto* backslash = static_cast<const char*> (std::memchr (start, '\\', span));
 
-                    if (c == '\\')
-                        position += 2;
-                    else if (c == quote)
+                    if (backslash == nullptr)
                     {
-                        ++position;
+                        position = closing != nullptr ? position + span + 1 : text.size();
                         return;
                     }
-                    else
-                        ++position;
+
+                    position += static_cast<std::size_t> (backslash - start) + 2;
                 }
             }
 

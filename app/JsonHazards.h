@@ -23,8 +23,9 @@ namespace kalvor::studio
     /** Looks at JSON text, before it is parsed, for what would make a parser fail badly
         instead of refusing the text: nesting deeper than the limit (the recursive parsers
         and writers use one stack frame per level, so a few hundred thousand "[" overflow
-        the stack), and integers too wide for 64 bits. Returns the reason, empty when
-        neither is found.
+        the stack), and integers too wide for 64 bits. Returns the reason as the rest of a
+        sentence about the text ("is nested deeper than 128 levels"), empty when neither
+        is found.
 
         One pass over the bytes, without allocating. It follows strings (double- and
         single-quoted, with backslash escapes) and comments (line and block) the way the

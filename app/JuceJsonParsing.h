@@ -17,7 +17,7 @@ namespace kalvor::studio
 
         const auto hazard = findJsonHazard (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
         if (! hazard.empty())
-            return juce::Result::fail ("The JSON text is " + juce::String (hazard));
+            return juce::Result::fail ("The JSON text " + juce::String (hazard));
 
         return juce::JSON::parse (text, result);
     }
@@ -34,7 +34,7 @@ namespace kalvor::studio
 
         const auto hazard = findJsonHazard (bytes, { .maxDepth = maxDepth, .refuseWideIntegers = false });
         if (! hazard.empty())
-            return juce::Result::fail ("The JSON text is " + juce::String (hazard));
+            return juce::Result::fail ("The JSON text " + juce::String (hazard));
 
         const auto wideEnds = findWideIntegerEnds (bytes);
         if (wideEnds.empty())

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <fmt/format.h>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -24,35 +23,6 @@ namespace
     std::filesystem::path fromUtf8 (const std::string& text)
     {
         return std::filesystem::path (std::u8string (text.begin(), text.end()));
-    }
-
-    juce::File toJuceFile (const std::filesystem::path& path)
-    {
-        return juce::File (juce::String::fromUTF8 (toUtf8 (path).c_str()));
-    }
-
-    /** Replaces the file's content in one step: the text goes into a new file beside it,
-        which is then renamed over it. A crash or a full disk during the write leaves the
-        previous file whole, and the half-written temporary file is removed. */
-    void replaceFileContent (const std::filesystem::path& target, const std::string& text)
-    {
-        juce::TemporaryFile temporary (toJuceFile (target));
-        const auto temporaryPath = fromUtf8 (temporary.getFile().getFullPathName().toStdString());
-
-        {
-            std::ofstream out (temporaryPath, std::ios::out | std::ios::trunc);
-            if (! out.is_open())
-                throw std::runtime_error (fmt::format ("can't open: {}", target.string()));
-
-            out.write (text.data(), static_cast<std::streamsize> (text.size()));
-            out.close();
-
-            if (out.fail())
-                throw std::runtime_error (fmt::format ("can't write: {}", target.string()));
-        }
-
-        if (! temporary.overwriteTargetFileWithTemporary())
-            throw std::runtime_error (fmt::format ("can't write: {}", target.string()));
     }
 
     std::int32_t wholeSampleRate (double sampleRate)
@@ -82,7 +52,7 @@ void Settings::load()
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (! fileExists (configPath))
-        replaceFileContent (configPath, "{}");
+        replaceTextFile (configPath, "{}", false);
 
     auto document = readJsonFile (configPath);
     auto& root = *document;
@@ -184,7 +154,7 @@ void Settings::save()
         setIntMember (*document, "alsaPeriods", alsaPeriods);
     }
 
-    replaceFileContent (configPath, toJsonString (*document));
+    replaceTextFile (configPath, toJsonString (*document), false);
 }
 
 std::filesystem::path Settings::getCleanMixPath() const

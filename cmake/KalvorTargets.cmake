@@ -47,6 +47,33 @@ function(kalvor_add_benchmark name)
     set_property(GLOBAL APPEND PROPERTY KALVOR_BENCHMARK_TARGETS ${name})
 endfunction()
 
+# kalvor_add_fuzz_target(<name> SOURCES ... CORPUS <folder> [LIBS ...])
+# One fuzz target: a LLVMFuzzerTestOneInput over one reader, with its seed corpus (also
+# every input that once crashed it) in the source tree. In the fuzz tree it becomes the
+# libFuzzer program fuzz_<name> (`make fuzz`); in the test tree it is built against the
+# replay main and replays its corpus as the ctest test FuzzReplay.<name>.
+function(kalvor_add_fuzz_target name)
+    cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    get_filename_component(corpus "${ARG_CORPUS}" ABSOLUTE)
+
+    if(KALVOR_BUILD_FUZZERS)
+        add_executable(fuzz_${name} ${ARG_SOURCES})
+        target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS} kalvor::fuzzsupport juce::juce_recommended_warning_flags)
+        target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+        if(NOT TARGET kalvor_fuzzers)
+            add_custom_target(kalvor_fuzzers)
+        endif()
+        add_dependencies(kalvor_fuzzers fuzz_${name})
+        set_property(GLOBAL APPEND PROPERTY KALVOR_FUZZ_TARGETS "${name} $<TARGET_FILE:fuzz_${name}> ${corpus}")
+    endif()
+
+    if(KALVOR_BUILD_TESTS)
+        add_executable(fuzz_replay_${name} ${ARG_SOURCES})
+        target_link_libraries(fuzz_replay_${name} PRIVATE ${ARG_LIBS} kalvor::fuzzreplay juce::juce_recommended_warning_flags)
+        add_test(NAME FuzzReplay.${name} COMMAND fuzz_replay_${name} "${corpus}")
+    endif()
+endfunction()
+
 # kalvor_use_test_plugins(<target>)
 # A test or benchmark program that hosts the in-tree VST3 test plug-ins (tools/testinstrument,
 # reached through testsupport/TestInstrument.h) builds them first. Only such programs depend

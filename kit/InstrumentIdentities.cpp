@@ -1,9 +1,10 @@
 #include "kit/InstrumentIdentities.h"
 
-#include "kit/KitDocument.h"
-#include "kit/KitDocumentDetail.h"
 #include "app/JsonParsing.h"
 #include "app/StoredPaths.h"
+#include "app/Utf8Text.h"
+#include "kit/KitDocument.h"
+#include "kit/KitDocumentDetail.h"
 
 #include <algorithm>
 #include <fstream>
@@ -19,7 +20,7 @@ namespace kitdocument
         // juce::String::trim uses.
         bool isBlank (std::string_view utf8)
         {
-            return juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size())).trim().isEmpty();
+            return kalvor::studio::juceText (utf8).trim().isEmpty();
         }
 
         rapidjson::Value& instrumentsOf (rapidjson::Document& kit)

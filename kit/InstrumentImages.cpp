@@ -1,5 +1,7 @@
 #include "kit/InstrumentImages.h"
 
+#include "app/TargetTemporaryFile.h"
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "kit/KitDocument.h"
 #include "ui/style/BinaryDataLookup.h"
@@ -16,7 +18,7 @@ namespace instrumentimages
 
         juce::String textOf (std::string_view text)
         {
-            return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
+            return kalvor::studio::juceText (text);
         }
 
         juce::String textMember (const rapidjson::Value& object, const char* key)
@@ -25,7 +27,7 @@ namespace instrumentimages
             if (member == object.MemberEnd() || ! member->value.IsString())
                 return {};
 
-            return juce::String::fromUTF8 (member->value.GetString(), static_cast<int> (member->value.GetStringLength()));
+            return kalvor::studio::juceText (std::string_view (member->value.GetString(), member->value.GetStringLength()));
         }
 
         void setTextMember (rapidjson::Value& object, const char* key, const juce::String& text, rapidjson::Document::AllocatorType& allocator)
@@ -152,7 +154,7 @@ namespace instrumentimages
         if (data.data == nullptr || data.size <= 0 || ! target.getParentDirectory().createDirectory())
             throw std::runtime_error ("Cannot create the instrument image folder.");
 
-        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+        kalvor::studio::TargetTemporaryFile temporary (target, kalvor::studio::TargetTemporaryFile::Name::hidden);
 
         {
             juce::FileOutputStream stream (temporary.getFile());
@@ -168,8 +170,7 @@ namespace instrumentimages
         // is the user's file now and stays as it is.
         try
         {
-            kalvor::studio::platform::renameWithoutReplacing (temporary.getFile().getFullPathName().toStdString(),
-                                                              target.getFullPathName().toStdString());
+            temporary.publishWithoutReplacing();
         }
         catch (const std::filesystem::filesystem_error& error)
         {

@@ -1,9 +1,10 @@
 #include "kit/KitArchive.h"
 
+#include "app/TargetTemporaryFile.h"
 #include "app/ZipEntryTime.h"
-#include "app/platform/PlatformFiles.h"
 #include "kit/KitArchiveInputStream.h"
 #include "kit/KitFileUtilities.h"
+#include "kit/WriterTemporaries.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -28,6 +29,16 @@ namespace kalvor::studio
         [[noreturn]] void fail (const std::string& message)
         {
             throw std::runtime_error (message);
+        }
+
+        // What a killed writer left in the folder is no part of the kit.
+        bool isWithinWriterTemporary (const juce::File& file, const juce::File& exportFolder)
+        {
+            for (auto entry = file; entry != exportFolder && entry.isAChildOf (exportFolder); entry = entry.getParentDirectory())
+                if (isWriterTemporaryName (entry.getFileName().toStdString()))
+                    return true;
+
+            return false;
         }
 
         // The entry name of a file below the export folder, with "/" separators. On this
@@ -106,6 +117,9 @@ namespace kalvor::studio
         // Linked folders are listed but not entered, and then refused like linked files.
         for (const auto& file : exportFolder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
         {
+            if (isWithinWriterTemporary (file, exportFolder))
+                continue;
+
             std::error_code error;
             const auto status = std::filesystem::symlink_status (fullPath (file), error);
 
@@ -142,7 +156,8 @@ namespace kalvor::studio
         report (0.0);
 
         // Removes the temporary file on every way out; after a publish there is none left.
-        juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+        // Temporaries that killed exports to this target left behind go first.
+        TargetTemporaryFile temporary (target, TargetTemporaryFile::Name::hidden);
 
         {
             juce::FileOutputStream stream (temporary.getFile(), outputBufferSize);
@@ -171,14 +186,14 @@ namespace kalvor::studio
         {
             try
             {
-                platform::renameWithoutReplacing (fullPath (temporary.getFile()), fullPath (target));
+                temporary.publishWithoutReplacing();
             }
             catch (const std::filesystem::filesystem_error& error)
             {
                 fail ("Could not publish kit archive '" + fullPath (target) + "': " + error.code().message());
             }
         }
-        else if (! temporary.overwriteTargetFileWithTemporary())
+        else if (! temporary.replaceTarget())
         {
             fail ("Could not replace kit archive: " + fullPath (target));
         }

@@ -4,7 +4,11 @@
 #include "kit/KitFileUtilities.h"
 #include "kit/TemporaryFolder.h"
 
+#include "app/platform/EntryLock.h"
+#include "app/platform/PlatformFiles.h"
+
 #include <algorithm>
+#include <fstream>
 #include <juce_core/juce_core.h>
 #include <stdexcept>
 
@@ -50,6 +54,109 @@ namespace kalvor::studio
                    && std::string_view (member->value.GetString(), member->value.GetStringLength()) == expected;
         }
 
+        rapidjson::Document newDraftKit()
+        {
+            rapidjson::Document kit (rapidjson::kObjectType);
+            auto& allocator = kit.GetAllocator();
+            kit.AddMember ("name", rapidjson::StringRef (untitledKitName), allocator);
+            kit.AddMember ("instruments", rapidjson::Value (rapidjson::kArrayType), allocator);
+            return kit;
+        }
+
+        rapidjson::Document draftMarker (const std::string& id)
+        {
+            rapidjson::Document marker (rapidjson::kObjectType);
+            auto& allocator = marker.GetAllocator();
+            marker.AddMember ("format", 1, allocator);
+            marker.AddMember ("id", rapidjson::Value (id.c_str(), static_cast<rapidjson::SizeType> (id.size()), allocator), allocator);
+            marker.AddMember ("kitFile", rapidjson::StringRef (draftKitFileName), allocator);
+            return marker;
+        }
+
+        /** How much of what createDraftKit writes into the file the file holds: nothing of
+            it (another content, or no regular file), a beginning of it, or all of it. */
+        enum class Written
+        {
+            other,
+            partly,
+            whole
+        };
+
+        Written writtenPart (const std::filesystem::path& file, const std::string& expected)
+        {
+            std::error_code error;
+            if (! std::filesystem::is_regular_file (std::filesystem::symlink_status (file, error)) || error)
+                return Written::other;
+
+            const auto size = std::filesystem::file_size (file, error);
+            if (error || size > expected.size())
+                return Written::other;
+
+            std::ifstream in (file, std::ios::binary);
+            std::string content (static_cast<std::size_t> (size), '\0');
+            if (! in.read (content.data(), static_cast<std::streamsize> (content.size())) || expected.compare (0, content.size(), content) != 0)
+                return Written::other;
+
+            return content.size() == expected.size() ? Written::whole : Written::partly;
+        }
+
+        /** A draft folder that createDraftKit began and did not finish (it was killed, or
+            the power went): named by a draft id, holding nothing but a beginning of the
+            two files it writes, kit file first, and not both of them whole. Whatever the
+            user or the kit view put into a draft makes it a draft to keep. */
+        bool isHalfMadeDraft (const std::filesystem::path& folder)
+        {
+            const auto id = genericUtf8 (folder.filename());
+            std::error_code error;
+
+            if (! isCanonicalUuidText (id) || ! std::filesystem::is_directory (std::filesystem::symlink_status (folder, error)) || error)
+                return false;
+
+            const auto kitText = jsonFileText (newDraftKit());
+            const auto markerText = jsonFileText (draftMarker (id));
+            int wholeFiles = 0;
+
+            for (const auto& entry : std::filesystem::directory_iterator (folder))
+            {
+                const auto name = entry.path().filename();
+                const auto* expected = name == draftKitFileName ? &*kitText : name == draftMarkerFileName ? &*markerText
+                                                                                                          : nullptr;
+
+                if (expected == nullptr)
+                    return false;
+
+                const auto written = writtenPart (entry.path(), *expected);
+                if (written == Written::other)
+                    return false;
+
+                wholeFiles += written == Written::whole ? 1 : 0;
+            }
+
+            return wholeFiles < 2;
+        }
+
+        /** Removes a half-made draft folder unless a running studio holds it: the studio
+            that is creating it right now holds its lock until the draft is whole. */
+        void removeIfHalfMadeAndUnheld (const std::filesystem::path& folder) noexcept
+        {
+            try
+            {
+                // The lock first: a folder judged half-made could otherwise be finished by
+                // its creator between the judgement and the removal.
+                platform::EntryLock lock;
+
+                if (lock.tryLock (folder) && isHalfMadeDraft (folder))
+                {
+                    std::error_code ignored;
+                    std::filesystem::remove_all (folder, ignored);
+                }
+            }
+            catch (const std::exception&)
+            {
+                // A folder that cannot be examined stays as it is.
+            }
+        }
+
         bool markerMatches (const std::filesystem::path& draftFolder)
         {
             const auto marker = readJsonFile (draftFolder / draftMarkerFileName);
@@ -75,22 +182,21 @@ namespace kalvor::studio
         std::filesystem::create_directories (drafts);
 
         const auto id = juce::Uuid().toDashedString().toLowerCase().toStdString();
+
+        // Held (locked) while it is being filled; should this process die before the marker
+        // is written, findDraftKits removes the half-made folder later.
         TemporaryFolder draftFolder (drafts / id);
 
-        rapidjson::Document kit (rapidjson::kObjectType);
-        auto& allocator = kit.GetAllocator();
-        kit.AddMember ("name", rapidjson::StringRef (untitledKitName), allocator);
-        kit.AddMember ("instruments", rapidjson::Value (rapidjson::kArrayType), allocator);
-        writeJsonFile (draftFolder.path() / draftKitFileName, kit);
-
-        rapidjson::Document marker (rapidjson::kObjectType);
-        marker.AddMember ("format", 1, marker.GetAllocator());
-        marker.AddMember ("id", rapidjson::Value (id.c_str(), static_cast<rapidjson::SizeType> (id.size()), marker.GetAllocator()), marker.GetAllocator());
-        marker.AddMember ("kitFile", rapidjson::StringRef (draftKitFileName), marker.GetAllocator());
-        writeJsonFile (draftFolder.path() / draftMarkerFileName, marker);
+        // The kit file first, the marker last: a folder whose marker is whole is a draft.
+        // Each file is on disk before the next step, and the folder's entries before the
+        // draft counts as made.
+        writeJsonFile (draftFolder.path() / draftKitFileName, newDraftKit());
+        writeJsonFile (draftFolder.path() / draftMarkerFileName, draftMarker (id));
+        platform::syncFolder (draftFolder.path());
 
         auto kitFile = draftFolder.path() / draftKitFileName;
         draftFolder.release();
+        platform::syncFolder (drafts);
         return { std::move (kitFile), untitledKitName };
     }
 
@@ -153,6 +259,9 @@ namespace kalvor::studio
         for (const auto& entry : std::filesystem::directory_iterator (drafts))
         {
             const auto kitFile = entry.path() / draftKitFileName;
+
+            // What a killed createDraftKit left is no draft to offer; it goes.
+            removeIfHalfMadeAndUnheld (entry.path());
 
             if (! isManagedDraftKit (kitFile, root))
                 continue;

@@ -26,7 +26,8 @@ namespace kalvor::studio
     inline constexpr const char* draftMarkerFileName = ".kalvor-draft.json";
 
     /** Makes a new, empty draft kit under root/drafts and returns its kit file and name.
-        Nothing is left behind when it fails. */
+        Nothing is left behind when it fails; when the process dies half-way, the next
+        findDraftKits removes what it began. */
     DraftKit createDraftKit (const std::filesystem::path& root);
 
     /** Whether the kit file is that of a well-formed draft (marker, names, no symbolic
@@ -39,7 +40,9 @@ namespace kalvor::studio
 
     /** The recoverable drafts of this root, in the order of their folder names. Drafts
         that cannot be read or do not validate are left out; only a drafts folder that
-        cannot be examined throws. */
+        cannot be examined throws. Folders that a killed createDraftKit left half-made
+        (holding nothing but a beginning of its two files) are removed on the way, unless a
+        running studio holds them. */
     std::vector<DraftKit> findDraftKits (const std::filesystem::path& root);
 
     /** Deletes the draft's folder with everything in it. Throws "Only Studio's managed

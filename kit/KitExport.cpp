@@ -1,8 +1,9 @@
 #include "kit/KitExport.h"
 
+#include "app/StoredPaths.h"
+#include "app/Utf8Text.h"
 #include "kit/KitDocument.h"
 #include "kit/KitDocumentDetail.h"
-#include "app/StoredPaths.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -76,8 +77,8 @@ namespace kalvor::studio
                 return a.size() == b.size() && std::equal (a.begin(), a.end(), b.begin(), [] (char x, char y)
                                                            { return asciiLower (x) == asciiLower (y); });
 
-            const auto textA = juce::String::fromUTF8 (a.data(), static_cast<int> (a.size()));
-            const auto textB = juce::String::fromUTF8 (b.data(), static_cast<int> (b.size()));
+            const auto textA = kalvor::studio::juceText (a);
+            const auto textB = kalvor::studio::juceText (b);
 
             for (auto charA = textA.getCharPointer(), charB = textB.getCharPointer();;)
             {

@@ -1,8 +1,10 @@
 #include "kit/KitFileUtilities.h"
 
 #include "app/JsonParsing.h"
+#include "app/platform/PlatformFiles.h"
 
 #include <fstream>
+#include <optional>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 #include <stdexcept>
@@ -85,24 +87,34 @@ namespace kalvor::studio
         return document;
     }
 
-    void writeJsonFile (const std::filesystem::path& path, const rapidjson::Value& value)
+    std::optional<std::string> jsonFileText (const rapidjson::Value& value)
     {
         rapidjson::StringBuffer buffer;
         rapidjson::PrettyWriter<rapidjson::StringBuffer> writer (buffer);
         writer.SetIndent (' ', 4);
 
         if (! value.Accept (writer))
+            return std::nullopt;
+
+        return std::string (buffer.GetString(), buffer.GetSize());
+    }
+
+    void writeJsonFile (const std::filesystem::path& path, const rapidjson::Value& value)
+    {
+        const auto text = jsonFileText (value);
+        if (! text)
             throw std::runtime_error ("Cannot serialize " + fileNameForMessage (path));
 
         std::ofstream stream (path, std::ios::binary | std::ios::trunc);
-        stream.write (buffer.GetString(), static_cast<std::streamsize> (buffer.GetSize()));
+        stream.write (text->data(), static_cast<std::streamsize> (text->size()));
 
         if (stream.fail())
             throw std::runtime_error ("Cannot save " + fileNameForMessage (path));
 
         stream.close();
 
-        if (stream.fail())
+        // Stored on disk before the folder that holds it is published under its name.
+        if (stream.fail() || ! platform::syncFile (path))
             throw std::runtime_error ("Cannot finish saving " + fileNameForMessage (path));
     }
 

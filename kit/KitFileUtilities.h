@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <rapidjson/document.h>
 #include <string>
 
@@ -41,8 +42,12 @@ namespace kalvor::studio
         mark is skipped. Throws "Cannot read <name>" or "Invalid JSON in <name>". */
     rapidjson::Document readJsonFile (const std::filesystem::path& path);
 
+    /** The text writeJsonFile writes for the value; nothing when it cannot be serialised. */
+    std::optional<std::string> jsonFileText (const rapidjson::Value& value);
+
     /** Writes the value pretty-printed (four blanks per level, no final line feed) straight
-        into the file, which must lie in a folder nobody sees yet. Throws "Cannot serialize",
+        into the file, which must lie in a folder nobody sees yet, and stores it on disk
+        (so that the folder can be published by a rename). Throws "Cannot serialize",
         "Cannot save" or "Cannot finish saving" followed by the file name. */
     void writeJsonFile (const std::filesystem::path& path, const rapidjson::Value& value);
 

@@ -1,14 +1,17 @@
 #include "kit/KitFolderSave.h"
 
+#include "app/AudioFilesLayout.h"
+#include "app/Temporaries.h"
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "kit/AssetReferences.h"
-#include "app/AudioFilesLayout.h"
 #include "kit/KitDocument.h"
 #include "kit/KitDrafts.h"
 #include "kit/KitFileUtilities.h"
 #include "kit/KitFolderName.h"
 #include "kit/KitReferencePaths.h"
 #include "kit/TemporaryFolder.h"
+#include "kit/WriterTemporaries.h"
 
 #include <algorithm>
 #include <fstream>
@@ -47,9 +50,19 @@ namespace kalvor::studio
                 }
             }();
 
-            std::wstring text (juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size())).toWideCharPointer());
+            std::wstring text (kalvor::studio::juceText (utf8).toWideCharPointer());
             std::use_facet<std::ctype<wchar_t>> (unicode).toupper (text.data(), text.data() + text.size());
             return text;
+        }
+
+        /** Stores the entries of the folder and of every folder inside it on disk. */
+        void syncFolders (const std::filesystem::path& folder)
+        {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator (folder))
+                if (entry.is_directory() && ! entry.is_symlink())
+                    platform::syncFolder (entry.path());
+
+            platform::syncFolder (folder);
         }
 
         /** The working sets of one save: every linked file with its stamp, the sound projects
@@ -78,7 +91,12 @@ namespace kalvor::studio
                 refuseKitFileNameClash();
 
                 const auto& target = relocation.targetFolder;
-                TemporaryFolder staging (target.parent_path() / (".kalvor-kit-save-" + juce::Uuid().toString().toLowerCase().toStdString()));
+
+                // Saves into this folder that were killed left their staging folders.
+                temporaries::removeUnheld (target.parent_path(), [] (const std::string& name)
+                                           { return name.starts_with (kitSaveFolderPrefix) && isKitWorkFolderName (name); });
+
+                TemporaryFolder staging (target.parent_path() / (std::string (kitSaveFolderPrefix) + juce::Uuid().toString().toLowerCase().toStdString()));
 
                 copyLinkedFiles (staging.path());
                 writeJsonFile (staging.path() / relocation.newKitFile.filename(), kit);
@@ -89,7 +107,11 @@ namespace kalvor::studio
                 for (const auto& [file, stamp] : linkedFiles)
                     requireUnchangedSince (file, stamp);
 
+                // Every file is on disk already (each was synced when written); the folders'
+                // entries follow, so that the published folder survives a power cut whole.
+                syncFolders (staging.path());
                 platform::renameWithoutReplacing (staging.path(), target);
+                platform::syncFolder (target.parent_path());
                 staging.release();
                 return relocation.newKitFile;
             }
@@ -130,24 +152,31 @@ namespace kalvor::studio
                     soundProjects.insert (file);
             }
 
-            // A draft takes all its files along, referenced or not, except its marker.
+            // A draft takes all its files along, referenced or not, except its marker and
+            // what killed writers left in it (a sound save's temporary project, say).
             void registerDraftFiles()
             {
                 const auto& folder = relocation.currentKitFolder;
                 const auto marker = folder / draftMarkerFileName;
 
-                for (const auto& entry : std::filesystem::recursive_directory_iterator (folder))
+                for (auto entry = std::filesystem::recursive_directory_iterator (folder); entry != std::filesystem::recursive_directory_iterator(); ++entry)
                 {
-                    if (entry.is_symlink())
+                    if (isWriterTemporaryName (entry->path().filename().string()))
                     {
-                        if (entry.path().extension() == ".k-studio")
-                            throw std::runtime_error (linkedSoundMessage (entry.path()));
+                        entry.disable_recursion_pending();
+                        continue;
+                    }
+
+                    if (entry->is_symlink())
+                    {
+                        if (entry->path().extension() == ".k-studio")
+                            throw std::runtime_error (linkedSoundMessage (entry->path()));
 
                         continue;
                     }
 
-                    if (entry.path() != marker)
-                        registerLinkedFile (std::filesystem::weakly_canonical (entry.path()), false);
+                    if (entry->path() != marker)
+                        registerLinkedFile (std::filesystem::weakly_canonical (entry->path()), false);
                 }
             }
 
@@ -209,8 +238,12 @@ namespace kalvor::studio
 
             void rewriteSoundProjects()
             {
-                for (auto& [project, document] : projectDocuments)
+                // (An entry, not a structured binding: lambdas capture bindings only from C++20
+                // compilers newer than the fuzz tree's clang.)
+                for (auto& entry : projectDocuments)
                 {
+                    const auto& project = entry.first;
+                    auto& document = entry.second;
                     const auto newFolder = relocatedPath (relocation, project).parent_path();
 
                     kitdocument::rewriteAudioFileReferences (document["audioFiles"], document.GetAllocator(), [&] (const std::string& reference)
@@ -285,7 +318,7 @@ namespace kalvor::studio
                     throw std::runtime_error ("Cannot read " + name);
 
                 output.close();
-                if (output.fail())
+                if (output.fail() || ! platform::syncFile (destination))
                     throw std::runtime_error ("Cannot finish copying " + name);
 
                 if (static_cast<std::uint64_t> (std::filesystem::file_size (destination)) != stamp.size)

@@ -1,9 +1,13 @@
 #include "kit/LegacyKitConversion.h"
 
 #include "app/JsonParsing.h"
+#include "app/Temporaries.h"
+#include "app/Utf8Text.h"
+#include "app/platform/EntryLock.h"
 #include "app/platform/PlatformFiles.h"
 #include "kit/InstrumentIdentities.h"
 #include "kit/KitDocument.h"
+#include "kit/WriterTemporaries.h"
 
 #include <climits>
 #include <filesystem>
@@ -155,7 +159,7 @@ namespace kitdocument
 
     juce::File createConversionFolder (const juce::File& kitFile)
     {
-        const auto folder = kitFile.getSiblingFile (".kit-conversion-" + juce::Uuid().toString().toLowerCase());
+        const auto folder = kitFile.getSiblingFile (juce::String (std::string (kalvor::studio::kitConversionFolderPrefix)) + juce::Uuid().toString().toLowerCase());
 
         // Created exclusively: an existing folder of that name is not ours to fill or remove.
         std::error_code error;
@@ -174,7 +178,7 @@ namespace kitdocument
         // The confirmed text was read as the framework reads a text file; the bytes are
         // taken the same way (a byte-order mark skipped) to compare them.
         if (read.getSize() > static_cast<size_t> (INT_MAX)
-            || juce::String::createStringFromData (read.getData(), static_cast<int> (read.getSize())) != confirmedText)
+            || kalvor::studio::textOfFileData (read.getData(), read.getSize()) != confirmedText)
             fail ("The kit file changed while conversion was awaiting confirmation. Open it again to review the latest version.");
 
         auto text = confirmedText.toStdString();
@@ -192,9 +196,17 @@ namespace kitdocument
         convertLegacyKit (converted, parsed, kitFile);
         const auto convertedText = prettyText (converted);
 
+        // Conversions of kits in this folder that were killed left their folders.
+        temporaries::removeUnheld (kitFile.getParentDirectory().getFullPathName().toStdString(), [] (const std::string& name)
+                                   { return name.starts_with (kalvor::studio::kitConversionFolderPrefix) && kalvor::studio::isKitWorkFolderName (name); });
+
         const auto folder = createConversionFolder (kitFile);
         const juce::ScopeGuard removeFolder { [&folder]
                                               { folder.deleteRecursively(); } };
+
+        // Held until the folder goes, so that no other conversion takes it for a leftover.
+        kalvor::studio::platform::EntryLock folderLock;
+        folderLock.tryLock (folder.getFullPathName().toStdString());
 
         const auto convertedFile = folder.getChildFile ("converted.json");
         const auto originalFile = folder.getChildFile ("original.json");
@@ -210,11 +222,19 @@ namespace kitdocument
         if (backedUp != read)
             fail ("The original kit backup could not be verified. The kit has not been converted.");
 
+        // The backup must be on disk before the only other copy of the legacy kit, the kit
+        // file, is replaced.
+        const auto kitFolder = kitFile.getParentDirectory().getFullPathName().toStdString();
+        if (! kalvor::studio::platform::syncFile (backup.getFullPathName().toStdString()) || ! kalvor::studio::platform::syncFolder (kitFolder))
+            fail ("Cannot back up the original kit. The kit has not been converted.");
+
         if (readKitFileText (kitFile) != read)
             fail ("The kit file changed during conversion. Open it again to review the latest version.");
 
         if (! convertedFile.replaceFileIn (kitFile))
             fail ("Cannot replace the kit file with its converted version. The original kit and its backup have been kept.");
+
+        kalvor::studio::platform::syncFolder (kitFolder);
 
         return backup.getFullPathName();
     }

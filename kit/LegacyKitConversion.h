@@ -34,7 +34,9 @@ namespace kitdocument
         of the backup of the original; the empty text when the confirmed text is already an
         instrument-form kit (nothing is written then). Refuses a file that changed since the
         confirmation or while converting. Throws std::runtime_error with the sentence to show;
-        the kit file is only replaced after its backup has been verified. Message thread. */
+        the kit file is only replaced after its backup has been verified. The confirmed text
+        is the file's text as kalvor::studio::readTextFile reads it (app/Utf8Text.h), which
+        is how it is compared with the file again. Message thread. */
     juce::String migrateKitFile (const juce::File& kitFile, const juce::String& confirmedText);
 
     /** The file's bytes. Throws "The kit file could not be read." for an empty path, a

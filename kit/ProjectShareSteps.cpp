@@ -68,7 +68,7 @@ namespace ProjectShare
         // readers go, like every reader of the studio.
         const auto text = std::string_view (content.c_str());
         if (const auto hazard = kalvor::studio::findJsonHazard (text, kalvor::studio::rapidJsonReaderLimits); ! hazard.empty())
-            throw std::runtime_error ("cannot parse " + what + " " + genericUtf8 (path) + ": the text is " + hazard);
+            throw std::runtime_error ("cannot parse " + what + " " + genericUtf8 (path) + ": the text " + hazard);
 
         auto document = std::make_unique<rapidjson::Document>();
         document->Parse<rapidjson::kParseIterativeFlag> (content.c_str());

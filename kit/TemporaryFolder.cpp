@@ -11,6 +11,7 @@ namespace kalvor::studio
             throw std::runtime_error ("Cannot create the temporary kit folder.");
 
         folder = std::move (folderToCreate);
+        lock.tryLock (folder);
     }
 
     TemporaryFolder::~TemporaryFolder()
@@ -19,7 +20,8 @@ namespace kalvor::studio
     }
 
     TemporaryFolder::TemporaryFolder (TemporaryFolder&& other) noexcept
-        : folder (std::exchange (other.folder, {}))
+        : folder (std::exchange (other.folder, {})),
+          lock (std::move (other.lock))
     {
     }
 
@@ -29,6 +31,7 @@ namespace kalvor::studio
         {
             removeFolder();
             folder = std::exchange (other.folder, {});
+            lock = std::move (other.lock);
         }
 
         return *this;
@@ -37,6 +40,7 @@ namespace kalvor::studio
     void TemporaryFolder::release() noexcept
     {
         folder.clear();
+        lock.release();
     }
 
     void TemporaryFolder::removeFolder() noexcept
@@ -47,5 +51,6 @@ namespace kalvor::studio
         std::error_code ignored;
         std::filesystem::remove_all (folder, ignored);
         folder.clear();
+        lock.release();
     }
 } // namespace kalvor::studio

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "app/platform/EntryLock.h"
+
 #include <filesystem>
 
 namespace kalvor::studio
 {
     /** A folder this process has just created to assemble files in, removed again with
         everything inside unless it is released. New kit folders and drafts are built in
-        one, so that a failure half-way leaves nothing behind. */
+        one, so that a failure half-way leaves nothing behind. Until then it holds the
+        folder's EntryLock: a folder that a killed process left half-made has no holder,
+        which is how later writers tell it from one being filled right now. */
     class TemporaryFolder
     {
     public:
@@ -33,5 +37,6 @@ namespace kalvor::studio
         void removeFolder() noexcept;
 
         std::filesystem::path folder;
+        platform::EntryLock lock;
     };
 } // namespace kalvor::studio

@@ -4,6 +4,7 @@
 #include "kiteditor/KitComponent.h"
 
 #include "app/JsonFiles.h"
+#include "app/Utf8Text.h"
 #include "kit/ControllerRanges.h"
 #include "kit/InstrumentIdentities.h"
 #include "kit/InstrumentImages.h"
@@ -338,7 +339,7 @@ bool KitComponent::addCapturedSounds (const std::filesystem::path& soundFile,
     catch (const std::exception& failure)
     {
         if (failureText != nullptr)
-            *failureText = juce::String::fromUTF8 (failure.what());
+            *failureText = kalvor::studio::juceText (failure.what());
 
         return false;
     }

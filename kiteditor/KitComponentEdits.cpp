@@ -3,6 +3,7 @@
 
 #include "kiteditor/KitComponent.h"
 
+#include "app/Utf8Text.h"
 #include "kit/ControllerRanges.h"
 #include "kit/InstrumentIdentities.h"
 #include "kit/KitDocument.h"
@@ -64,7 +65,7 @@ void KitComponent::updateArticulationMapping (int articulation, juce::String map
     }
     catch (const std::exception& failure)
     {
-        articulationPanel.setArticulationMapping (articulation, kiteditor::detail::fromUtf8 (oldMapping));
+        articulationPanel.setArticulationMapping (articulation, kalvor::studio::juceText (oldMapping));
         reportFailure ("Cannot save articulation mapping", failure);
         return;
     }
@@ -83,7 +84,7 @@ void KitComponent::updateArticulationMapping (int articulation, juce::String map
 
             if (wasExpanded && ! newKey.empty()
                 && ! kitdocument::anyArticulationHasMappingKey (unchangedArticulations.Begin(), unchangedArticulations.End(), newKey))
-                expanded.addIfNotAlreadyThere (kiteditor::detail::fromUtf8 (newKey));
+                expanded.addIfNotAlreadyThere (kalvor::studio::juceText (newKey));
         }
 
         panelStateInstrument.reset();
@@ -95,7 +96,7 @@ void KitComponent::updateArticulationMapping (int articulation, juce::String map
 
     if (! grouped)
     {
-        articulationPanel.setArticulationMapping (articulation, kiteditor::detail::fromUtf8 (newMapping));
+        articulationPanel.setArticulationMapping (articulation, kalvor::studio::juceText (newMapping));
         return;
     }
 

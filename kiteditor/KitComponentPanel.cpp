@@ -3,6 +3,7 @@
 
 #include "kiteditor/KitComponent.h"
 
+#include "app/Utf8Text.h"
 #include "kit/CaptureGrouping.h"
 #include "kit/ControllerRanges.h"
 #include "kit/KitDocument.h"
@@ -120,7 +121,7 @@ std::vector<ArticulationPanel::Entry> KitComponent::panelEntriesFor (size_t inst
             entry.hasCtrlRange = true;
         }
 
-        entry.mappingGroup = kiteditor::detail::fromUtf8 (kitdocument::mappingGroupOf (articulation));
+        entry.mappingGroup = kalvor::studio::juceText (kitdocument::mappingGroupOf (articulation));
         entries.push_back (std::move (entry));
     }
 

@@ -2,6 +2,8 @@
 
 #include "main/MainComponent.h"
 
+#include "app/Utf8Text.h"
+
 #include <algorithm>
 
 namespace
@@ -74,8 +76,8 @@ void MainComponent::showMessageBox (const std::string& title, const std::string&
                                          // Storing the new box closes the one shown before.
                                          screen->messageBox = kalvor::studio::ScopedMessageBox::show (juce::MessageBoxOptions()
                                                                                                           .withIconType (icon)
-                                                                                                          .withTitle (juce::String::fromUTF8 (title.c_str()))
-                                                                                                          .withMessage (juce::String::fromUTF8 (message.c_str()))
+                                                                                                          .withTitle (kalvor::studio::juceText (title))
+                                                                                                          .withMessage (kalvor::studio::juceText (message))
                                                                                                           .withButton ("ok ")); });
 }
 

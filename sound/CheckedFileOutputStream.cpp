@@ -6,7 +6,9 @@
 CheckedFileOutputStream::CheckedFileOutputStream (const juce::File& file, size_t bufferSize)
     : buffer (std::max<size_t> (bufferSize, 1))
 {
-    if (file.exists())
+    // An empty file is taken as new: a writer's temporary file is made (and locked)
+    // before its stream opens it.
+    if (file.exists() && (file.isDirectory() || file.getSize() > 0))
     {
         status = juce::Result::fail ("the file already exists");
         return;

@@ -13,7 +13,8 @@
 class CheckedFileOutputStream final : public juce::OutputStream
 {
 public:
-    /** Creates the file, which must not exist yet, and buffers `bufferSize` bytes. */
+    /** Creates the file, which must not exist yet (or be empty, as a writer's freshly made
+        temporary file is), and buffers `bufferSize` bytes. */
     CheckedFileOutputStream (const juce::File& file, size_t bufferSize);
 
     /** Writes out what is still buffered; a failure then goes unreported, so call

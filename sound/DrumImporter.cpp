@@ -1,5 +1,7 @@
 #include "sound/DrumImporter.h"
 
+#include "app/Utf8Text.h"
+
 DrumImporter::DrumImporter (bool notificationsOn)
     : notificationsEnabled (notificationsOn),
       projectDocument (std::make_shared<rapidjson::Document> (rapidjson::kObjectType))
@@ -147,8 +149,8 @@ void DrumImporter::showWarning (const std::string& title, const std::string& mes
 
     messageBox = kalvor::studio::ScopedMessageBox::show (juce::MessageBoxOptions()
                                                              .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                                             .withTitle (juce::String::fromUTF8 (title.data(), static_cast<int> (title.size())))
-                                                             .withMessage (juce::String::fromUTF8 (message.data(), static_cast<int> (message.size())))
+                                                             .withTitle (kalvor::studio::juceText (title))
+                                                             .withMessage (kalvor::studio::juceText (message))
                                                              .withButton ("ok "));
 }
 

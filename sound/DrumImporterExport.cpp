@@ -1,8 +1,10 @@
 // DrumImporter: exporting a sound as layer files and a preset, or as a ".sound-zip".
 
+#include "app/Utf8Text.h"
 #include "sound/DrumImporter.h"
 
 #include "app/Logging.h"
+#include "app/Temporaries.h"
 #include "sound/LayerFileRender.h"
 #include "sound/SoundArchive.h"
 #include "sound/SoundFileNames.h"
@@ -14,6 +16,7 @@
 namespace
 {
     constexpr int folderAttempts = 10;
+    constexpr std::string_view exportFolderPrefix = "kalvor-sound-export-";
 
     std::int64_t millisecondsSince (std::chrono::steady_clock::time_point start)
     {
@@ -92,9 +95,14 @@ ExportFolder DrumImporter::makeExportFolder (const std::filesystem::path& target
 
     const auto temporaryRoot = std::filesystem::temp_directory_path();
 
+    // Exports that were killed left their folders behind; those nobody holds go now.
+    temporaries::removeUnheld (temporaryRoot, [] (const std::string& name)
+                               { return name.size() == exportFolderPrefix.size() + 32 && name.starts_with (exportFolderPrefix)
+                                        && name.find_first_not_of ("0123456789abcdef", exportFolderPrefix.size()) == std::string::npos; });
+
     for (int attempt = 0; attempt < folderAttempts; ++attempt)
     {
-        const auto candidate = temporaryRoot / ("kalvor-sound-export-" + juce::Uuid().toString().toStdString());
+        const auto candidate = temporaryRoot / (std::string (exportFolderPrefix) + juce::Uuid().toString().toStdString());
 
         // Only a folder this call created is ever removed again.
         if (std::filesystem::create_directory (candidate))
@@ -113,7 +121,7 @@ std::vector<std::filesystem::path> DrumImporter::makeExportFileNames (const std:
 
     for (std::size_t k = 0; k < sourceNames.size(); ++k)
     {
-        const auto text = juce::String::fromUTF8 (sourceNames[k].string().c_str());
+        const auto text = kalvor::studio::juceText (sourceNames[k].string());
         auto stem = juce::File::createLegalFileName (text).trim().toStdString();
 
         if (stem.empty() || stem == "." || stem == "..")

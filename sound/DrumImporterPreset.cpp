@@ -75,7 +75,9 @@ void DrumImporter::writePresetJson (const DrumSound& sound,
 
     preset.set ("name", name);
     preset.set ("sounds", std::move (sounds), { false, false, false, false, false, true, true });
-    writeTextFile (presetPath, preset.toText());
+    // Like every file of the studio, never written in place: a killed export leaves the
+    // previous preset or none, never a cut one.
+    replaceTextFile (presetPath, preset.toText(), true);
 }
 
 void DrumImporter::addAlternativeSamples (const DrumSound& sound, rapidjson::Value& soundObject, rapidjson::Document::AllocatorType& allocator) const

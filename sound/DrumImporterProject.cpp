@@ -3,6 +3,7 @@
 #include "sound/DrumImporter.h"
 
 #include "app/Logging.h"
+#include "app/Utf8Text.h"
 #include "sound/FileReplacement.h"
 #include "sound/LayoutJsonDocument.h"
 
@@ -28,14 +29,9 @@ namespace
         return rapidjson::Value (text, allocator);
     }
 
-    juce::String fromUtf8 (const std::string& text)
-    {
-        return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-    }
-
     juce::File fileFor (const std::filesystem::path& path)
     {
-        return juce::File (fromUtf8 (path.string()));
+        return juce::File (kalvor::studio::juceText (path.string()));
     }
 
     /** Writes the text so that the target is always either the old file or the whole new
@@ -192,7 +188,7 @@ juce::String DrumImporter::saveSoundProject()
     }
     catch (const std::exception& e)
     {
-        return juce::String::fromUTF8 (e.what());
+        return kalvor::studio::juceText (e.what());
     }
 }
 

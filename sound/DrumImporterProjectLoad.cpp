@@ -1,10 +1,11 @@
 // DrumImporter: checking and loading a sound project.
 
+#include "app/Utf8Text.h"
 #include "sound/DrumImporter.h"
 
+#include "app/AudioFilesLayout.h"
 #include "app/JsonFiles.h"
 #include "app/JsonValidation.h"
-#include "app/AudioFilesLayout.h"
 #include "app/StoredPaths.h"
 #include "sound/SoundExportTypes.h"
 #include "sound/SoundFileNames.h"
@@ -101,7 +102,7 @@ namespace
     {
         // Projects saved on Windows store "\" separators; they resolve here as well.
         const auto path = kitdocument::resolveStoredPath ({ storedPath.GetString(), storedPath.GetStringLength() }, folder);
-        return juce::URL (juce::File (juce::String::fromUTF8 (path.string().c_str())));
+        return juce::URL (juce::File (kalvor::studio::juceText (path.string())));
     }
 } // namespace
 

@@ -7,6 +7,8 @@ ExportFolder::ExportFolder (std::filesystem::path folder, bool owned)
     : path (std::move (folder)),
       ownsFolder (owned)
 {
+    if (ownsFolder)
+        lock.tryLock (path);
 }
 
 ExportFolder::~ExportFolder()
@@ -16,7 +18,8 @@ ExportFolder::~ExportFolder()
 
 ExportFolder::ExportFolder (ExportFolder&& other) noexcept
     : path (std::move (other.path)),
-      ownsFolder (std::exchange (other.ownsFolder, false))
+      ownsFolder (std::exchange (other.ownsFolder, false)),
+      lock (std::move (other.lock))
 {
 }
 
@@ -27,6 +30,7 @@ ExportFolder& ExportFolder::operator= (ExportFolder&& other) noexcept
         removeOwnedFolder();
         path = std::move (other.path);
         ownsFolder = std::exchange (other.ownsFolder, false);
+        lock = std::move (other.lock);
     }
 
     return *this;
@@ -40,4 +44,5 @@ void ExportFolder::removeOwnedFolder() noexcept
     std::error_code ignored;
     std::filesystem::remove_all (path, ignored);
     ownsFolder = false;
+    lock.release();
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "app/platform/EntryLock.h"
+
 #include <filesystem>
 
 /** The folder a sound export writes into. A folder the export created for itself (the
     private temporary folder of an archive export) is removed with everything in it when
-    the object goes, also when the export failed; a folder it was given is left alone. */
+    the object goes, also when the export failed; a folder it was given is left alone.
+    While it owns its folder it holds the folder's EntryLock, so that a later export does
+    not take it for the leftover of a killed one. */
 class ExportFolder
 {
 public:
@@ -23,4 +27,6 @@ public:
 
 private:
     void removeOwnedFolder() noexcept;
+
+    kalvor::studio::platform::EntryLock lock;
 };

@@ -1,17 +1,17 @@
 #include "sound/FileReplacement.h"
 
+#include "app/TargetTemporaryFile.h"
+#include "app/Utf8Text.h"
 #include "sound/CheckedFileOutputStream.h"
-
-#include <system_error>
 
 std::optional<FileReplacementFailure> replaceFileContents (const std::filesystem::path& target, const void* data, std::size_t size)
 {
+    using kalvor::studio::TargetTemporaryFile;
     constexpr std::size_t bufferSize = 32768;
 
-    const juce::File targetFile (juce::String::fromUTF8 (target.string().c_str()));
-
-    // The temporary file removes itself when it goes, so a failed attempt leaves nothing.
-    const juce::TemporaryFile temporary (targetFile, juce::TemporaryFile::useHiddenFile);
+    // The temporary file removes itself when it goes, so a failed attempt leaves nothing;
+    // making it clears what killed saves of the same target left behind.
+    TargetTemporaryFile temporary (juce::File (kalvor::studio::juceText (target.string())), TargetTemporaryFile::Name::hidden);
 
     {
         CheckedFileOutputStream stream (temporary.getFile(), bufferSize);
@@ -23,13 +23,10 @@ std::optional<FileReplacementFailure> replaceFileContents (const std::filesystem
             return FileReplacementFailure { FileReplacementFailure::Step::write, stream.getStatus().getErrorMessage() };
     }
 
-    // One rename, which replaces the target in a single step: juce::File's move deletes
-    // the target first, which would leave no file at all if the move then failed.
-    std::error_code error;
-    std::filesystem::rename (std::filesystem::path (temporary.getFile().getFullPathName().toStdString()), target, error);
-
-    if (error)
-        return FileReplacementFailure { FileReplacementFailure::Step::replace, juce::String (error.message()) };
+    // One rename, which replaces the target in a single step, then the folder's new entry
+    // is stored too.
+    if (! temporary.replaceTarget())
+        return FileReplacementFailure { FileReplacementFailure::Step::replace, "the new file could not be stored or moved over the old one" };
 
     return std::nullopt;
 }

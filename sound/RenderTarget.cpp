@@ -2,6 +2,7 @@
 
 #include "app/JsonFiles.h"
 #include "app/Logging.h"
+#include "app/Utf8Text.h"
 #include "sound/BorrowedOutputStream.h"
 #include "sound/CheckedFileOutputStream.h"
 
@@ -49,7 +50,7 @@ namespace
         if (std::filesystem::exists (path))
             std::filesystem::remove (path);
 
-        CheckedFileOutputStream stream (juce::File (juce::String::fromUTF8 (path.string().c_str())), streamBufferSize);
+        CheckedFileOutputStream stream (juce::File (kalvor::studio::juceText (path.string())), streamBufferSize);
 
         if (! stream.openedOk())
             throw std::runtime_error (fmt::format ("could not open {}: {}", describe (path), stream.getStatus().getErrorMessage().toStdString()));

@@ -1,5 +1,7 @@
 #include "sound/SoundArchive.h"
 
+#include "app/TargetTemporaryFile.h"
+#include "app/Utf8Text.h"
 #include "app/ZipEntryTime.h"
 #include "sound/CheckedFileOutputStream.h"
 
@@ -20,7 +22,7 @@ namespace
 
     juce::File fileFor (const std::filesystem::path& path)
     {
-        return juce::File (juce::String::fromUTF8 (path.string().c_str()));
+        return juce::File (kalvor::studio::juceText (path.string()));
     }
 
     [[noreturn]] void tooLarge (const std::filesystem::path& archive)
@@ -65,7 +67,7 @@ void zipFolder (const std::filesystem::path& folder, const std::filesystem::path
     }
 
     const auto target = fileFor (archive);
-    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    kalvor::studio::TargetTemporaryFile temporary (target, kalvor::studio::TargetTemporaryFile::Name::hidden);
 
     {
         CheckedFileOutputStream stream (temporary.getFile(), streamBufferSize);
@@ -83,7 +85,7 @@ void zipFolder (const std::filesystem::path& folder, const std::filesystem::path
             throw std::runtime_error (fmt::format ("Could not write the sound archive {}: {}", archive.string(), stream.getStatus().getErrorMessage().toStdString()));
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (! temporary.replaceTarget())
         throw std::runtime_error (fmt::format ("Could not replace the sound archive {}", archive.string()));
 
     if (progress != nullptr)

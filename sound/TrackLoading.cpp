@@ -15,11 +15,52 @@ namespace
 {
     constexpr juce::int64 maxBufferLength = std::numeric_limits<int>::max();
 
-    /** Reads all of a file into the buffer at `offset`: the first channel, and the second
-    when the file has more than one. */
-    void readInto (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio, int offset)
+    // No compressed format the importer reads packs more sample frames into a byte: a FLAC
+    // frame holds at most 65536 frames, and at that block size it takes at least 12 bytes
+    // (an eight-byte header, a constant subframe of at least two bytes, a two-byte checksum).
+    constexpr juce::int64 maxFramesPerCompressedByte = 65536 / 12;
+
+    /** The file's length in samples as far as the file can hold it. A header is taken at
+        its word only up to what the file's size allows: a damaged or cut-short file whose
+        header claims gigabytes would otherwise have the importer allocate, and fill with
+        silence, a buffer of that size. Sound files give their own length. */
+    juce::int64 lengthHeld (const juce::AudioFormatReader& reader, const juce::File& file)
     {
-        const auto length = static_cast<int> (reader.lengthInSamples);
+        const auto fileSize = file.getSize();
+        const auto channels = static_cast<juce::int64> (std::max (1u, reader.numChannels));
+        const bool uncompressed = reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
+
+        juce::int64 mostThatFits = 0;
+
+        if (uncompressed)
+        {
+            const auto bytesPerFrame = channels * ((static_cast<juce::int64> (reader.bitsPerSample) + 7) / 8);
+            mostThatFits = bytesPerFrame > 0 ? fileSize / bytesPerFrame : 0;
+        }
+        else
+        {
+            mostThatFits = fileSize > std::numeric_limits<juce::int64>::max() / maxFramesPerCompressedByte
+                               ? std::numeric_limits<juce::int64>::max()
+                               : fileSize * maxFramesPerCompressedByte;
+        }
+
+        return std::clamp<juce::int64> (reader.lengthInSamples, 0, mostThatFits);
+    }
+
+    /** Whether the framework opened the file with a channel count a buffer can have. A WAV
+        header states at most 65535 channels, but the framework reads a count from 32768 up
+        as a negative number turned into one of some four billion, which as a buffer's
+        channel count would corrupt memory; a count of 0 leaves nothing to read. */
+    bool isReadable (const std::unique_ptr<juce::AudioFormatReader>& reader)
+    {
+        constexpr unsigned int mostChannelsAHeaderStates = 65535;
+        return reader != nullptr && reader->numChannels > 0 && reader->numChannels <= mostChannelsAHeaderStates;
+    }
+
+    /** Reads the first `length` samples of a file into the buffer at `offset`: the first
+    channel, and the second when the file has more than one. */
+    void readInto (juce::AudioFormatReader& reader, int length, juce::AudioBuffer<float>& audio, int offset)
+    {
         reader.read (&audio, offset, length, 0, true, reader.numChannels > 1);
     }
 
@@ -52,6 +93,7 @@ void Track::loadTrackFiles (juce::Array<juce::URL> trackFiles)
     studiolog::debug ("loading audio files:");
 
     std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
+    std::vector<juce::int64> lengths;
     juce::int64 total = 0;
 
     for (const auto& url : files)
@@ -59,7 +101,7 @@ void Track::loadTrackFiles (juce::Array<juce::URL> trackFiles)
         const auto file = url.getLocalFile();
         std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
-        if (reader == nullptr)
+        if (! isReadable (reader))
             throw std::runtime_error (fmt::format ("Can't find: {}", file.getFileName().toStdString()));
 
         // Hits of one sound are cut, compared and exported at one rate; a file at
@@ -71,7 +113,8 @@ void Track::loadTrackFiles (juce::Array<juce::URL> trackFiles)
                                                    files.getReference (0).getLocalFile().getFileName().toStdString(),
                                                    describeRate (readers.front()->sampleRate)));
 
-        total += reader->lengthInSamples;
+        lengths.push_back (lengthHeld (*reader, file));
+        total += lengths.back();
 
         if (total > maxBufferLength)
             throw std::runtime_error ("file length too big");
@@ -88,8 +131,8 @@ void Track::loadTrackFiles (juce::Array<juce::URL> trackFiles)
 
     for (std::size_t i = 0; i < readers.size(); ++i)
     {
-        const auto length = static_cast<int> (readers[i]->lengthInSamples);
-        readInto (*readers[i], *buffer, offset);
+        const auto length = static_cast<int> (lengths[i]);
+        readInto (*readers[i], length, *buffer, offset);
 
         auto chop = std::make_shared<Chop>();
         chop->start = offset;
@@ -127,16 +170,18 @@ void Track::loadLongWav (const juce::URL& url)
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
-    if (reader == nullptr)
+    if (! isReadable (reader))
         throw std::runtime_error (fmt::format ("{} is not an audio file Studio can read", file.getFileName().toStdString()));
 
-    if (reader->lengthInSamples > maxBufferLength)
+    const auto length = lengthHeld (*reader, file);
+
+    if (length > maxBufferLength)
         throw std::runtime_error ("file length too big");
 
-    totalLength = static_cast<int> (reader->lengthInSamples);
+    totalLength = static_cast<int> (length);
     buffer = std::make_shared<juce::AudioBuffer<float>> (static_cast<int> (reader->numChannels), totalLength);
     sampleRate = reader->sampleRate;
-    readInto (*reader, *buffer, 0);
+    readInto (*reader, totalLength, *buffer, 0);
     clearRmsCache();
     individualWavs = false;
 }

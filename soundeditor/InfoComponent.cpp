@@ -2,6 +2,7 @@
 
 #include "app/Logging.h"
 #include "app/Settings.h"
+#include "app/Utf8Text.h"
 #include "soundeditor/DemoSliderPropertyComponent.h"
 #include "soundeditor/HitDetector.h"
 #include "soundeditor/TextPropertyWithLambda.h"
@@ -147,7 +148,7 @@ void InfoComponent::recalculate()
 
 void InfoComponent::addNameRows (juce::Array<juce::PropertyComponent*>& rows)
 {
-    const auto name = importer != nullptr ? juce::String::fromUTF8 (importer->name.data(), static_cast<int> (importer->name.size()))
+    const auto name = importer != nullptr ? kalvor::studio::juceText (importer->name)
                                           : juce::String();
 
     rows.add (new TextPropertyWithLambda (juce::Value (name), "Sound Name", [this] (const juce::String& text)

@@ -2,6 +2,7 @@
 
 #include "app/Logging.h"
 #include "app/MixerInputs.h"
+#include "app/Utf8Text.h"
 #include "ui/style/StudioFonts.h"
 
 #include <algorithm>
@@ -97,7 +98,7 @@ void TrackComponent::tracksLoaded (const std::shared_ptr<DrumImporter::TrackList
     waveform.tracksLoaded (tracks, soundLength);
 
     stereo = track->buffer != nullptr && track->buffer->getNumChannels() > 1;
-    const auto name = juce::String::fromUTF8 (track->name.data(), static_cast<int> (track->name.size()));
+    const auto name = kalvor::studio::juceText (track->name);
     nameLabel.setText (name, juce::dontSendNotification);
     nameLabel.setTooltip (name);
     showMixerInput();

@@ -2,6 +2,7 @@
 // track rows and the listeners' events.
 
 #include "soundeditor/TracksViewComponent.h"
+#include "app/Utf8Text.h"
 
 #include "sound/FatSamplesPlayer.h"
 #include "soundeditor/TrackHeights.h"
@@ -421,7 +422,7 @@ void TracksViewComponent::scrollBarMoved (juce::ScrollBar*, double newRangeStart
 void TracksViewComponent::updateHeader()
 {
     const auto name = importer != nullptr && ! importer->name.empty()
-                          ? juce::String::fromUTF8 (importer->name.data(), static_cast<int> (importer->name.size()))
+                          ? kalvor::studio::juceText (importer->name)
                           : juce::String ("Untitled sound");
     const auto chops = importer != nullptr && ! importer->tracks->empty() ? importer->tracks->front()->chops->size() : size_t { 0 };
     const auto counts = juce::String (trackViews.size()) + " TRACKS  /  " + juce::String (chops) + " CHOPS";

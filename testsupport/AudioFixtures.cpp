@@ -108,4 +108,21 @@ namespace kalvor::testsupport
         recording.hits = { { 0, hitLength, levelDb } };
         writeRecording (file, recording);
     }
+
+    ReadAudioFile readAudioFile (const std::filesystem::path& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (file.string())));
+
+        if (reader == nullptr)
+            throw std::runtime_error ("No audio reader takes " + file.string());
+
+        ReadAudioFile result;
+        result.audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+        reader->read (&result.audio, 0, result.audio.getNumSamples(), 0, true, true);
+        result.sampleRate = reader->sampleRate;
+        result.bitsPerSample = static_cast<int> (reader->bitsPerSample);
+        return result;
+    }
 } // namespace kalvor::testsupport

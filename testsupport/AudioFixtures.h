@@ -64,4 +64,15 @@ namespace kalvor::testsupport
                          int hitLength,
                          double sampleRate = 48000.0,
                          int numChannels = 1);
+
+    /** An audio file as JUCE's readers give it back. */
+    struct ReadAudioFile
+    {
+        juce::AudioBuffer<float> audio;
+        double sampleRate = 0.0;
+        int bitsPerSample = 0;
+    };
+
+    /** Reads a whole WAV, AIFF or FLAC file; throws std::runtime_error when no reader takes it. */
+    ReadAudioFile readAudioFile (const std::filesystem::path& file);
 } // namespace kalvor::testsupport

@@ -16,6 +16,7 @@ packages=(
     libfmt-dev libspdlog-dev rapidjson-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
     xvfb xauth gdb unzip flac
+    clang libclang-rt-14-dev
 )
 
 missing=()

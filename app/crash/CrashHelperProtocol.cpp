@@ -1,5 +1,7 @@
 #include "app/crash/CrashHelperProtocol.h"
 
+#include "app/TargetTemporaryFile.h"
+
 namespace kalvor::studio::crash
 {
     juce::String formatHandle (std::uint64_t value)
@@ -25,7 +27,7 @@ namespace kalvor::studio::crash
     bool writeCrLfTextFile (const juce::File& target, const juce::String& text)
     {
         const auto crLfText = text.replace ("\r\n", "\n").replace ("\n", "\r\n");
-        juce::TemporaryFile temporary (target);
+        TargetTemporaryFile temporary (target, TargetTemporaryFile::Name::plain);
 
         {
             juce::FileOutputStream out (temporary.getFile());
@@ -39,7 +41,7 @@ namespace kalvor::studio::crash
                 return false;
         }
 
-        return temporary.overwriteTargetFileWithTemporary();
+        return temporary.replaceTarget();
     }
 
     void writeDumpError (const juce::File& sessionFolder, const juce::String& step, std::uint32_t errorCode)

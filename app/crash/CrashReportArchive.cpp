@@ -1,6 +1,7 @@
 // The report archive of one session folder: its metadata, a short explanation and, when
 // the crash helper caught the crash, the core dump and the crash description.
 
+#include "app/TargetTemporaryFile.h"
 #include "app/ZipEntryTime.h"
 #include "app/crash/CrashSessionFiles.h"
 
@@ -66,7 +67,7 @@ namespace kalvor::studio::crash
         if (const auto exception = sessionFolder.getChildFile ("windows-crash.txt"); isPlainFile (exception))
             builder.addEntry (textStream (loadTextStart (exception, maximumTextCharacters)), compressionLevel, "windows-exception.txt", entryTimeNow);
 
-        juce::TemporaryFile temporary (archive);
+        TargetTemporaryFile temporary (archive, TargetTemporaryFile::Name::plain);
 
         {
             juce::FileOutputStream out (temporary.getFile(), 32768);
@@ -87,7 +88,7 @@ namespace kalvor::studio::crash
                 return "Could not verify the crash-report ZIP.";
         }
 
-        if (! temporary.overwriteTargetFileWithTemporary())
+        if (! temporary.replaceTarget())
             return "Could not save the crash-report ZIP in " + archive.getParentDirectory().getFullPathName();
 
         return {};

@@ -1,6 +1,7 @@
 #include "app/crash/CrashSessionFiles.h"
 
 #include "app/JuceJsonParsing.h"
+#include "app/Utf8Text.h"
 #include "app/crash/CrashHelperProtocol.h"
 #include "app/platform/PlatformFiles.h"
 #include "app/platform/PlatformProcesses.h"
@@ -23,7 +24,7 @@ namespace kalvor::studio::crash
             return {};
 
         juce::var parsed;
-        parseJsonFromOutside (file.loadFileAsString(), parsed);
+        parseJsonFromOutside (readTextFile (file), parsed);
         return parsed;
     }
 
@@ -113,7 +114,7 @@ namespace kalvor::studio::crash
 
     juce::String loadTextStart (const juce::File& file, int maxCharacters)
     {
-        return file.loadFileAsString().substring (0, maxCharacters);
+        return readTextFile (file).substring (0, maxCharacters);
     }
 
     juce::File getPresentedMarker (const juce::File& root, const juce::File& archive)

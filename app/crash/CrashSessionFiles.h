@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/crash/Crash.h"
+
 #include <juce_core/juce_core.h>
 
 /** The files of crash collection's session folders and report archives. */
@@ -36,6 +38,13 @@ namespace kalvor::studio::crash
     /** "Presented" marker of a report archive: the archive's name without its extension,
         in the "Presented" folder below the root. */
     juce::File getPresentedMarker (const juce::File& root, const juce::File& archive);
+
+    /** Examines one session folder of an earlier run below the crash-reports root (see
+        preparePendingReports): a folder whose run closed normally is removed; one of an
+        abandoned run gets its "recovery.json" and, once due, its report archive. A folder
+        whose lock is held (a live run) or that is this run's own is left alone. Problems
+        go into `result`. */
+    void examineSessionFolder (const juce::File& root, const juce::File& ownSessionFolder, const juce::File& folder, juce::int64 now, PendingReports& result);
 
     /** Builds a report archive of one session folder (see CrashReportArchive.cpp). Returns
         an error text, empty on success; on failure an existing archive stays untouched. */

@@ -5,7 +5,9 @@
 #include "app/crash/CrashHelperProtocol.h"
 #include "app/crash/CrashSessionFiles.h"
 
-#include "app/platform/FolderLock.h"
+#include "app/Temporaries.h"
+#include "app/Utf8Text.h"
+#include "app/platform/EntryLock.h"
 #include "app/platform/PlatformFolders.h"
 #include "app/platform/PlatformProcesses.h"
 
@@ -21,7 +23,7 @@ namespace kalvor::studio::crash
             juce::File root;
             juce::File sessionFolder;
             juce::String errorText;
-            std::unique_ptr<platform::FolderLock> sessionLock;
+            std::unique_ptr<platform::EntryLock> sessionLock;
         };
 
         /** Guards the state, the initialisation problem and all file work here, so a
@@ -44,8 +46,6 @@ namespace kalvor::studio::crash
             return text;
         }
 
-        constexpr juce::int64 reportDelayMs = 15000;
-
         juce::File sessionsFolder (const CollectionState& s) { return s.root.getChildFile ("Sessions"); }
         juce::File reportsFolder (const CollectionState& s) { return s.root.getChildFile ("Reports"); }
 
@@ -65,7 +65,7 @@ namespace kalvor::studio::crash
                 return {};
             }
 
-            s.sessionLock = std::make_unique<platform::FolderLock>();
+            s.sessionLock = std::make_unique<platform::EntryLock>();
 
             if (! s.sessionLock->tryLock (s.sessionFolder.getFullPathName().toStdString()))
             {
@@ -100,81 +100,6 @@ namespace kalvor::studio::crash
             s.sessionFolder = juce::File();
         }
 
-        /** Examines one folder of an earlier run; see preparePendingReports(). */
-        void examineSessionFolder (const CollectionState& s, const juce::File& folder, juce::int64 now, PendingReports& result)
-        {
-            if (folder == s.sessionFolder || isLink (folder))
-                return;
-
-            platform::FolderLock lock;
-
-            if (! lock.tryLock (folder.getFullPathName().toStdString()))
-                return; // a live run: this one or another studio
-
-            if (isPlainFile (folder.getChildFile ("clean-shutdown")))
-            {
-                folder.deleteRecursively (false);
-                return;
-            }
-
-            const auto metadata = loadJsonFile (folder.getChildFile ("session.json"));
-
-            if (! metadata.isObject() || metadata["sessionId"].toString() != folder.getFileName())
-                return; // not ours to touch
-
-            const auto recoveryFile = folder.getChildFile ("recovery.json");
-            auto recovery = loadJsonFile (recoveryFile);
-
-            if (! recovery.isObject())
-            {
-                auto* object = new juce::DynamicObject();
-                recovery = juce::var (object);
-                object->setProperty ("discoveredMs", now);
-
-                if (! saveJsonFile (recoveryFile, recovery))
-                {
-                    result.errorText = "Could not save crash-report recovery information.";
-                    return;
-                }
-            }
-
-            juce::Array<juce::File> nativeFiles;
-            const auto dump = folder.getChildFile ("crash.dmp");
-
-            if (isPlainFile (dump) && dump.getSize() >= 1)
-                nativeFiles.add (dump);
-
-            const auto discovered = static_cast<juce::int64> (recovery["discoveredMs"]);
-
-            // Without a dump, give a run that may still be ending a moment before calling it
-            // abandoned. A clock set back makes the difference huge: reported at once.
-            if (nativeFiles.isEmpty() && static_cast<juce::uint64> (now - discovered) < static_cast<juce::uint64> (reportDelayMs))
-            {
-                result.checkAgainLater = true;
-                return;
-            }
-
-            const auto archive = reportsFolder (s).getChildFile ("KalvorStudio-report-" + folder.getFileName() + ".zip");
-            const auto recordedNative = recovery["hasNativeReport"];
-            const bool needsRefresh = ! nativeFiles.isEmpty() && ! (recordedNative.isBool() && static_cast<bool> (recordedNative));
-
-            if (archive.existsAsFile() && archive.getSize() > 0 && ! needsRefresh)
-                return;
-
-            if (const auto error = writeReportArchive (folder, archive, metadata, nativeFiles); error.isNotEmpty())
-            {
-                result.errorText = error;
-                return;
-            }
-
-            recovery.getDynamicObject()->setProperty ("hasNativeReport", ! nativeFiles.isEmpty());
-
-            if (! saveJsonFile (recoveryFile, recovery))
-                result.errorText = "The ZIP was saved, but its recovery status could not be saved.";
-
-            if (needsRefresh)
-                getPresentedMarker (s.root, archive).deleteFile();
-        }
     } // namespace
 
     void initialise (const juce::String& applicationVersion)
@@ -194,7 +119,7 @@ namespace kalvor::studio::crash
                 startCrashHelper (sessionFolder);
 
                 if (const auto dumpError = sessionFolder.getChildFile ("windows-dump-error.txt"); dumpError.existsAsFile())
-                    problem() = dumpError.loadFileAsString();
+                    problem() = readTextFile (dumpError);
             }
         }
         catch (...)
@@ -249,11 +174,17 @@ namespace kalvor::studio::crash
         else
         {
             for (const auto& folder : sessionsFolder (s).findChildFiles (juce::File::findDirectories, false, "*"))
-                examineSessionFolder (s, folder, now, result);
+                examineSessionFolder (s.root, s.sessionFolder, folder, now, result);
+
+            // A killed archive write leaves its temporary file, named like an archive: it is
+            // removed once no writer holds it, and never offered.
+            temporaries::removeUnheld (reportsFolder (s).getFullPathName().toStdString(), [] (const std::string& name)
+                                       { return name.starts_with ("KalvorStudio-report-") && temporaries::isTemporaryFileName (name, false); });
 
             for (const auto& archive : reportsFolder (s).findChildFiles (juce::File::findFiles, false, "KalvorStudio-report-*.zip"))
             {
                 if (! isLink (archive) && archive.existsAsFile() && archive.getSize() > 0
+                    && ! temporaries::isTemporaryFileName (archive.getFileName().toStdString(), false)
                     && ! getPresentedMarker (s.root, archive).existsAsFile())
                     result.reports.add (archive);
             }

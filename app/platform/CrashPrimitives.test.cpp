@@ -1,5 +1,5 @@
+#include "app/platform/EntryLock.h"
 #include "app/platform/EventDescriptor.h"
-#include "app/platform/FolderLock.h"
 #include "app/platform/PlatformSignals.h"
 #include "app/platform/ProcessHandle.h"
 #include "app/platform/ProcessLauncher.h"
@@ -15,12 +15,14 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
 
 using namespace kalvor::studio;
 using kalvor::testsupport::TestFolder;
+using kalvor::testsupport::writeFile;
 
 TEST (ProcessLauncher, ChildGetsExactlyThePassedDescriptorsRenumberedFromThree)
 {
@@ -127,10 +129,10 @@ TEST (SharedMemoryBlock, BothSidesSeeTheSameBytesAndAShortBlockIsRefused)
     ::close (shortBlock);
 }
 
-TEST (FolderLock, ExcludesAnotherHolderUntilReleased)
+TEST (EntryLock, ExcludesAnotherHolderUntilReleased)
 {
     TestFolder folder;
-    platform::FolderLock first, second;
+    platform::EntryLock first, second;
 
     EXPECT_TRUE (first.tryLock (folder.path()));
     EXPECT_FALSE (second.tryLock (folder.path()));
@@ -138,6 +140,16 @@ TEST (FolderLock, ExcludesAnotherHolderUntilReleased)
     first.release();
     EXPECT_TRUE (second.tryLock (folder.path()));
     EXPECT_FALSE (first.tryLock (folder / "missing"));
+
+    // A file locks the same way; a link is never followed and a FIFO never opened for long.
+    writeFile (folder / "temporary", "half written");
+    std::filesystem::create_symlink (folder / "temporary", folder / "link");
+    ASSERT_EQ (::mkfifo ((folder / "fifo").c_str(), 0600), 0);
+
+    EXPECT_TRUE (first.tryLock (folder / "temporary"));
+    EXPECT_FALSE (second.tryLock (folder / "temporary"));
+    EXPECT_FALSE (second.tryLock (folder / "link"));
+    EXPECT_FALSE (second.tryLock (folder / "fifo"));
 }
 
 namespace

@@ -71,6 +71,29 @@ namespace kalvor::studio::platform
         return ::lstat (path.c_str(), &info) == 0;
     }
 
+    namespace
+    {
+        bool syncEntry (const std::filesystem::path& path, int extraFlags) noexcept
+        {
+            const int descriptor = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | extraFlags);
+            if (descriptor < 0)
+                return false;
+
+            const bool synced = ::fsync (descriptor) == 0;
+            return ::close (descriptor) == 0 && synced;
+        }
+    } // namespace
+
+    bool syncFile (const std::filesystem::path& file) noexcept
+    {
+        return syncEntry (file, O_NONBLOCK);
+    }
+
+    bool syncFolder (const std::filesystem::path& folder) noexcept
+    {
+        return syncEntry (folder, O_DIRECTORY);
+    }
+
     bool isSymbolicLink (const std::filesystem::path& path) noexcept
     {
         struct stat info

@@ -19,4 +19,16 @@ namespace kalvor::studio::platform
 
     /** True when the path itself is a symbolic link (not followed). */
     bool isSymbolicLink (const std::filesystem::path& path) noexcept;
+
+    /** Waits until the file's content has reached the disk (fsync). A writer calls it
+        before the rename that publishes the file: otherwise a power cut soon after the
+        rename can leave the published name with an empty or partial file. False when the
+        file cannot be opened or the system reports a write error. */
+    bool syncFile (const std::filesystem::path& file) noexcept;
+
+    /** Waits until the folder's entries (names created, renamed or removed in it) have
+        reached the disk. A writer calls it on the folder after a rename that published a
+        file or folder there, so the new name survives a power cut. False when the folder
+        cannot be opened or synced. */
+    bool syncFolder (const std::filesystem::path& folder) noexcept;
 } // namespace kalvor::studio::platform

@@ -17,7 +17,7 @@ namespace
         return text;
     }
 
-    const std::string tooDeep = "nested deeper than 128 levels";
+    const std::string tooDeep = "is nested deeper than 128 levels";
     const std::string tooWide = "holds an integer that does not fit 64 bits";
 
     struct Case
@@ -59,7 +59,7 @@ TEST (JsonHazards, RefusesDeepNestingAndWideIntegersWhereAParserWouldMeetThem)
 
 TEST (JsonHazards, LimitsAreTheCallersChoice)
 {
-    EXPECT_EQ (findJsonHazard ("[[[1]]]", { .maxDepth = 2 }), "nested deeper than 2 levels");
+    EXPECT_EQ (findJsonHazard ("[[[1]]]", { .maxDepth = 2 }), "is nested deeper than 2 levels");
     EXPECT_EQ (findJsonHazard ("[18446744073709551617]", { .refuseWideIntegers = false }), "");
 }
 

@@ -29,3 +29,12 @@ TEST (JuceJsonWideIntegers, WideIntegersBecomeRealsAndNothingElseChanges)
     EXPECT_EQ (deep.getErrorMessage(), "The JSON text is nested deeper than 8 levels");
     EXPECT_TRUE (parsed.isVoid());
 }
+
+TEST (JuceJsonWideIntegers, OutsideTextWithAWideIntegerIsRefusedInAPlainSentence)
+{
+    juce::var parsed;
+    const auto wide = kalvor::studio::parseJsonFromOutside ("{\"version\": 18446744073709551676}", parsed);
+
+    EXPECT_EQ (wide.getErrorMessage(), "The JSON text holds an integer that does not fit 64 bits");
+    EXPECT_TRUE (parsed.isVoid());
+}

@@ -86,6 +86,39 @@ TEST_F (StudioRun, UnparsableSettingsShowABoxAndTheWindowStillOpens)
     EXPECT_EQ (readFile (settingsFolder() / "config.json"), broken);
 }
 
+TEST_F (StudioRun, FilesNestedTooDeeplyFailAsBrokenFilesDoAndStayAsTheyWere)
+{
+    // Each of these once overflowed the stack of the parser that read it.
+    const std::string deep (200000, '[');
+    writeFile (settingsFolder() / "config.json", deep);
+    writeFile (settingsFolder() / "clean.mix.json", deep);
+    const auto earlierRun = settingsFolder() / "crash-reports" / "Sessions" / "0123456789abcdef0123456789abcdef";
+    writeFile (earlierRun / "session.json", deep);
+
+    start();
+
+    ASSERT_NE (waitForWindowTitled ("can't open audio device", pid()), 0u) << readFile (outputFile (home.path()));
+    ASSERT_NE (waitForWindowTitled (mainWindowTitle, pid()), 0u);
+    ASSERT_TRUE (closeWindowsUntil ("can't open audio device", pid(), [this]
+                                    { return findWindowsTitled ("can't open audio device", pid()).empty(); }));
+    ASSERT_TRUE (closeWindowsUntil (mainWindowTitle, pid(), [this]
+                                    { return ! studio->isRunning(); }));
+    EXPECT_TRUE (exitedWith (studio->waitForExit(), 0)) << readFile (outputFile (home.path()));
+
+    EXPECT_EQ (readFile (settingsFolder() / "config.json"), deep);
+
+    // An invalid clean mix is kept as a backup, byte for byte, and the template takes its place.
+    std::vector<std::string> backups;
+    for (const auto& entry : std::filesystem::directory_iterator (settingsFolder()))
+        if (entry.path().filename().string().starts_with ("clean.mix.invalid-"))
+            backups.push_back (readFile (entry.path()));
+    EXPECT_EQ (backups, std::vector<std::string> { deep });
+    EXPECT_TRUE (readFile (settingsFolder() / "clean.mix.json").starts_with ("{"));
+
+    // A session folder whose metadata cannot be read is never touched.
+    EXPECT_EQ (readFile (earlierRun / "session.json"), deep);
+}
+
 TEST_F (StudioRun, CrashHelperCommandLineEndsWithoutWindowOrSettings)
 {
     start ({ "--studio-crash-helper", "1", "2", "3", "4", "5", "6" });

@@ -1,8 +1,12 @@
 #include "kit/KitDrafts.h"
 
+#include "app/platform/EntryLock.h"
+
 #include "kit/tests/KitTestHelpers.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/TestFolder.h"
+
+#include <map>
 
 using namespace kalvor::studio;
 using kalvor::testsupport::filesUnder;
@@ -174,4 +178,52 @@ TEST (KitDrafts, ADraftsFolderThatIsASymbolicLinkIsRefused)
                           { discardDraftKit (throughLink, root / "linked"); }),
                "Only Studio's managed draft folders can be discarded.");
     EXPECT_TRUE (std::filesystem::exists (real.kitFile));
+}
+
+TEST (KitDrafts, ListingRemovesWhatAKilledDraftCreationLeftAndNothingElse)
+{
+    TestFolder root;
+    const auto made = createDraftKit (root.path());
+    const auto kitText = readFile (made.kitFile);
+    const auto ids = std::vector<std::string> { "10000000-0000-4000-8000-000000000001", "10000000-0000-4000-8000-000000000002", "10000000-0000-4000-8000-000000000003", "10000000-0000-4000-8000-000000000004", "10000000-0000-4000-8000-000000000005", "10000000-0000-4000-8000-000000000006", "10000000-0000-4000-8000-000000000007" };
+
+    struct Case
+    {
+        std::string what;
+        std::map<std::string, std::string> files;
+        bool removed;
+    };
+
+    const std::vector<Case> cases {
+        { "killed before the kit file", {}, true },
+        { "killed while writing the kit file", { { draftKitFileName, kitText.substr (0, 12) } }, true },
+        { "killed while writing the marker", { { draftKitFileName, kitText }, { draftMarkerFileName, markerText (ids[2]).substr (0, 20) } }, true },
+        { "a kit the user edited, its marker lost", { { draftKitFileName, "{\"name\": \"Rock\", \"instruments\": []}" } }, false },
+        { "a file of the user's", { { draftKitFileName, kitText.substr (0, 12) }, { "notes.txt", "snare ideas" } }, false },
+        { "a damaged marker beside a whole kit", { { draftKitFileName, kitText }, { draftMarkerFileName, "{\"format\": 2}" } }, false },
+    };
+
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto folder = root / "drafts" / ids[i];
+        std::filesystem::create_directories (folder);
+        for (const auto& [name, content] : cases[i].files)
+            writeFile (folder / name, content);
+    }
+
+    // Half-made too, but a running studio is creating it right now: it holds the lock.
+    const auto held = root / "drafts" / ids[6];
+    std::filesystem::create_directories (held);
+    platform::EntryLock creating;
+    ASSERT_TRUE (creating.tryLock (held));
+
+    const auto drafts = findDraftKits (root.path());
+
+    ASSERT_EQ (drafts.size(), 1u);
+    EXPECT_EQ (drafts[0].kitFile, made.kitFile);
+
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ (std::filesystem::exists (root / "drafts" / ids[i]), ! cases[i].removed) << cases[i].what;
+
+    EXPECT_TRUE (std::filesystem::exists (held));
 }

@@ -5,6 +5,7 @@
 #include "app/DeviceAddress.h"
 #include "app/JuceJsonParsing.h"
 #include "app/Logging.h"
+#include "app/Utf8Text.h"
 
 #include <cstdint>
 
@@ -132,7 +133,7 @@ namespace kalvor::studio
             throw Error (Error::incompatibleDevice, unexpectedReply);
 
         juce::var parsed;
-        const auto result = parseJsonFromOutside (juce::String::fromUTF8 (body.data(), static_cast<int> (body.size())), parsed);
+        const auto result = parseJsonFromOutside (juceText (body), parsed);
 
         // JUCE counts arrays as objects too; only a real JSON object will do.
         if (result.failed() || parsed.isArray() || parsed.getDynamicObject() == nullptr)
@@ -253,7 +254,7 @@ namespace kalvor::studio
         if (! isNonEmptyString (nonce) || ! isNonEmptyString (salt))
             throw Error (Error::incompatibleDevice, "kalvor returned an invalid password challenge.");
 
-        const auto inner = loginResponseHash (juce::String::fromUTF8 (password.data(), static_cast<int> (password.size())) + salt.toString());
+        const auto inner = loginResponseHash (kalvor::studio::juceText (password) + salt.toString());
         const auto answer = loginResponseHash (nonce.toString() + inner);
 
         auto* answerObject = new juce::DynamicObject();

@@ -2,6 +2,7 @@
 // the transfer on the module, sending each file in confirmed chunks, completing the
 // transfer and abandoning it when anything goes wrong.
 
+#include "app/Utf8Text.h"
 #include "kit/transfer/KitNetworkTransfer.h"
 
 #include <algorithm>
@@ -64,20 +65,20 @@ namespace kalvor::studio
             for (const auto& file : files)
             {
                 auto* entry = new juce::DynamicObject();
-                entry->setProperty ("path", juce::String::fromUTF8 (file.relativePath.data(), static_cast<int> (file.relativePath.size())));
+                entry->setProperty ("path", kalvor::studio::juceText (file.relativePath));
                 entry->setProperty ("size", static_cast<juce::int64> (file.size));
                 fileList.add (juce::var (entry));
             }
 
             auto* body = new juce::DynamicObject();
             const juce::var result (body);
-            body->setProperty ("kitName", juce::String::fromUTF8 (kitName.data(), static_cast<int> (kitName.size())));
+            body->setProperty ("kitName", kalvor::studio::juceText (kitName));
             body->setProperty ("files", fileList);
 
             if (selection)
             {
                 body->setProperty ("mode", "selection");
-                body->setProperty ("revision", juce::String::fromUTF8 (revision.data(), static_cast<int> (revision.size())));
+                body->setProperty ("revision", kalvor::studio::juceText (revision));
             }
 
             return result;

@@ -1,14 +1,10 @@
 #include "kiteditor/detail/KitText.h"
 
 #include "app/StoredPaths.h"
+#include "app/Utf8Text.h"
 
 namespace kiteditor::detail
 {
-    juce::String fromUtf8 (std::string_view text)
-    {
-        return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
-    }
-
     const rapidjson::Value* textMember (const rapidjson::Value& object, const char* key)
     {
         if (! object.IsObject())
@@ -27,7 +23,7 @@ namespace kiteditor::detail
     juce::String textOf (const rapidjson::Value& object, const char* key)
     {
         const auto* text = textMember (object, key);
-        return text != nullptr ? fromUtf8 ({ text->GetString(), text->GetStringLength() }) : juce::String();
+        return text != nullptr ? kalvor::studio::juceText ({ text->GetString(), text->GetStringLength() }) : juce::String();
     }
 
     std::filesystem::path storedPathOf (const rapidjson::Value& object, const char* key)
@@ -38,7 +34,7 @@ namespace kiteditor::detail
 
     juce::File fileOf (const std::filesystem::path& path)
     {
-        return juce::File (juce::String::fromUTF8 (path.string().c_str()));
+        return juce::File (kalvor::studio::juceText (path.string()));
     }
 
     std::filesystem::path pathOf (const juce::File& file)

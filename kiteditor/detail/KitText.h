@@ -10,9 +10,6 @@
 
 namespace kiteditor::detail
 {
-    /** A UTF-8 text as a juce::String. */
-    juce::String fromUtf8 (std::string_view text);
-
     /** The object's member when it is text; null when it is missing or not text, and when
         the value is not an object. */
     const rapidjson::Value* textMember (const rapidjson::Value& object, const char* key);

@@ -1,6 +1,7 @@
 #include "kiteditor/detail/SoundProjectSummary.h"
 
 #include "app/JsonFiles.h"
+#include "app/Utf8Text.h"
 #include "kiteditor/detail/KitText.h"
 
 #include <system_error>
@@ -11,7 +12,7 @@ namespace kiteditor::detail
     {
         juce::String textOf (const rapidjson::Value& value)
         {
-            return fromUtf8 (std::string_view (value.GetString(), value.GetStringLength()));
+            return kalvor::studio::juceText (std::string_view (value.GetString(), value.GetStringLength()));
         }
     } // namespace
 
@@ -48,7 +49,7 @@ namespace kiteditor::detail
     juce::String fileNameWithoutExtension (const std::filesystem::path& file)
     {
         const auto fileName = file.filename().u8string();
-        auto text = fromUtf8 (std::string_view (reinterpret_cast<const char*> (fileName.data()), fileName.size()));
+        auto text = kalvor::studio::juceText (std::string_view (reinterpret_cast<const char*> (fileName.data()), fileName.size()));
         const auto dot = text.lastIndexOfChar ('.');
         return dot >= 0 ? text.substring (0, dot) : text;
     }

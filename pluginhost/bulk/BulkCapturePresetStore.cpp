@@ -1,5 +1,7 @@
 #include "pluginhost/bulk/BulkCapturePresetStore.h"
 
+#include "app/TargetTemporaryFile.h"
+#include "app/Temporaries.h"
 #include "app/platform/PlatformFiles.h"
 #include "pluginhost/bulk/BulkCapturePresetJson.h"
 #include "pluginhost/bulk/BulkPresetList.h"
@@ -108,7 +110,8 @@ namespace kalvor::pluginhost
             // simply not offered.
             try
             {
-                if (! isRegularFile (file))
+                // A save killed half-way leaves its temporary file beside the presets.
+                if (! isRegularFile (file) || temporaries::isTemporaryFileName (file.getFileName().toStdString(), false))
                     continue;
 
                 auto canonical = canonicalPathOf (file);
@@ -197,8 +200,8 @@ namespace kalvor::pluginhost
         const auto target = canonicalPathOf (destination.getParentDirectory()) / filesystemPathOf (destination).filename();
         const bool exists = checkDestination (target, replacementApproved);
 
-        const juce::TemporaryFile temporary (fileOf (target));
-        writePresetTemporaryFile (temporary, text, "Could not write the bulk capture preset", "Could not flush the bulk capture preset");
+        const studio::TargetTemporaryFile temporary (fileOf (target), studio::TargetTemporaryFile::Name::plain);
+        writePresetTemporaryFile (temporary.getFile(), text, "Could not write the bulk capture preset", "Could not flush the bulk capture preset");
 
         // The destination may have changed while the text was written.
         checkDestination (target, replacementApproved);
@@ -223,10 +226,10 @@ namespace kalvor::pluginhost
                                 ? userDirectory.getNonexistentChildFile (newPresetBaseName (configuration.name) + "-" + juce::Uuid().toString(), ".json", false)
                                 : existingFile;
 
-        const juce::TemporaryFile temporary (target);
-        writePresetTemporaryFile (temporary, text, "Could not write the bulk capture preset", "Could not flush the bulk capture preset");
+        studio::TargetTemporaryFile temporary (target, studio::TargetTemporaryFile::Name::plain);
+        writePresetTemporaryFile (temporary.getFile(), text, "Could not write the bulk capture preset", "Could not flush the bulk capture preset");
 
-        if (! temporary.overwriteTargetFileWithTemporary())
+        if (! temporary.replaceTarget())
             throw std::runtime_error ("Could not commit the bulk capture preset");
 
         return target;
@@ -330,8 +333,8 @@ namespace kalvor::pluginhost
         const auto listFile = userDirectory.getChildFile (profileListName);
         checkProfileListFile (listFile);
 
-        const juce::TemporaryFile temporary (listFile);
-        writePresetTemporaryFile (temporary, presetJsonText (list), "Could not write the remembered capture profile list", "Could not flush the remembered capture profile list");
+        const studio::TargetTemporaryFile temporary (listFile, studio::TargetTemporaryFile::Name::plain);
+        writePresetTemporaryFile (temporary.getFile(), presetJsonText (list), "Could not write the remembered capture profile list", "Could not flush the remembered capture profile list");
 
         checkProfileListFile (listFile);
 

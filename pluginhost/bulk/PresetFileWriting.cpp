@@ -7,13 +7,13 @@
 
 namespace kalvor::pluginhost
 {
-    void writePresetTemporaryFile (const juce::TemporaryFile& temporary,
+    void writePresetTemporaryFile (const juce::File& temporary,
                                    const juce::String& text,
                                    const char* writeFailure,
                                    const char* flushFailure)
     {
         const auto bytes = text.getNumBytesAsUTF8();
-        juce::FileOutputStream stream (temporary.getFile(), 32768);
+        juce::FileOutputStream stream (temporary, 32768);
 
         if (! stream.openedOk() || ! stream.write (text.toRawUTF8(), bytes))
             throw std::runtime_error (writeFailure);
@@ -22,7 +22,8 @@ namespace kalvor::pluginhost
 
         // The stream's flush drops what a short write of its buffer left out without
         // noting it in its status, so the file's size is the proof that all of it landed.
-        if (stream.getStatus().failed() || temporary.getFile().getSize() != (juce::int64) bytes)
+        if (stream.getStatus().failed() || temporary.getSize() != (juce::int64) bytes
+            || ! studio::platform::syncFile (filesystemPathOf (temporary)))
             throw std::runtime_error (flushFailure);
     }
     void publishBulkCapturePreset (const juce::File& temporary, const std::filesystem::path& destination, bool replace)

@@ -10,9 +10,10 @@
 namespace kalvor::pluginhost
 {
     /** Writes the text (UTF-8, no byte-order mark) into the temporary file through a
-        32 KB buffered stream; throws std::runtime_error `writeFailure` when it cannot be
-        opened or written and `flushFailure` when it cannot be flushed in full. */
-    void writePresetTemporaryFile (const juce::TemporaryFile& temporary,
+        32 KB buffered stream and stores it on disk; throws std::runtime_error
+        `writeFailure` when it cannot be opened or written and `flushFailure` when it cannot
+        be flushed or stored in full. */
+    void writePresetTemporaryFile (const juce::File& temporary,
                                    const juce::String& text,
                                    const char* writeFailure,
                                    const char* flushFailure);

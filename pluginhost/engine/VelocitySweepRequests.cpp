@@ -25,29 +25,30 @@ namespace kalvor::pluginhost
             return std::nearbyint (sampleRate * seconds);
         }
 
-        std::optional<std::vector<int>> enabledBuses (const PluginOutputMapping& mapping)
-        {
-            if (mapping.outputs.empty())
-                return std::nullopt;
-
-            std::vector<int> buses;
-
-            for (const auto& row : mapping.outputs)
-                if (row.enabled)
-                    buses.push_back (row.busIndex);
-
-            return buses;
-        }
-
-        void addControllerChange (juce::MidiBuffer& events, const AutomaticSamplingSettings& settings, std::int32_t value)
-        {
-            const auto channel = std::clamp (settings.midiChannel - 1, 0, 15);
-            const std::uint8_t message[] { static_cast<std::uint8_t> (0xb0 | channel),
-                                           static_cast<std::uint8_t> (settings.controllerNumber & 0x7f),
-                                           static_cast<std::uint8_t> (value & 0x7f) };
-            events.addEvent (message, 3, 0);
-        }
     } // namespace
+
+    std::optional<std::vector<int>> capturedBusSelection (const PluginOutputMapping& mapping)
+    {
+        if (mapping.outputs.empty())
+            return std::nullopt;
+
+        std::vector<int> buses;
+
+        for (const auto& row : mapping.outputs)
+            if (row.enabled)
+                buses.push_back (row.busIndex);
+
+        return buses;
+    }
+
+    void addSettingsControllerChange (juce::MidiBuffer& events, const AutomaticSamplingSettings& settings, std::int32_t value)
+    {
+        const auto channel = std::clamp (settings.midiChannel - 1, 0, 15);
+        const std::uint8_t message[] { static_cast<std::uint8_t> (0xb0 | channel),
+                                       static_cast<std::uint8_t> (settings.controllerNumber & 0x7f),
+                                       static_cast<std::uint8_t> (value & 0x7f) };
+        events.addEvent (message, 3, 0);
+    }
 
     std::vector<std::int32_t> buildSweepVelocities (const AutomaticSamplingSettings& settings)
     {
@@ -64,7 +65,7 @@ namespace kalvor::pluginhost
     {
         validateSettings (settings);
 
-        const auto buses = enabledBuses (mapping);
+        const auto buses = capturedBusSelection (mapping);
         const auto rate = settings.sampleRate;
 
         const auto captureProduct = rate * settings.maximumCaptureSeconds;
@@ -95,7 +96,7 @@ namespace kalvor::pluginhost
             request.transportIsPlaying = settings.transportIsPlaying;
 
             if (settings.controllerValue.has_value())
-                addControllerChange (request.midiEvents, settings, *settings.controllerValue);
+                addSettingsControllerChange (request.midiEvents, settings, *settings.controllerValue);
 
             addCaptureNote (request.midiEvents, { settings.midiChannel, settings.noteNumber, velocity, 1, noteOffSample });
 

@@ -5,6 +5,7 @@
 #include "pluginhost/engine/PluginOutputMapping.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kalvor::pluginhost
@@ -13,6 +14,15 @@ namespace kalvor::pluginhost
         down to the lowest, each repeated `passes` times in a row, so capture i has velocity
         highest - i / passes and pass i % passes + 1. The settings are taken as valid. */
     std::vector<std::int32_t> buildSweepVelocities (const AutomaticSamplingSettings& settings);
+
+    /** The output buses a sweep's renders capture and watch: the buses of the mapping's
+        enabled rows in row order (possibly none), or no selection (every bus) when the
+        mapping has no rows. */
+    std::optional<std::vector<int>> capturedBusSelection (const PluginOutputMapping& mapping);
+
+    /** Adds the settings' controller change with this value at sample 0: status 0xB0 on
+        the settings' channel (clamped to 1 to 16), controller and value in seven bits. */
+    void addSettingsControllerChange (juce::MidiBuffer& events, const AutomaticSamplingSettings& settings, std::int32_t value);
 
     /** One capture request per capture of the sweep, in sweep order: the note (after the
         settings' controller change at sample 0, when they carry a value) from sample 1 to

@@ -131,6 +131,10 @@ TEST (SoundExport, AnArchiveHoldsTheLayerFilesAndThePreset)
 {
     TestFolder folder;
     const auto importer = snare (folder, "Snare 1.5");
+
+    // What an export that was killed left in the temporary folder goes with the next one.
+    kalvor::testsupport::writeFile (std::filesystem::temp_directory_path() / "kalvor-sound-export-0123456789abcdef0123456789abcdef" / "render" / "x.wav", "cut");
+
     const auto before = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (2.0);
     const auto result = exportSound (*importer, true);
     const auto after = juce::Time::getCurrentTime();

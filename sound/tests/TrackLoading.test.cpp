@@ -10,6 +10,24 @@ using kalvor::testsupport::TestAudioFormat;
 using kalvor::testsupport::TestFolder;
 using kalvor::testsupport::writeSingleHit;
 
+namespace
+{
+    /** Writes a WAV of one short hit, then overwrites header bytes `offset` bytes after
+        the id of the named chunk, as a damaged file would hold them. Returns the file's
+        size in bytes. */
+    std::size_t writeHitWithDamagedHeader (const std::filesystem::path& file, std::string_view chunkId, std::size_t offset, std::string_view damaged)
+    {
+        writeSingleHit (file, 100, -6.0f, 50);
+
+        auto bytes = kalvor::testsupport::readFile (file);
+        const auto chunk = bytes.find (chunkId);
+        EXPECT_NE (chunk, std::string::npos);
+        bytes.replace (chunk + offset, damaged.size(), damaged);
+        kalvor::testsupport::writeFile (file, bytes);
+        return bytes.size();
+    }
+} // namespace
+
 TEST (TrackLoading, IndividualFilesLoadInNaturalOrderEndToEnd)
 {
     TestFolder folder;
@@ -154,4 +172,39 @@ TEST (TrackLoading, TracksOfOneSoundMustShareTheirSampleRate)
     EXPECT_EQ (importer->tracks->size(), 1u);
     EXPECT_EQ (importer->sampleRate, 48000.0);
     EXPECT_EQ (importer->trackSourceNames.size(), 1u);
+}
+
+TEST (TrackLoading, AHeaderClaimingMoreAudioThanTheFileHoldsReadsWhatIsThere)
+{
+    TestFolder folder;
+    const auto file = folder / "cut short.wav";
+
+    // A recording cut short, or damaged: its data chunk claims about two gigabytes.
+    const auto mostTheFileHolds = static_cast<int> (writeHitWithDamagedHeader (file, "data", 4, std::string_view ("\xf0\xff\xff\x7f", 4)));
+
+    Track longRecording;
+    longRecording.loadLongWav (urlOf (file));
+    EXPECT_GE (longRecording.totalLength, 100);
+    EXPECT_LE (longRecording.totalLength, mostTheFileHolds);
+    EXPECT_NEAR (longRecording.buffer->getSample (0, 0), kalvor::testsupport::gainFromDb (-6.0f), 1e-3);
+
+    Track hits;
+    hits.loadTrackFiles (urlsOf ({ file }));
+    EXPECT_EQ (hits.totalLength, longRecording.totalLength);
+}
+
+TEST (TrackLoading, AChannelCountTheFrameworkMisreadsIsRefusedLikeAnUnreadableFile)
+{
+    TestFolder folder;
+    const auto file = folder / "Kick.wav";
+
+    // A header stating 65534 channels, which the framework reads as about four billion.
+    writeHitWithDamagedHeader (file, "fmt ", 10, "\xfe\xff");
+
+    EXPECT_EQ (messageOf ([&]
+                          { Track().loadLongWav (urlOf (file)); }),
+               "Kick.wav is not an audio file Studio can read");
+    EXPECT_EQ (messageOf ([&]
+                          { Track().loadTrackFiles (urlsOf ({ file })); }),
+               "Can't find: Kick.wav");
 }

@@ -164,3 +164,40 @@ TEST (KitTransferChecks, RefusedNameOrCancelledJobSendsNothing)
 
     EXPECT_TRUE (module.requests().empty());
 }
+
+TEST (KitTransferChecks, RepliesNestedTooDeeplyOrWithTooWideNumbersAreProtocolErrors)
+{
+    const std::string unexpected = "kalvor returned an unexpected response. Update kalvor to a version that supports sending kits from Studio.";
+    const std::string nesting (1048576, '['); // as much as a reply may hold
+
+    struct Case
+    {
+        const char* what;
+        Step step;
+        int status;
+        std::string body;
+        std::string failure;
+    };
+
+    const std::vector<Case> cases {
+        { "a login challenge", Step::challenge, 200, nesting, expected (4, unexpected) },
+        { "a kit check", Step::check, 200, nesting, expected (4, unexpected) },
+        { "a conflict's detail", Step::check, 409, "{\"error\": " + nesting.substr (10), expected (2, "kalvor could not accept this kit because of a conflict. Check kalvor and try again.") },
+        // Read as a 64-bit number this wraps round to 1, the version the client speaks.
+        { "a protocol version beyond 64 bits", Step::check, 200, R"({"protocolVersion": 18446744073709551617, "available": true})", expected (4, unexpected) },
+    };
+
+    for (const auto& c : cases)
+    {
+        FakeModule module (cannedAt (c.step, c.status, c.body));
+        Transfer client (module.address());
+
+        const auto failure = failureOf ([&]
+                                        {
+                                            if (c.step == Step::challenge)
+                                                client.login ("secret", never);
+                                            else
+                                                client.checkKitNameAvailable ("Rock", never); });
+        EXPECT_EQ (failure, c.failure) << c.what;
+    }
+}

@@ -283,7 +283,7 @@ TEST (BulkCapturePresetStore, APlainSaveNeverReplacesAFileThatAppearedMeanwhile)
 
     {
         const juce::TemporaryFile temporary (fileAt (destination));
-        writePresetTemporaryFile (temporary, "ours", "write", "flush");
+        writePresetTemporaryFile (temporary.getFile(), "ours", "write", "flush");
 
         EXPECT_EQ (messageOf ([&]
                               { publishBulkCapturePreset (temporary.getFile(), destination, false); }),
@@ -570,4 +570,19 @@ TEST (BulkCapturePresetStore, TwoThreadsRememberingDifferentFilesBothEndInTheLis
     std::sort (expected.begin(), expected.end());
     EXPECT_EQ (remembered, expected);
     EXPECT_EQ (contentsOf (folders.user).size(), 1u);
+}
+
+TEST (BulkCapturePresetStore, ALeftoverOfAKilledSaveIsNeitherListedNorKeptByTheNextSave)
+{
+    Folders folders;
+    const auto store = folders.store();
+    writePreset (folders.user / "mine.json", named ("Drums"));
+    // What a save killed after writing its temporary file whole leaves beside the presets.
+    writePreset (folders.user / "mine_temp5f3a9c21.json", named ("Drums"));
+
+    EXPECT_EQ (namesOf (store.listPresets()), (std::vector<std::string> { "Drums" }));
+
+    store.update (named ("Renamed"), fileAt (folders.user / "mine.json"));
+    EXPECT_EQ (readBulkCapturePresetJson (fileAt (folders.user / "mine.json")).name, "Renamed");
+    EXPECT_FALSE (fs::exists (folders.user / "mine_temp5f3a9c21.json"));
 }

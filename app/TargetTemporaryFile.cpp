@@ -1,0 +1,62 @@
+#include "app/TargetTemporaryFile.h"
+
+#include "app/Temporaries.h"
+#include "app/platform/PlatformFiles.h"
+
+namespace kalvor::studio
+{
+    namespace
+    {
+        std::filesystem::path pathOf (const juce::File& file)
+        {
+            return std::filesystem::path (file.getFullPathName().toStdString());
+        }
+
+        juce::TemporaryFile newTemporaryFor (const juce::File& target, TargetTemporaryFile::Name name)
+        {
+            const bool hidden = name == TargetTemporaryFile::Name::hidden;
+            const auto targetPath = pathOf (target);
+
+            temporaries::removeUnheld (targetPath.parent_path(), [&] (const std::string& entry)
+                                       { return temporaries::isTemporaryFileNameOf (entry, targetPath, hidden); });
+
+            return juce::TemporaryFile (target, hidden ? juce::TemporaryFile::useHiddenFile : 0);
+        }
+    } // namespace
+
+    TargetTemporaryFile::TargetTemporaryFile (const juce::File& target, Name name)
+        : temporary (newTemporaryFor (target, name))
+    {
+        lock.createFileAndLock (pathOf (temporary.getFile()));
+    }
+
+    TargetTemporaryFile::~TargetTemporaryFile()
+    {
+        // The lock goes after the file: nobody may take a temporary that is still there
+        // for a leftover while it is being deleted.
+        temporary.deleteTemporaryFile();
+    }
+
+    bool TargetTemporaryFile::replaceTarget()
+    {
+        if (! platform::syncFile (pathOf (temporary.getFile())) || ! temporary.overwriteTargetFileWithTemporary())
+            return false;
+
+        // The target is replaced; a folder that cannot be synced leaves only the durability
+        // of the new name in doubt, which is no reason to report the write as failed.
+        platform::syncFolder (pathOf (temporary.getTargetFile().getParentDirectory()));
+        return true;
+    }
+
+    void TargetTemporaryFile::publishWithoutReplacing()
+    {
+        const auto from = pathOf (temporary.getFile());
+        const auto to = pathOf (temporary.getTargetFile());
+
+        if (! platform::syncFile (from))
+            throw std::filesystem::filesystem_error ("store before publishing", from, to, std::make_error_code (std::errc::io_error));
+
+        platform::renameWithoutReplacing (from, to);
+        platform::syncFolder (to.parent_path());
+    }
+} // namespace kalvor::studio

@@ -1,0 +1,94 @@
+#include "app/Temporaries.h"
+
+#include "app/platform/EntryLock.h"
+
+#include <vector>
+
+namespace temporaries
+{
+    namespace
+    {
+        constexpr std::string_view marker = "_temp";
+
+        // The part juce::TemporaryFile puts between "_temp" and the extension: its random
+        // number in lower-case hexadecimal (at most eight digits), then, when that name was
+        // taken, a number of its own (after "_" when the hexadecimal ended in a digit).
+        bool isTemporaryNumber (std::string_view text)
+        {
+            const auto hexEnd = text.find_first_not_of ("0123456789abcdef");
+            const auto hex = text.substr (0, hexEnd);
+
+            if (hex.empty())
+                return false;
+
+            if (hexEnd == std::string_view::npos)
+                return true;
+
+            const auto rest = text.substr (hexEnd);
+            return rest.size() > 1 && rest[0] == '_' && rest.find_first_not_of ("0123456789", 1) == std::string_view::npos;
+        }
+
+        std::string_view extensionOf (std::string_view name)
+        {
+            const auto dot = name.rfind ('.');
+            return dot == std::string_view::npos ? std::string_view {} : name.substr (dot);
+        }
+    } // namespace
+
+    bool isTemporaryFileName (std::string_view name, bool hidden)
+    {
+        if (hidden)
+        {
+            if (! name.starts_with ('.'))
+                return false;
+
+            name.remove_prefix (1);
+        }
+
+        const auto extension = extensionOf (name);
+        const auto withoutExtension = name.substr (0, name.size() - extension.size());
+        const auto found = withoutExtension.rfind (marker);
+
+        return found != std::string_view::npos && isTemporaryNumber (withoutExtension.substr (found + marker.size()));
+    }
+
+    bool isTemporaryFileNameOf (std::string_view name, const std::filesystem::path& target, bool hidden)
+    {
+        // Split as juce::File splits a name (the extension from the last dot on), which is
+        // how juce::TemporaryFile builds the temporary's name.
+        const auto targetName = target.filename().string();
+        const auto extension = std::string (extensionOf (targetName));
+        const auto prefix = (hidden ? "." : "") + targetName.substr (0, targetName.size() - extension.size()) + std::string (marker);
+
+        if (name.size() <= prefix.size() + extension.size() || ! name.starts_with (prefix) || ! name.ends_with (extension))
+            return false;
+
+        return isTemporaryNumber (name.substr (prefix.size(), name.size() - prefix.size() - extension.size()));
+    }
+
+    void removeUnheld (const std::filesystem::path& folder, const std::function<bool (const std::string& name)>& isTemporary) noexcept
+    {
+        try
+        {
+            std::vector<std::filesystem::path> candidates;
+            std::error_code error;
+
+            for (std::filesystem::directory_iterator entry (folder, error), end; ! error && entry != end; entry.increment (error))
+                if (isTemporary (entry->path().filename().string()))
+                    candidates.push_back (entry->path());
+
+            for (const auto& candidate : candidates)
+            {
+                // The lock is taken on the entry itself (never through a link) and held
+                // while it goes, so a writer cannot start on it meanwhile.
+                kalvor::studio::platform::EntryLock lock;
+                if (lock.tryLock (candidate))
+                    std::filesystem::remove_all (candidate, error);
+            }
+        }
+        catch (...)
+        {
+            // Clearing leftovers is a courtesy to the disk; it never stops a write.
+        }
+    }
+} // namespace temporaries

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+/** The temporary files and folders that the studio's writers leave behind when they are
+    killed or lose power half-way, and how they are recognised and cleared away.
+
+    Every writer of the studio makes its file or folder under a temporary name and renames
+    it into place once it is complete, so a killed write leaves the target whole but its
+    temporary behind. Writers hold an EntryLock (app/platform/EntryLock.h) on their
+    temporary while they write; a temporary nobody holds is a leftover. A writer clears
+    the leftovers of its own target before it writes, and collections of a kit's files
+    pass over the writers' temporary names (kit/WriterTemporaries.h).
+*/
+namespace temporaries
+{
+    /** Whether the file name is one that juce::TemporaryFile gives the temporary file of
+        some target: the target's name without its extension, "_temp", a hexadecimal
+        number (and a number more when that name was taken), the target's extension; with
+        a leading "." in the hidden form. */
+    bool isTemporaryFileName (std::string_view name, bool hidden);
+
+    /** The same for the temporary files of one target: true only for names that
+        juce::TemporaryFile makes from that target's name. */
+    bool isTemporaryFileNameOf (std::string_view name, const std::filesystem::path& target, bool hidden);
+
+    /** Removes, with everything inside, each entry directly in the folder whose name
+        `isTemporary` accepts and that no writer holds (its EntryLock can be taken).
+        Symbolic links, and entries that are neither files nor folders, are left alone.
+        Never throws: a leftover that cannot be removed now is tried again next time. */
+    void removeUnheld (const std::filesystem::path& folder, const std::function<bool (const std::string& name)>& isTemporary) noexcept;
+} // namespace temporaries

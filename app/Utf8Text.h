@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <string>
+#include <string_view>
+
+namespace kalvor::studio
+{
+    /** The text with every byte that is not part of a well-formed UTF-8 sequence (a stray
+        continuation byte, a lead byte without its continuation, an overlong form, a
+        surrogate, a code point above U+10FFFF) replaced by U+FFFD. Well-formed text comes
+        back unchanged. */
+    std::string validUtf8 (std::string_view bytes);
+
+    /** UTF-8 text as a juce::String, whatever bytes it holds. Text that comes from outside
+        the studio (settings and project files, file names, the module's replies, and
+        messages that quote them) goes through here: juce::String trusts its text to be
+        well-formed, and on some invalid sequences its conversions write past the buffers
+        they allocated. Damaged sequences become U+FFFD (see validUtf8). */
+    juce::String juceText (std::string_view utf8);
+
+    /** The same for a terminated text (an exception's message, say); empty for null. */
+    juce::String juceText (const char* utf8);
+
+    /** A text file's bytes as juce::String::createStringFromData reads them (a UTF-16
+        byte-order mark honoured, a UTF-8 one skipped, bytes that are not UTF-8 read as
+        Windows-1252), without its habit of reading a byte past the end of the data. */
+    juce::String textOfFileData (const void* data, std::size_t size);
+
+    /** The whole text of a file as juce::File::loadFileAsString reads it, through
+        textOfFileData; empty when the file cannot be read. */
+    juce::String readTextFile (const juce::File& file);
+} // namespace kalvor::studio

@@ -1,0 +1,127 @@
+// Writes killed half-way, as by a crash or a user ending the studio: what they leave
+// behind never breaks a later workflow, and the next write of the same file clears it.
+
+#include "app/Temporaries.h"
+#include "app/platform/EntryLock.h"
+#include "kit/KitArchive.h"
+#include "kit/KitDrafts.h"
+#include "kit/KitFolderSave.h"
+#include "kit/LegacyKitConversion.h"
+#include "sound/DrumImporter.h"
+#include "testsupport/KitFolderFixtures.h"
+#include "testsupport/SpawnedProcess.h"
+#include "testsupport/TestFolder.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace kalvor::studio;
+using kalvor::testsupport::filesUnder;
+using kalvor::testsupport::SpawnedProcess;
+using kalvor::testsupport::TestFolder;
+using kalvor::testsupport::waitForCondition;
+using kalvor::testsupport::writeFile;
+
+namespace
+{
+    std::vector<std::filesystem::path> temporariesOf (const std::filesystem::path& project)
+    {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator (project.parent_path()))
+            if (temporaries::isTemporaryFileNameOf (entry.path().filename().string(), project, true))
+                found.push_back (entry.path());
+        return found;
+    }
+
+    /** Runs a child that saves the project over and over and kills it (SIGKILL) while its
+        temporary file is there. The child is stopped first and killed only when the
+        temporary file is still there once it stands still; otherwise it goes on and is
+        caught at a later save. */
+    bool killASaveAtItsTemporaryFile (const std::filesystem::path& project)
+    {
+        SpawnedProcess child ({ KALVOR_SOUND_SAVE_LOOP, project.string() });
+        if (! child.waitForLine ("saving"))
+            return false;
+
+        const auto caught = waitForCondition ([&]
+                                              {
+                                                  if (temporariesOf (project).empty())
+                                                      return false;
+
+                                                  child.kill (SIGSTOP);
+                                                  if (! temporariesOf (project).empty())
+                                                      return true;
+
+                                                  child.kill (SIGCONT);
+                                                  return false; },
+                                              std::chrono::seconds (60));
+
+        child.kill (SIGKILL);
+        child.waitForExit();
+        return caught;
+    }
+} // namespace
+
+TEST (KilledWrites, ASoundSaveKilledInsideADraftLeavesNothingThatTheKitSaveTakesAlong)
+{
+    TestFolder root;
+    const auto draft = createDraftKit (root.path());
+    const auto project = draft.kitFile.parent_path() / "Snare" / "Snare.k-studio";
+    std::filesystem::create_directories (project.parent_path());
+    writeFile (draft.kitFile, R"({"name": "Untitled Kit", "instruments": [{"name": "Snare", "articulations": [{"soundPath": "Snare/Snare.k-studio", "mapping": "snare"}]}]})");
+
+    ASSERT_TRUE (killASaveAtItsTemporaryFile (project));
+    ASSERT_EQ (temporariesOf (project).size(), 1u) << "the killed save's temporary file is left in the draft";
+
+    saveKitToFolder (draft.kitFile, root / "Rock", "Rock", {});
+    EXPECT_EQ (filesUnder (root / "Rock"), (std::vector<std::string> { "Rock.k-studio-kit", "Snare/Snare.k-studio" }));
+
+    // The next save of the same sound clears what the killed one left.
+    const auto importer = std::make_shared<DrumImporter> (false);
+    importer->name = "Snare";
+    importer->projectFolder = project.parent_path();
+    importer->projectFile = project;
+    ASSERT_EQ (importer->saveSoundProject(), juce::String());
+    EXPECT_TRUE (temporariesOf (project).empty());
+}
+
+TEST (KilledWrites, LeftoversOfKilledKitWritesAreClearedByTheNextWriteAndNeverCollected)
+{
+    TestFolder root;
+    const auto kits = root / "Kits";
+    const auto legacyKit = kits / "Old" / "Old.k-studio-kit";
+    writeFile (legacyKit, R"({"sounds": []})");
+
+    const std::string hex32 = "0123456789abcdef0123456789abcdef";
+    const auto staleSave = kits / (".kalvor-kit-save-" + hex32);
+    const auto liveSave = kits / (".kalvor-kit-save-" + std::string (32, 'a'));
+    const auto staleConversion = legacyKit.parent_path() / (".kit-conversion-" + hex32);
+    writeFile (staleSave / "Rock.k-studio-kit", "{}");
+    writeFile (liveSave / "Rock.k-studio-kit", "{}");
+    writeFile (staleConversion / "converted.json", "{}");
+
+    platform::EntryLock anotherStudioSaving;
+    ASSERT_TRUE (anotherStudioSaving.tryLock (liveSave));
+
+    // A save into the folder clears the staging folders nobody fills any more.
+    saveKitToFolder (legacyKit, kits / "Rock", "Rock", {});
+    EXPECT_FALSE (std::filesystem::exists (staleSave));
+    EXPECT_TRUE (std::filesystem::exists (liveSave));
+
+    // A conversion clears the conversion folders of the kits beside it.
+    kitdocument::migrateKitFile (juce::File (legacyKit.string()), R"({"sounds": []})");
+    EXPECT_FALSE (std::filesystem::exists (staleConversion));
+
+    // An archive of an export folder passes over what killed writers left in it.
+    const auto exportFolder = root / "export";
+    writeFile (exportFolder / "default.map.json", "{}");
+    writeFile (exportFolder / "Snare" / ".Snare_temp1a2b.k-studio", "{\"name\": ");
+    writeFile (exportFolder / (".kit-conversion-" + hex32) / "original.json", "{}");
+
+    double progress = 0;
+    writeKitArchive (juce::File (exportFolder.string()), juce::File ((root / "Rock.kit-zip").string()), false, progress, {});
+
+    juce::ZipFile archive (juce::File ((root / "Rock.kit-zip").string()));
+    ASSERT_EQ (archive.getNumEntries(), 1);
+    EXPECT_EQ (archive.getEntry (0)->filename, "default.map.json");
+}

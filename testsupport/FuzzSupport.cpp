@@ -1,0 +1,86 @@
+#include "testsupport/FuzzSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <juce_events/juce_events.h>
+#include <spdlog/spdlog.h>
+#include <string>
+
+namespace kalvor::testsupport::fuzzing
+{
+    namespace
+    {
+        std::filesystem::path& home()
+        {
+            static std::filesystem::path folder;
+            return folder;
+        }
+
+        void removeHome()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all (home(), ignored);
+        }
+
+        void makeHome()
+        {
+            const char* base = std::getenv ("TMPDIR");
+            std::string pattern = std::string (base != nullptr && base[0] == '/' ? base : "/tmp") + "/kalvor-fuzz-home-XXXXXX";
+
+            if (::mkdtemp (pattern.data()) == nullptr)
+            {
+                std::perror ("mkdtemp");
+                std::exit (2);
+            }
+
+            home() = pattern;
+            std::filesystem::create_directories (home() / ".config");
+            std::filesystem::create_directories (home() / "tmp");
+
+            ::setenv ("HOME", home().c_str(), 1);
+            ::setenv ("XDG_CONFIG_HOME", (home() / ".config").c_str(), 1);
+            ::setenv ("TMPDIR", (home() / "tmp").c_str(), 1);
+            std::atexit (removeHome);
+        }
+    } // namespace
+
+    void prepareProcess()
+    {
+        static const bool prepared = []
+        {
+            makeHome();
+            spdlog::set_level (spdlog::level::off);
+
+            // Kept for the whole process; its end tears JUCE down after the last input.
+            static juce::ScopedJuceInitialiser_GUI juce;
+            return true;
+        }();
+
+        (void) prepared;
+    }
+
+    std::pair<std::string_view, std::string_view> splitAtFirstZero (std::string_view input)
+    {
+        const auto zero = input.find ('\0');
+        if (zero == std::string_view::npos)
+            return { input, {} };
+
+        return { input.substr (0, zero), input.substr (zero + 1) };
+    }
+
+    std::filesystem::path emptyFolder (const std::string_view& name)
+    {
+        const auto folder = home() / "work" / std::filesystem::path (name);
+        std::error_code ignored;
+        std::filesystem::remove_all (folder, ignored);
+        std::filesystem::create_directories (folder);
+        return folder;
+    }
+
+    void writeBytes (const std::filesystem::path& file, std::string_view bytes)
+    {
+        std::ofstream out (file, std::ios::binary | std::ios::trunc);
+        out.write (bytes.data(), static_cast<std::streamsize> (bytes.size()));
+    }
+} // namespace kalvor::testsupport::fuzzing
