@@ -86,6 +86,7 @@ MainComponent::~MainComponent()
 
     ++promptGeneration;
     migrationPrompt.close();
+    passwordWindow.reset();
 
     cancelSoundLoad();
     taskRunner.cancelAll();
