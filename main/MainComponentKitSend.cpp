@@ -10,12 +10,13 @@
 #include "kit/SaveBeforeKitSend.h"
 #include "main/KitExportContent.h"
 #include "main/KitExportFiles.h"
+#include "main/ScreenFiles.h"
 
 namespace
 {
     bool isOpenKitADraft (const std::filesystem::path& kitFile)
     {
-        return kalvor::studio::isManagedDraftKit (kitFile, Settings::getInstance().configPath.parent_path());
+        return kalvor::studio::isManagedDraftKit (kitFile, screenfiles::applicationDataFolder());
     }
 } // namespace
 

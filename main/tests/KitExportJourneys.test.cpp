@@ -9,6 +9,7 @@
 #include "main/ScreenFiles.h"
 
 #include "app/CleanMix.h"
+#include "kit/KitDrafts.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/FakeModule.h"
 
@@ -128,6 +129,19 @@ namespace
             auto kit = writeThreeSoundKit (folder.path());
             mainScreen->openKitInEditor (kit.kitFile);
             return kit;
+        }
+
+        /** A new kit's draft holding the three-sound kit, open in the kit view. */
+        std::filesystem::path openThreeSoundDraft()
+        {
+            const auto draft = kalvor::studio::createDraftKit (Settings::getInstance().configPath.parent_path());
+            const auto source = writeThreeSoundKit (folder / "draft source");
+            std::filesystem::copy (source.folder / "sounds", draft.kitFile.parent_path() / "sounds", std::filesystem::copy_options::recursive);
+            std::filesystem::copy (source.folder / "images", draft.kitFile.parent_path() / "images", std::filesystem::copy_options::recursive);
+            std::filesystem::copy_file (source.kitFile, draft.kitFile, std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::remove_all (source.folder);
+            mainScreen->openKitInEditor (draft.kitFile);
+            return draft.kitFile;
         }
 
         void command (int id) { mainScreen->menuItemSelected (id, 0); }
@@ -253,6 +267,83 @@ TEST_F (KitExportJourney, SendSelectionSendsTheMarkedPadsOnly)
     auto* result = waitForBox ("Selection sent to kalvor");
     ASSERT_NE (result, nullptr);
     EXPECT_EQ (getAlertMessage (*result), "2 of 2 sounds exported. 2 samples were produced.\nSelected instruments updated in the kalvor kit.");
+}
+
+TEST_F (KitExportJourney, SendingADraftSavesItFirstAndSendsTheSavedKit)
+{
+    FakeModule module;
+    Settings::getInstance().deviceAddress = module.address();
+
+    struct Case
+    {
+        int send;
+        juce::String savedAs; // empty: the save window is cancelled
+        const char* parent;
+        const char* resultTitle;
+    };
+
+    // The kit sent first makes "My Kit" known to the module, so the selection saved
+    // elsewhere under that name updates it.
+    for (const auto& c : { Case { sendSelection, {}, "kits", nullptr },
+                           Case { sendKit, "My Kit", "kits", "Kit sent to kalvor" },
+                           Case { sendSelection, "My Kit", "more kits", "Selection sent to kalvor" } })
+    {
+        SCOPED_TRACE (c.send == sendKit ? "kit" : "selection");
+        const auto draft = openThreeSoundDraft();
+        const auto parent = folder / c.parent;
+        std::filesystem::create_directories (parent);
+        Settings::getInstance().lastKitFolder = parent;
+
+        if (c.send == sendSelection)
+        {
+            auto& view = mainScreen->getKitView();
+            view.selectPad (*view.getPads()[0], false);
+            view.selectPad (*view.getPads()[2], true);
+        }
+
+        command (c.send);
+        answerKitSaveWindow ("Save Kit", c.savedAs);
+
+        if (c.savedAs.isEmpty())
+        {
+            ASSERT_TRUE (pumpMessagesUntil ([&]
+                                            { return mainScreen->getKitSaveDialog() == nullptr; }));
+            ASSERT_TRUE (deliverPostedMessages());
+            EXPECT_TRUE (idle());
+            EXPECT_EQ (mainScreen->getMessageBox().getWindow(), nullptr);
+            EXPECT_TRUE (module.requests().empty());
+            EXPECT_EQ (mainScreen->getCurrentKitFile(), draft);
+            EXPECT_TRUE (std::filesystem::is_regular_file (draft));
+            continue;
+        }
+
+        auto* result = waitForBox (c.resultTitle);
+        ASSERT_NE (result, nullptr);
+        EXPECT_EQ (result->getAlertType(), juce::MessageBoxIconType::InfoIcon) << getAlertMessage (*result);
+        const auto savedKit = parent / "My Kit/My Kit.k-studio-kit";
+        EXPECT_EQ (mainScreen->getCurrentKitFile(), savedKit);
+        EXPECT_FALSE (std::filesystem::exists (draft.parent_path()));
+
+        if (c.send == sendSelection)
+        {
+            EXPECT_TRUE (getAlertMessage (*result).startsWith ("2 of 2 sounds exported.")) << getAlertMessage (*result);
+            continue;
+        }
+
+        // What the module holds is the saved kit's own archive.
+        command (exportKit);
+        auto* chooser = waitForChooser (juce::String (juce::CharPointer_UTF8 ("Export kit \xe2\x80\x94 choose where to save")));
+        ASSERT_NE (chooser, nullptr);
+        choose (*chooser, parent / "My Kit.kit-zip");
+        ASSERT_NE (waitForBox ("Kit exported"), nullptr);
+        const auto unpacked = folder / "unpacked";
+        unzipInto (parent / "My Kit.kit-zip", unpacked);
+        const auto files = filesUnder (unpacked);
+        EXPECT_NE (std::find (files.begin(), files.end(), "all.preset.json"), files.end());
+        ASSERT_EQ (filesUnder (module.kitFolder ("My Kit")), files);
+        for (const auto& file : files)
+            EXPECT_EQ (readFile (module.kitFolder ("My Kit") / file), readFile (unpacked / file)) << file;
+    }
 }
 
 TEST_F (KitExportJourney, ASelectionSharingASoundWithAnotherPadIsRefused)

@@ -7,7 +7,9 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
+#include "kit/KitSavePanel.h"
 #include "sound/tests/SoundTestSupport.h"
+#include "testsupport/ComponentQueries.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/SilentAudioDevice.h"
@@ -39,6 +41,20 @@ namespace mainscreentest
         }
 
         return parts.joinIntoString ("|");
+    }
+
+    /** The first component of that type in the tree under parent, parent included. */
+    template <typename Type>
+    Type* findDescendant (juce::Component& parent)
+    {
+        if (auto* found = dynamic_cast<Type*> (&parent))
+            return found;
+
+        for (auto* child : parent.getChildren())
+            if (auto* found = findDescendant<Type> (*child))
+                return found;
+
+        return nullptr;
     }
 
     class MainScreenTest : public ::testing::Test
@@ -84,6 +100,30 @@ namespace mainscreentest
             ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
             editor.trackSelected (0);
             ASSERT_TRUE (editor.hasSelectedTrack());
+        }
+
+        /** Waits for the kit save window, checks its title, then types the name and confirms
+            (the parent folder is the one the window starts in), or cancels when no name is
+            given. */
+        void answerKitSaveWindow (const juce::String& title, const juce::String& name)
+        {
+            ASSERT_TRUE (kalvor::testsupport::pumpMessagesUntil ([&]
+                                                                 { return mainScreen->getKitSaveDialog() != nullptr; }));
+            auto& window = *mainScreen->getKitSaveDialog();
+            EXPECT_EQ (window.getName(), title);
+            auto* panel = findDescendant<kalvor::studio::KitSavePanel> (window);
+            ASSERT_NE (panel, nullptr);
+
+            if (name.isEmpty())
+            {
+                panel->cancel();
+                return;
+            }
+
+            auto* nameField = kalvor::testsupport::findComponentByIdAs<juce::TextEditor> (window, "kit-save-name");
+            ASSERT_NE (nameField, nullptr);
+            nameField->setText (name, true);
+            panel->confirm();
         }
 
         /** Starts a job that owns the progress bar and runs until the test lets it go. */

@@ -17,6 +17,7 @@ using kalvor::testsupport::findAlertButton;
 using kalvor::testsupport::findAlertWindows;
 using kalvor::testsupport::getAlertMessage;
 using kalvor::testsupport::pumpMessagesUntil;
+using mainscreentest::findDescendant;
 
 namespace
 {
@@ -38,19 +39,6 @@ namespace
     std::string readText (const std::filesystem::path& file)
     {
         return fileOf (file).loadFileAsString().toStdString();
-    }
-
-    template <typename Type>
-    Type* findDescendant (juce::Component& parent)
-    {
-        if (auto* found = dynamic_cast<Type*> (&parent))
-            return found;
-
-        for (auto* child : parent.getChildren())
-            if (auto* found = findDescendant<Type> (*child))
-                return found;
-
-        return nullptr;
     }
 
     juce::Button* findButtonTexted (juce::Component& parent, const juce::String& text)
@@ -201,21 +189,6 @@ protected:
         ASSERT_NE (action, nullptr);
         action->triggerClick();
         ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
-    }
-
-    /** Fills in and confirms the open kit save window. */
-    void answerKitSaveWindow (const juce::String& title, const juce::String& name)
-    {
-        ASSERT_TRUE (pumpMessagesUntil ([&]
-                                        { return mainScreen->getKitSaveDialog() != nullptr; }));
-        auto& window = *mainScreen->getKitSaveDialog();
-        EXPECT_EQ (window.getName(), title);
-        auto* nameField = kalvor::testsupport::findComponentByIdAs<juce::TextEditor> (window, "kit-save-name");
-        ASSERT_NE (nameField, nullptr);
-        nameField->setText (name, true);
-        auto* panel = findDescendant<kalvor::studio::KitSavePanel> (window);
-        ASSERT_NE (panel, nullptr);
-        panel->confirm();
     }
 
     void createSoundForKit (std::function<void (bool)> onDone = {}) { mainScreen->createSoundForCurrentKit (std::move (onDone)); }
