@@ -97,14 +97,14 @@ void MainComponent::prepareNetworkKitExport (std::shared_ptr<kalvor::studio::Net
     if (operationRunning)
         return;
 
-    OperationFlags flags;
-    flags.sendingKit = true;
-    flags.sendingSelection = request->selection;
+    OperationFlags sendFlags;
+    sendFlags.sendingKit = true;
+    sendFlags.sendingSelection = request->selection;
 
     try
     {
         beginOperation ("connecting to kalvor ... ",
-                        flags,
+                        sendFlags,
                         [safeThis = juce::Component::SafePointer<juce::Component> (this), request, password = std::move (password)] (kalvor::studio::CancellationToken token, std::atomic<double>&) mutable
                         {
                             // The password moves into the attempt, which wipes it: nothing of

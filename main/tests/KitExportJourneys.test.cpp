@@ -389,7 +389,9 @@ TEST_F (KitExportJourney, CancelKitTransferWhileConnectingEndsSilentlyAndDuringT
         ASSERT_TRUE (pumpMessagesUntil ([&]
                                         { return module.hasReceived (c.heldRequestMethod, c.heldRequestTarget); }));
         if (! c.reported)
+        {
             EXPECT_EQ (mainScreen->getStatusText(), "connecting to kalvor ... ");
+        }
 
         command (cancelTransfer);
         ASSERT_TRUE (pumpMessagesUntil ([&]

@@ -112,7 +112,9 @@ protected:
         auto* box = waitForBox (title);
         ASSERT_NE (box, nullptr) << title;
         if (message.isNotEmpty())
+        {
             EXPECT_EQ (getAlertMessage (*box), message) << title;
+        }
         auto* answer = findAlertButton (*box, button);
         ASSERT_NE (answer, nullptr) << button;
         juce::Component::SafePointer<juce::Component> answered (box);
