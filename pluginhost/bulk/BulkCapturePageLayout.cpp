@@ -32,6 +32,19 @@ namespace kalvor::pluginhost
             return capturetable::makeCaptionFont().getStringWidthFloat (caption.getText().toUpperCase());
         }
 
+        // Lays components (or, for null, gaps) of the given widths along the row from its
+        // left or right end, each clipped to what remains.
+        void placeAlong (juce::Rectangle<int>& row, bool fromRight, std::initializer_list<std::pair<juce::Component*, int>> items)
+        {
+            for (const auto& [component, width] : items)
+            {
+                const auto cell = fromRight ? takeRight (row, width) : takeLeft (row, width);
+
+                if (component != nullptr)
+                    component->setBounds (cell);
+            }
+        }
+
         // Places a caption band on top of a column and the column's content below it.
         void placeColumn (juce::Rectangle<int> column, juce::Component& caption, juce::Component& content)
         {
@@ -90,16 +103,7 @@ namespace kalvor::pluginhost
         takeTop (area, 32);
 
         auto presetRow = takeTop (area, 28);
-        deletePresetButton.setBounds (takeRight (presetRow, 72));
-        takeRight (presetRow, 5);
-        saveAsPresetButton.setBounds (takeRight (presetRow, 100));
-        takeRight (presetRow, 5);
-        savePresetButton.setBounds (takeRight (presetRow, 60));
-        takeRight (presetRow, 5);
-        loadPresetButton.setBounds (takeRight (presetRow, 60));
-        takeRight (presetRow, 5);
-        newPresetButton.setBounds (takeRight (presetRow, 60));
-        takeRight (presetRow, 8);
+        placeAlong (presetRow, true, { { &deletePresetButton, 72 }, { nullptr, 5 }, { &saveAsPresetButton, 100 }, { nullptr, 5 }, { &savePresetButton, 60 }, { nullptr, 5 }, { &loadPresetButton, 60 }, { nullptr, 5 }, { &newPresetButton, 60 }, { nullptr, 8 } });
         presetCombo.setBounds (presetRow);
         const auto right = presetCombo.getRight();
 
@@ -234,13 +238,7 @@ namespace kalvor::pluginhost
         // The settings strip scrolls sideways when the page is narrow.
         settingsStrip.setSize (juce::jmax (650, settingsViewport.getWidth()), 30);
         auto strip = settingsStrip.getLocalBounds();
-        noteTableActions->setBounds (takeLeft (strip, 142));
-        takeLeft (strip, 12);
-        showPluginButton.setBounds (takeLeft (strip, 120));
-        takeLeft (strip, 8);
-        pluginViewCombo.setBounds (takeLeft (strip, 180));
-        takeLeft (strip, 8);
-        detectButton.setBounds (takeLeft (strip, 180));
+        placeAlong (strip, false, { { noteTableActions, 142 }, { nullptr, 12 }, { &showPluginButton, 120 }, { nullptr, 8 }, { &pluginViewCombo, 180 }, { nullptr, 8 }, { &detectButton, 180 } });
 
         repaint();
     }

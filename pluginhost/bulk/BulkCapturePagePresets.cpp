@@ -207,17 +207,7 @@ namespace kalvor::pluginhost
         auto fresh = makeDefaultOutputMapping (description, listOutputBuses (*instance));
         carryOverOutputMapping (current, fresh);
 
-        // Detection results stay while the bus keeps its channel count.
-        for (auto& bus : fresh.outputs)
-        {
-            if (const auto* earlier = current.findOutput (bus.busIndex);
-                earlier != nullptr && earlier->sourceChannelCount == bus.sourceChannelCount)
-            {
-                bus.stereoVerdict = earlier->stereoVerdict;
-                bus.largestStereoDifference = earlier->largestStereoDifference;
-            }
-        }
-
+        keepDetectedLayouts (current, fresh);
         outputTable.setMapping (std::move (fresh));
     }
 

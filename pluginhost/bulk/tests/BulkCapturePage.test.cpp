@@ -1,6 +1,7 @@
 #include "pluginhost/bulk/tests/BulkCapturePageFixture.h"
 
 #include "pluginhost/bulk/tests/BulkFixtures.h"
+#include "pluginhost/screens/PluginOutputMappingRow.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestInstrument.h"
@@ -201,4 +202,33 @@ TEST_F (BulkCapturePageTest, DestroyingThePageWithAChooserOrBoxOpenIsHarmless)
     page.reset();
     EXPECT_TRUE (testsupport::deliverPostedMessages());
     EXPECT_TRUE (userFolder.findChildFiles (juce::File::findFiles, false, "*.json").isEmpty());
+}
+
+TEST_F (BulkCapturePageTest, LiveStereoEvidenceIsTakenOnlyWhileIdleAndMetersAlwaysMove)
+{
+    loadPage();
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
+                                                 { return page->getSession().isLivePlaying(); }));
+    auto* mainRow = page->getOutputTable().getRow (testinstrument::mainBus);
+    ASSERT_NE (mainRow, nullptr);
+    const auto mainDifference = [this]
+    { return page->getOutputTable().getMapping().findOutput (testinstrument::mainBus)->largestStereoDifference; };
+    ASSERT_FALSE (mainDifference().has_value());
+
+    click (page->getLoadPresetButton());
+    ASSERT_TRUE (page->isBusy());
+    page->getSession().sendLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127));
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return mainRow->getHeldLevel() > 0.01f; }));
+    page->getSession().sendLiveMidiMessage (juce::MidiMessage::noteOff (1, 60));
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return mainRow->getHeldLevel() < 1.0e-4f; }));
+    EXPECT_FALSE (mainDifference().has_value());
+
+    choosers.back().answer ({});
+    ASSERT_FALSE (page->isBusy());
+    page->getSession().sendLiveMidiMessage (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127));
+    EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return mainDifference().has_value(); }));
+    page->getSession().sendLiveMidiMessage (juce::MidiMessage::noteOff (1, 60));
 }
