@@ -332,8 +332,8 @@ namespace kalvor::pluginhost
             refreshStatus();
 
             const auto title = saveAs ? juce::String ("Save capture preset as...") : juce::String ("Load capture preset");
-            const auto flags = (saveAs ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
-                               | juce::FileBrowserComponent::canSelectFiles;
+            const auto chooserFlags = (saveAs ? juce::FileBrowserComponent::saveMode : juce::FileBrowserComponent::openMode)
+                                      | juce::FileBrowserComponent::canSelectFiles;
 
             auto onResult = [page = juce::Component::SafePointer<BulkPluginCaptureComponent> (this), generation, saveAs, c] (juce::File file)
             {
@@ -343,12 +343,12 @@ namespace kalvor::pluginhost
 
             if (chooserLauncher != nullptr)
             {
-                chooserLauncher (title, initialFile, flags, std::move (onResult));
+                chooserLauncher (title, initialFile, chooserFlags, std::move (onResult));
             }
             else
             {
                 presetChooser = std::make_unique<juce::FileChooser> (title, initialFile, "*.json", false);
-                presetChooser->launchAsync (flags, [onResult] (const juce::FileChooser& chooser)
+                presetChooser->launchAsync (chooserFlags, [onResult] (const juce::FileChooser& chooser)
                                             { onResult (chooser.getResult()); });
             }
         }
