@@ -87,6 +87,7 @@ MainComponent::~MainComponent()
 
     ++promptGeneration;
     migrationPrompt.close();
+    passwordWindow.reset();
 
     cancelSoundLoad();
     taskRunner.cancelAll();

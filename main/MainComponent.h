@@ -3,7 +3,11 @@
 #include "app/ScopedMessageBox.h"
 #include "app/TaskRunner.h"
 #include "app/platform/EntryLock.h"
+#include "kit/KitInstrumentExport.h"
 #include "kiteditor/KitComponent.h"
+#include "main/KitExportJob.h"
+#include "main/KitShareJob.h"
+#include "main/NetworkKitExport.h"
 #include "sound/DrumImporter.h"
 #include "sound/FatSamplesPlayer.h"
 #include "soundeditor/TracksViewComponent.h"
@@ -288,6 +292,7 @@ private:
     void newKitButtonClicked();
     void loadKitButtonClicked();
     void offerDraftRecovery();
+    /** onDone (may be empty) hears once whether the kit ended up saved. */
     void saveKitButtonClicked (bool saveAs, std::function<void (bool)> onDone = {}, bool saveOpenSound = true);
     void shareButtonClicked();
     void exportKitButtonClicked();
@@ -328,6 +333,37 @@ private:
     void finishSoundExport (int sampleCount, const std::string& error);
     void saveSoundAs (const juce::File& projectFile, std::function<void (bool)> onDone);
     void writeNewKitSound (const std::filesystem::path& kitFile, const juce::File& soundFile, std::function<void (bool)> onDone);
+
+    // Kit archive and selection export (MainComponentKitExport.cpp)
+    void exportKitSoundFiles (std::vector<std::filesystem::path> soundFiles,
+                              std::filesystem::path picture,
+                              std::vector<kalvor::studio::KitInstrumentExport> instruments);
+    void startKitExport (std::vector<std::filesystem::path> soundFiles,
+                         std::filesystem::path picture,
+                         std::filesystem::path destination,
+                         std::string exportName,
+                         std::string displayName,
+                         bool overwrite,
+                         std::vector<kalvor::studio::KitInstrumentExport> instruments,
+                         std::shared_ptr<kalvor::studio::KitNetworkTransfer> transfer);
+    void showKitTransferResult (const kalvor::studio::KitExportJob::Outcome& outcome);
+    void exportSoundFiles (std::vector<std::filesystem::path> soundFiles, const std::string& progressText, const std::string& title);
+    void showSoundFilesExportResult (const std::string& summary, const std::string& title, bool success);
+    /** Posts a job's new progress text to the bar, while the screen exists. */
+    std::function<void (const std::string&)> jobStatusPoster();
+    void showJobStatus (const juce::String& text);
+
+    // Sending to the module (MainComponentKitSend.cpp)
+    void startNetworkKitExport (std::optional<std::vector<std::uint64_t>> selection);
+    void prepareNetworkKitExport (std::shared_ptr<kalvor::studio::NetworkKitExport> request, juce::String password);
+    void finishNetworkConnect (std::shared_ptr<kalvor::studio::NetworkKitExport> request,
+                               const kalvor::studio::NetworkConnectOutcome& outcome,
+                               const kalvor::studio::CancellationToken& token);
+    void promptForKalvorPassword (std::shared_ptr<kalvor::studio::NetworkKitExport> request, const juce::String& message);
+
+    // Sharing (MainComponentKitShare.cpp)
+    void startKitShare (const juce::FileChooser& chooser);
+    void showShareResult (const kalvor::studio::KitShareOutcome& outcome);
 
     kalvor::studio::ScopedMessageBox messageBox;
     kalvor::studio::ScopedMessageBox migrationPrompt;
@@ -376,6 +412,7 @@ private:
     juce::AudioDeviceManager* previewDevice = nullptr;
     juce::Component::SafePointer<juce::DialogWindow> audioSettingsWindow;
     juce::Component::SafePointer<juce::DialogWindow> shortcutsWindow;
+    std::unique_ptr<juce::AlertWindow> passwordWindow;
     juce::TooltipWindow tooltipWindow { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
@@ -384,6 +421,10 @@ private:
 /** The main screen behind a continuation's SafePointer, or null when it is gone (or the
     pointer names some other component). */
 MainComponent* getSafeMainComponent (const juce::Component::SafePointer<juce::Component>& pointer);
+
+/** The chooser of Export Kit's archive: the framework's own browser for ".kit-zip" files,
+    starting at `initialFile`. */
+std::unique_ptr<juce::FileChooser> makeKitArchiveChooser (const juce::File& initialFile);
 
 /** The File command whose shortcut the key is, or 0: the first row of fileMenuCommands
     whose view condition holds, whose modifiers are exactly Ctrl plus its own (mouse

@@ -430,10 +430,10 @@ void MainComponent::runFileCommand (int commandId)
                                          {});
             break;
         case saveKit:
-            saveKitButtonClicked (false);
+            saveKitButtonClicked (false, {}, true);
             break;
         case saveKitAs:
-            saveKitButtonClicked (true);
+            saveKitButtonClicked (true, {}, true);
             break;
         case shareKit:
             shareButtonClicked();

@@ -3,8 +3,4 @@
 
 #include "main/MainComponent.h"
 
-void MainComponent::shareButtonClicked() {}
-void MainComponent::exportKitButtonClicked() {}
-void MainComponent::exportKitToKalvorButtonClicked (bool) {}
-void MainComponent::exportSelectionButtonClicked() {}
 void MainComponent::openBulkPluginSelection() {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testsupport/MessageLoop.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -29,6 +31,20 @@ namespace kalvor::testsupport
                 if (window->getName() == title)
                     found.push_back (window);
 
+        return found;
+    }
+
+    /** Waits (pumping the message loop) until a window of this class and title is on the
+        desktop and returns the first; null when the deadline passes first. */
+    template <typename WindowClass>
+    WindowClass* waitForDesktopWindow (const juce::String& title)
+    {
+        WindowClass* found = nullptr;
+        pumpMessagesUntil ([&]
+                           {
+                               const auto windows = findDesktopWindows<WindowClass> (title);
+                               found = windows.empty() ? nullptr : windows.front();
+                               return found != nullptr; });
         return found;
     }
 

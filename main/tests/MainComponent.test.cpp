@@ -25,13 +25,7 @@ namespace
 
     juce::DialogWindow* waitForDialog (const juce::String& title)
     {
-        juce::DialogWindow* found = nullptr;
-        pumpMessagesUntil ([&]
-                           {
-                               const auto windows = kalvor::testsupport::findDesktopWindows<juce::DialogWindow> (title);
-                               found = windows.empty() ? nullptr : windows.front();
-                               return found != nullptr; });
-        return found;
+        return kalvor::testsupport::waitForDesktopWindow<juce::DialogWindow> (title);
     }
 } // namespace
 

@@ -3,7 +3,6 @@
 // the sound editor, and a finished sweep imported as the sound's tracks.
 
 #include "main/tests/MainScreenFixture.h"
-#include "main/tests/ScreenQueries.h"
 
 #include "app/MixerInputs.h"
 #include "main/ScreenFiles.h"

@@ -7,8 +7,10 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
+#include "kit/KitSavePanel.h"
 #include "main/ScreenFiles.h"
 #include "sound/tests/SoundTestSupport.h"
+#include "testsupport/ComponentQueries.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/SilentAudioDevice.h"
@@ -40,6 +42,33 @@ namespace mainscreentest
         }
 
         return parts.joinIntoString ("|");
+    }
+
+    /** The first component of that type in the tree under parent, parent included. */
+    template <typename Type>
+    Type* findDescendant (juce::Component& parent)
+    {
+        if (auto* found = dynamic_cast<Type*> (&parent))
+            return found;
+
+        for (auto* child : parent.getChildren())
+            if (auto* found = findDescendant<Type> (*child))
+                return found;
+
+        return nullptr;
+    }
+
+    /** The first button with this text, depth first; null when none. */
+    inline juce::Button* findButtonTexted (juce::Component& parent, const juce::String& text)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (&parent); button != nullptr && button->getButtonText() == text)
+            return button;
+
+        for (auto* child : parent.getChildren())
+            if (auto* found = findButtonTexted (*child, text))
+                return found;
+
+        return nullptr;
     }
 
     /** While it lives, the settings read and write "appdata/config.json" in the folder,
@@ -117,6 +146,30 @@ namespace mainscreentest
             ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
             editor.trackSelected (0);
             ASSERT_TRUE (editor.hasSelectedTrack());
+        }
+
+        /** Waits for the kit save window, checks its title, then types the name and confirms
+            (the parent folder is the one the window starts in), or cancels when no name is
+            given. */
+        void answerKitSaveWindow (const juce::String& title, const juce::String& name)
+        {
+            ASSERT_TRUE (kalvor::testsupport::pumpMessagesUntil ([&]
+                                                                 { return mainScreen->getKitSaveDialog() != nullptr; }));
+            auto& window = *mainScreen->getKitSaveDialog();
+            EXPECT_EQ (window.getName(), title);
+            auto* panel = findDescendant<kalvor::studio::KitSavePanel> (window);
+            ASSERT_NE (panel, nullptr);
+
+            if (name.isEmpty())
+            {
+                panel->cancel();
+                return;
+            }
+
+            auto* nameField = kalvor::testsupport::findComponentByIdAs<juce::TextEditor> (window, "kit-save-name");
+            ASSERT_NE (nameField, nullptr);
+            nameField->setText (name, true);
+            panel->confirm();
         }
 
         /** Starts a job that owns the progress bar and runs until the test lets it go. */

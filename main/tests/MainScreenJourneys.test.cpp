@@ -4,7 +4,6 @@
 // settings file and the drafts.
 
 #include "main/tests/MainScreenFixture.h"
-#include "main/tests/ScreenQueries.h"
 
 #include "app/JsonFiles.h"
 #include "kit/KitDrafts.h"
@@ -93,7 +92,9 @@ protected:
         auto* box = waitForBox (title);
         ASSERT_NE (box, nullptr) << title;
         if (message.isNotEmpty())
+        {
             EXPECT_EQ (getAlertMessage (*box), message) << title;
+        }
         auto* answer = findAlertButton (*box, button);
         ASSERT_NE (answer, nullptr) << button;
         juce::Component::SafePointer<juce::Component> answered (box);
@@ -170,21 +171,6 @@ protected:
         ASSERT_NE (action, nullptr);
         action->triggerClick();
         ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
-    }
-
-    /** Fills in and confirms the open kit save window. */
-    void answerKitSaveWindow (const juce::String& title, const juce::String& name)
-    {
-        ASSERT_TRUE (pumpMessagesUntil ([&]
-                                        { return mainScreen->getKitSaveDialog() != nullptr; }));
-        auto& window = *mainScreen->getKitSaveDialog();
-        EXPECT_EQ (window.getName(), title);
-        auto* nameField = kalvor::testsupport::findComponentByIdAs<juce::TextEditor> (window, "kit-save-name");
-        ASSERT_NE (nameField, nullptr);
-        nameField->setText (name, true);
-        auto* panel = findDescendant<kalvor::studio::KitSavePanel> (window);
-        ASSERT_NE (panel, nullptr);
-        panel->confirm();
     }
 
     void createSoundForKit (std::function<void (bool)> onDone = {}) { mainScreen->createSoundForCurrentKit (std::move (onDone)); }

@@ -150,4 +150,17 @@ namespace kalvor::pluginhost
         fresh.presetName = previous.presetName;
         return carried;
     }
+
+    void keepDetectedLayouts (const PluginOutputMapping& previous, PluginOutputMapping& fresh)
+    {
+        for (auto& bus : fresh.outputs)
+        {
+            if (const auto* earlier = previous.findOutput (bus.busIndex);
+                earlier != nullptr && earlier->sourceChannelCount == bus.sourceChannelCount)
+            {
+                bus.stereoVerdict = earlier->stereoVerdict;
+                bus.largestStereoDifference = earlier->largestStereoDifference;
+            }
+        }
+    }
 } // namespace kalvor::pluginhost

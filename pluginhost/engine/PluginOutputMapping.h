@@ -59,4 +59,9 @@ namespace kalvor::pluginhost
         and restores the previous row order (buses the previous mapping lacks go last).
         Returns how many rows were carried over; with none, nothing changes. */
     int carryOverOutputMapping (const PluginOutputMapping& previous, PluginOutputMapping& fresh);
+
+    /** Copies the detected channel mode and largest stereo difference of every bus of the
+        previous mapping onto the fresh bus of the same index, while it keeps its channel
+        count: a measured layout stays valid until the bus changes. */
+    void keepDetectedLayouts (const PluginOutputMapping& previous, PluginOutputMapping& fresh);
 } // namespace kalvor::pluginhost

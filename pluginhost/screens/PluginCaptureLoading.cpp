@@ -125,16 +125,7 @@ namespace kalvor::pluginhost
         const auto previous = outputTable.getMapping();
         carryOverOutputMapping (previous, fresh);
 
-        // A measured layout stays while the bus keeps its channel count.
-        for (auto& row : fresh.outputs)
-        {
-            if (const auto* earlier = previous.findOutput (row.busIndex);
-                earlier != nullptr && earlier->sourceChannelCount == row.sourceChannelCount)
-            {
-                row.stereoVerdict = earlier->stereoVerdict;
-                row.largestStereoDifference = earlier->largestStereoDifference;
-            }
-        }
+        keepDetectedLayouts (previous, fresh);
 
         outputTable.setMapping (std::move (fresh));
         refreshControls();

@@ -22,6 +22,13 @@ namespace soundbench
     /** The cut positions, one per hit. */
     std::vector<int> cutPositions();
 
+    /** The level in dB of each hit of the session, one per cut. */
+    std::vector<float> hitLevelsDb();
+
+    /** One microphone's recording of the session: every hit at its own level, the
+    microphone further away (quieter and duller) the higher its number. */
+    juce::AudioBuffer<float> recordTrack (int trackIndex, const std::vector<float>& hitLevelsDb);
+
     /** A background importer holding the session, its recordings written into the folder
     and loaded from there (they are removed again once loaded). */
     std::shared_ptr<DrumImporter> loadRecordedSession (const std::filesystem::path& folder);

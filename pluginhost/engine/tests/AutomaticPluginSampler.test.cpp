@@ -262,8 +262,12 @@ TEST (AutomaticPluginSampler, DuplicatesAndTheReport)
         const auto text = textOf (result.reportFile);
         EXPECT_NE (text.find ("\r\n"), std::string::npos);
         for (std::size_t i = 0; i < text.size(); ++i)
+        {
             if (text[i] == '\n' || text[i] == '\r')
+            {
                 ASSERT_TRUE (text[i] == '\r' ? i + 1 < text.size() && text[i + 1] == '\n' : i > 0 && text[i - 1] == '\r') << "at " << i;
+            }
+        }
 
         const auto report = juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
         auto expectedMembers = members;
@@ -279,7 +283,9 @@ TEST (AutomaticPluginSampler, DuplicatesAndTheReport)
         EXPECT_EQ ((int) report["removedDuplicateCaptureIndices"].size(), (int) c.removed.size());
         EXPECT_EQ ((int) report["groups"].size(), c.groups);
         if (c.groups == 0)
+        {
             EXPECT_TRUE (report["matches"].isArray() && report["matches"].size() == 0);
+        }
         EXPECT_EQ ((int) report["captureCount"], 4);
         EXPECT_EQ ((double) report["sampleRate"], rate);
         EXPECT_EQ ((int) report["plugin"]["uniqueId"], 1234);

@@ -1,0 +1,133 @@
+#include "main/KitExportFiles.h"
+
+#include "app/JsonFiles.h"
+#include "app/JsonWriting.h"
+#include "kit/DeviceKitMap.h"
+
+#include <fmt/format.h>
+#include <rapidjson/document.h>
+#include <stdexcept>
+
+namespace kalvor::studio
+{
+    namespace
+    {
+        juce::String fromPath (const std::filesystem::path& path)
+        {
+            return juce::String (path.wstring().c_str());
+        }
+
+        rapidjson::Value textValue (const std::string& text, rapidjson::Document::AllocatorType& allocator)
+        {
+            return rapidjson::Value (text.c_str(), static_cast<rapidjson::SizeType> (text.size()), allocator);
+        }
+    } // namespace
+
+    ExportedSoundEntry makeExportedSoundEntry (const std::string& exportedName, std::vector<std::string> mixerInputs)
+    {
+        ExportedSoundEntry entry;
+        entry.name = exportedName;
+        entry.from = std::filesystem::path (exportedName).filename().string();
+        if (entry.from.empty())
+            entry.from = exportedName;
+        entry.import = exportedName;
+        entry.preset = exportedName + ".preset.json";
+        entry.mixerInputs = std::move (mixerInputs);
+        return entry;
+    }
+
+    std::string getExportKitName (const juce::String& kitName, const std::filesystem::path& kitFile)
+    {
+        auto candidate = kitName;
+
+        if (candidate.isEmpty())
+            candidate = kitFile.empty() ? juce::String ("kit") : fromPath (kitFile.stem());
+
+        auto legal = juce::File::createLegalFileName (candidate);
+
+        // The legal-name rules keep "." and "..", which as a folder name would put the kit's
+        // files into the export root or the temporary folder itself.
+        if (legal.isEmpty() || legal == "." || legal == "..")
+            legal = "kit";
+
+        return legal.toStdString();
+    }
+
+    std::string getExportDisplayName (const juce::String& kitName, const std::string& exportName)
+    {
+        return kitName.isNotEmpty() ? kitName.toStdString() : exportName;
+    }
+
+    std::filesystem::path makeKitExportRoot()
+    {
+        const auto uuid = juce::Uuid().toString().toLowerCase().toStdString();
+        return std::filesystem::temp_directory_path() / fmt::format ("kalvor-kit-export-{}", uuid);
+    }
+
+    std::string copyKitImage (const std::filesystem::path& picture, const std::filesystem::path& kitFolder)
+    {
+        if (picture.empty())
+            return {};
+
+        std::error_code error;
+        const auto status = std::filesystem::status (picture, error);
+        if (error && error != std::errc::no_such_file_or_directory)
+            throw std::filesystem::filesystem_error ("status", picture, error);
+
+        if (! std::filesystem::is_regular_file (status))
+            throw std::runtime_error (fmt::format ("kit image does not exist: {}", picture.string()));
+
+        const auto fileName = picture.filename();
+        if (fileName.empty())
+            throw std::runtime_error ("kit image filename is empty");
+
+        std::filesystem::copy_file (picture, kitFolder / fileName, std::filesystem::copy_options::overwrite_existing);
+        return fileName.string();
+    }
+
+    void writeKitPresetIndex (const std::filesystem::path& kitFolder,
+                              const std::string& displayName,
+                              const std::string& imageName,
+                              const std::vector<ExportedSoundEntry>& sounds)
+    {
+        rapidjson::Document index (rapidjson::kObjectType);
+        auto& allocator = index.GetAllocator();
+
+        index.AddMember ("name", textValue (displayName, allocator), allocator);
+        index.AddMember ("map", "default", allocator);
+        index.AddMember ("mix", "default", allocator);
+
+        if (! imageName.empty())
+            index.AddMember ("image", textValue (imageName, allocator), allocator);
+
+        rapidjson::Value list (rapidjson::kArrayType);
+
+        for (const auto& sound : sounds)
+        {
+            rapidjson::Value entry (rapidjson::kObjectType);
+            entry.AddMember ("name", textValue (sound.name, allocator), allocator);
+            entry.AddMember ("from", textValue (sound.from, allocator), allocator);
+            entry.AddMember ("import", textValue (sound.import, allocator), allocator);
+            entry.AddMember ("preset", textValue (sound.preset, allocator), allocator);
+
+            rapidjson::Value inputs (rapidjson::kArrayType);
+            for (const auto& input : sound.mixerInputs)
+                inputs.PushBack (textValue (input, allocator), allocator);
+
+            entry.AddMember ("mixerInputs", inputs, allocator);
+            list.PushBack (entry, allocator);
+        }
+
+        index.AddMember ("sounds", list, allocator);
+        writeTextFile (kitFolder / "all.preset.json", toJsonString (index));
+    }
+
+    void writeKitMapFile (const std::filesystem::path& kitFolder,
+                          const std::vector<KitInstrumentExport>& instruments,
+                          const ExportedSoundNames& exportedSoundNames)
+    {
+        rapidjson::Document map;
+        buildDeviceKitMap (map, instruments, exportedSoundNames);
+        writeTextFile (kitFolder / "default.map.json", toJsonString (map));
+    }
+} // namespace kalvor::studio
