@@ -37,20 +37,12 @@ protected:
         isolatedSettings.emplace (folder.path());
         MainScreenTest::SetUp();
         Settings::getInstance().audioDevice->open ("", kalvor::testsupport::silentDeviceName, 256, 0, 2, 44100.0, 2);
-
-        // The framework's VST3 host shares one run loop between its plug-in instances and
-        // frees it with the last one, even when that happens inside a pass of the event
-        // loop that still holds the run loop's descriptor callback; the callback then reads
-        // freed memory. A page deleted from a posted step can be that last instance, so
-        // an instance of our own outlives every page.
-        runLoopHolder = kalvor::testsupport::createTestPlugin();
     }
 
     void TearDown() override
     {
         MainScreenTest::TearDown();
         kalvor::testsupport::deliverPostedMessages();
-        runLoopHolder.reset();
         isolatedSettings.reset();
     }
 
@@ -129,7 +121,6 @@ protected:
     }
 
     std::optional<mainscreentest::IsolatedSettings> isolatedSettings;
-    std::unique_ptr<juce::AudioPluginInstance> runLoopHolder;
 };
 
 TEST_F (MainScreenCapture, CaptureRequestsAreRefusedOutsideAnEmptySavedSound)
