@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
+#include "pluginhost/screens/PluginCaptureComponent.h"
 #include "main/ScreenFiles.h"
 #include "ui/style/StudioFonts.h"
 
@@ -90,6 +91,7 @@ MainComponent::~MainComponent()
 
     cancelSoundLoad();
     taskRunner.cancelAll();
+    closeCaptureViews();
 
     messageBox.close();
     delete audioSettingsWindow.getComponent();
@@ -130,6 +132,9 @@ void MainComponent::showKitView (bool showKit)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    if (pluginCaptureView != nullptr || pluginPickerWindow != nullptr)
+        closeCaptureViews();
+
     kitView.setVisible (showKit);
     setChoppingViewVisible (! showKit);
     resized();
@@ -156,6 +161,7 @@ void MainComponent::closeSound()
     JUCE_ASSERT_MESSAGE_THREAD
 
     cancelSoundLoad();
+    closeCaptureViews();
     tracksView.clear();
     trackImportMode.reset();
     currentSoundFile.clear();
@@ -206,6 +212,10 @@ void MainComponent::resized()
         }
 
         kitView.setBounds (contentArea (width, menuHeight, remaining));
+    }
+    else if (pluginCaptureView != nullptr && pluginCaptureView->isVisible())
+    {
+        pluginCaptureView->setBounds (contentArea (width, menuHeight, remaining));
     }
     else if (tracksView.isVisible())
     {

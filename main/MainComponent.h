@@ -17,12 +17,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace kalvor::pluginhost
+{
+    class PluginCaptureComponent;
+    class PluginCatalog;
+    struct AutomaticSamplingResult;
+} // namespace kalvor::pluginhost
 
 /** The main screen: the main window's only content.
 
@@ -206,6 +214,46 @@ public:
     bool isSavingKit() const noexcept { return savingKit; }
     bool isLoadingSound() const noexcept { return loadingSound; }
     juce::Component* getKitSaveDialog() const noexcept { return kitSaveDialog.getComponent(); }
+    juce::DialogWindow* getPluginPickerWindow() const noexcept { return pluginPickerWindow.getComponent(); }
+    kalvor::pluginhost::PluginCaptureComponent* getPluginCaptureView() const noexcept { return pluginCaptureView.get(); }
+    const std::filesystem::path& getPluginCaptureSoundFile() const noexcept { return pluginCaptureSoundFile; }
+    std::uint64_t getCaptureGeneration() const noexcept { return captureGeneration; }
+
+    //==============================================================================
+    // Capture pages
+
+    /** What a capture request can start from the view shown now. */
+    enum class PluginCaptureStart
+    {
+        none,
+        soundCapture,
+        kitCapture,
+        saveSoundFirst
+    };
+
+    PluginCaptureStart getPluginCaptureStart() const;
+    /** Closes the instrument picker window, if one is open. */
+    void closePluginPicker();
+    /** Closes the picker and deletes both capture pages, busy or not; every pending
+        capture callback becomes stale. */
+    void closeCaptureViews();
+    /** The picker's choice for a sound capture: shows the capture page in place of the
+        sound editor when the choice is current and the sound is still the open one. */
+    void pluginSelectedForCapture (std::uint64_t generation,
+                                   const juce::File& soundFile,
+                                   std::shared_ptr<kalvor::pluginhost::PluginCatalog> catalog,
+                                   juce::PluginDescription description);
+    /** The capture page's way back: hides it at once, deletes it from a posted step. */
+    void dismissPluginCaptureView (std::uint64_t generation, const std::filesystem::path& soundFile);
+    /** Turns a finished sweep into the open sound's tracks, one per output bus. */
+    void importPluginCapture (std::uint64_t generation,
+                              const juce::File& soundFile,
+                              kalvor::pluginhost::AutomaticSamplingResult result);
+    /** Opens the instrument picker window; its choice goes to onSelected. */
+    void openPluginPicker (const juce::String& title,
+                           std::function<void (std::shared_ptr<kalvor::pluginhost::PluginCatalog>, juce::PluginDescription)> onSelected);
+    /** True while an open capture page reports work under way. */
+    bool isCapturePageBusy() const;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -256,6 +304,7 @@ private:
     void exportButtonClicked();
     void addTrackButtonClicked (DrumImporter::TrackImportMode mode);
     void pluginCaptureButtonClicked();
+    void openBulkPluginSelection();
     void chooseSoundForCurrentKit();
     void createSoundForCurrentKit (std::function<void (bool)> onDone);
     void chooseArticulationsForInstrument (std::uint64_t instrument);
@@ -329,6 +378,9 @@ private:
     KitComponent kitView;
     juce::MenuBarComponent menuBar;
     std::uint64_t captureGeneration = 0;
+    juce::Component::SafePointer<juce::DialogWindow> pluginPickerWindow;
+    std::unique_ptr<kalvor::pluginhost::PluginCaptureComponent> pluginCaptureView;
+    std::filesystem::path pluginCaptureSoundFile;
     // Declared before the bar, which reads it when it is made.
     double progress = 0.0;
     juce::ProgressBar progressBar { progress };

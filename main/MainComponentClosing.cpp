@@ -38,7 +38,7 @@ bool MainComponent::requireIdle()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (operationRunning || loadingSound)
+    if (operationRunning || loadingSound || isCapturePageBusy())
     {
         showMessageBox ("Studio is busy",
                         "Wait for the current operation to finish before saving or changing the kit.",
@@ -58,6 +58,15 @@ void MainComponent::promptToSaveUnsavedChanges (std::function<void()> onContinue
     // A pending kit-format question belongs to the work being left.
     ++promptGeneration;
     migrationPrompt.close();
+
+    if (isCapturePageBusy())
+    {
+        showMessageBox ("Kit capture is running",
+                        "Cancel the capture before closing or changing the kit. Completed sounds are already saved.",
+                        juce::MessageBoxIconType::InfoIcon);
+        callIfSet (onCancel);
+        return;
+    }
 
     if (! importer->hasUnsavedChanges())
     {

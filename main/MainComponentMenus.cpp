@@ -213,6 +213,10 @@ bool MainComponent::isTrackSelected() const
 
 bool MainComponent::canStartCaptureFromCurrentView() const
 {
+    // An idle capture page may be left for a new capture.
+    if (pluginCaptureView != nullptr && ! isCapturePageBusy())
+        return true;
+
     if (loadingSound)
         return false;
 

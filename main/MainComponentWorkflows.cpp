@@ -3,4 +3,4 @@
 
 #include "main/MainComponent.h"
 
-void MainComponent::pluginCaptureButtonClicked() {}
+void MainComponent::openBulkPluginSelection() {}

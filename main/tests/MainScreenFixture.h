@@ -8,6 +8,7 @@
 
 #include "app/Settings.h"
 #include "kit/KitSavePanel.h"
+#include "main/ScreenFiles.h"
 #include "sound/tests/SoundTestSupport.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/KitFolderFixtures.h"
@@ -56,6 +57,51 @@ namespace mainscreentest
 
         return nullptr;
     }
+
+    /** The first button with this text, depth first; null when none. */
+    inline juce::Button* findButtonTexted (juce::Component& parent, const juce::String& text)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (&parent); button != nullptr && button->getButtonText() == text)
+            return button;
+
+        for (auto* child : parent.getChildren())
+            if (auto* found = findButtonTexted (*child, text))
+                return found;
+
+        return nullptr;
+    }
+
+    /** While it lives, the settings read and write "appdata/config.json" in the folder,
+        starting empty, and remember no sound or kit folder. */
+    class IsolatedSettings
+    {
+    public:
+        explicit IsolatedSettings (const std::filesystem::path& folder)
+        {
+            auto& settings = Settings::getInstance();
+            savedConfigPath = settings.configPath;
+            std::filesystem::create_directories (folder / "appdata");
+            settings.configPath = folder / "appdata" / "config.json";
+            screenfiles::toFile (settings.configPath).replaceWithText ("{}");
+            forgetFolders();
+        }
+
+        ~IsolatedSettings()
+        {
+            Settings::getInstance().configPath = savedConfigPath;
+            forgetFolders();
+        }
+
+    private:
+        static void forgetFolders()
+        {
+            auto& settings = Settings::getInstance();
+            settings.lastSoundFolder.clear();
+            settings.lastKitFolder.clear();
+        }
+
+        std::filesystem::path savedConfigPath;
+    };
 
     class MainScreenTest : public ::testing::Test
     {

@@ -17,6 +17,7 @@ using kalvor::testsupport::findAlertButton;
 using kalvor::testsupport::findAlertWindows;
 using kalvor::testsupport::getAlertMessage;
 using kalvor::testsupport::pumpMessagesUntil;
+using mainscreentest::findButtonTexted;
 using mainscreentest::findDescendant;
 
 namespace
@@ -41,18 +42,6 @@ namespace
         return fileOf (file).loadFileAsString().toStdString();
     }
 
-    juce::Button* findButtonTexted (juce::Component& parent, const juce::String& text)
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (&parent); button != nullptr && button->getButtonText() == text)
-            return button;
-
-        for (auto* child : parent.getChildren())
-            if (auto* found = findButtonTexted (*child, text))
-                return found;
-
-        return nullptr;
-    }
-
     /** A sound project of one long-WAV track with three hits, written as the studio saves one. */
     void writeSoundProject (const std::filesystem::path& file, bool withHits = true)
     {
@@ -75,13 +64,7 @@ protected:
         if (juce::FileChooser::isPlatformDialogAvailable())
             GTEST_SKIP() << "the system's own file dialog cannot be answered from a test";
 
-        auto& settings = Settings::getInstance();
-        savedConfigPath = settings.configPath;
-        std::filesystem::create_directories (folder / "appdata");
-        settings.configPath = folder / "appdata" / "config.json";
-        writeText (settings.configPath, "{}");
-        settings.lastSoundFolder.clear();
-        settings.lastKitFolder.clear();
+        isolatedSettings.emplace (folder.path());
         MainScreenTest::SetUp();
     }
 
@@ -89,10 +72,7 @@ protected:
     {
         MainScreenTest::TearDown();
         second.reset();
-        auto& settings = Settings::getInstance();
-        settings.configPath = savedConfigPath;
-        settings.lastSoundFolder.clear();
-        settings.lastKitFolder.clear();
+        isolatedSettings.reset();
     }
 
     std::filesystem::path appData() const { return folder / "appdata"; }
@@ -203,7 +183,7 @@ protected:
         return drafts.size() == 1 ? drafts[0].kitFile.parent_path() : std::filesystem::path();
     }
 
-    std::filesystem::path savedConfigPath;
+    std::optional<mainscreentest::IsolatedSettings> isolatedSettings;
     std::shared_ptr<MainComponent> second;
 };
 

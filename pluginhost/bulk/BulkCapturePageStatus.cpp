@@ -5,6 +5,7 @@
 
 #include "pluginhost/bulk/BulkCaptureValidation.h"
 #include "pluginhost/engine/OutputBuses.h"
+#include "pluginhost/engine/RetiredPluginInstance.h"
 
 namespace kalvor::pluginhost
 {
@@ -162,6 +163,8 @@ namespace kalvor::pluginhost
                                           {
                                               if (page != nullptr)
                                                   page->finishPluginLoad (generation, std::move (instance), error);
+                                              else
+                                                  retirePluginInstance (std::move (instance));
                                           });
         }
         catch (const std::exception& e)

@@ -5,6 +5,7 @@
 #include "pluginhost/engine/OutputBuses.h"
 #include "pluginhost/engine/PluginCapture.h"
 #include "pluginhost/engine/PluginRealtimeProcessor.h"
+#include "pluginhost/engine/RetiredPluginInstance.h"
 
 #include <stdexcept>
 
@@ -104,7 +105,7 @@ namespace kalvor::pluginhost
         }
 
         liveProcessor.reset();
-        plugin.reset();
+        retirePluginInstance (std::move (plugin));
         setLiveAudioError ({});
     }
 

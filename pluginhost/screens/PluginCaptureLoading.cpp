@@ -5,6 +5,7 @@
 
 #include "pluginhost/engine/OutputBuses.h"
 #include "pluginhost/engine/PluginOutputMapping.h"
+#include "pluginhost/engine/RetiredPluginInstance.h"
 
 namespace kalvor::pluginhost
 {
@@ -33,6 +34,8 @@ namespace kalvor::pluginhost
                                           {
                                               if (page != nullptr)
                                                   page->finishPluginLoad (generation, description, std::move (instance), error);
+                                              else
+                                                  retirePluginInstance (std::move (instance));
                                           });
         }
         catch (const std::exception& e)

@@ -1,10 +1,10 @@
 #include "pluginhost/screens/tests/CapturePageFixture.h"
 
+#include "pluginhost/screens/tests/BusAssignment.h"
+
 #include "testsupport/MessageLoop.h"
 #include "testsupport/SilentAudioDevice.h"
 #include "testsupport/TestInstrument.h"
-
-#include "app/MixerInputs.h"
 
 using namespace kalvor;
 
@@ -61,26 +61,7 @@ CapturePageTest::Page& CapturePageTest::loadPage()
 
 void CapturePageTest::assignBuses (const std::vector<int>& busIndices)
 {
-    auto& table = page->getOutputTable();
-    auto mapping = table.getMapping();
-
-    for (auto& bus : mapping.outputs)
-    {
-        const auto position = std::find (busIndices.begin(), busIndices.end(), bus.busIndex);
-
-        if (position == busIndices.end())
-        {
-            bus.markUnused();
-            continue;
-        }
-
-        const auto slot = static_cast<std::size_t> (position - busIndices.begin());
-        bus.setMixerInput (juce::String (std::string (mixerInputNames[slot])));
-        bus.roundRobinReference = slot == 0;
-    }
-
-    table.setMapping (std::move (mapping));
-    table.onChange();
+    capturetest::assignBuses (page->getOutputTable(), busIndices);
 }
 
 void CapturePageTest::click (juce::Button& button)

@@ -1,0 +1,392 @@
+// Capturing a sound from the in-tree test instrument on the real main screen: the capture
+// request from each view, the instrument picker window, the capture page shown in place of
+// the sound editor, and a finished sweep imported as the sound's tracks.
+
+#include "main/tests/MainScreenFixture.h"
+
+#include "app/MixerInputs.h"
+#include "main/ScreenFiles.h"
+#include "pluginhost/engine/AutomaticSamplingResult.h"
+#include "pluginhost/screens/PluginCaptureComponent.h"
+#include "pluginhost/screens/PluginSelectionComponent.h"
+#include "pluginhost/screens/tests/BusAssignment.h"
+#include "testsupport/ComponentQueries.h"
+#include "testsupport/TestInstrument.h"
+
+using kalvor::testsupport::findAlertButton;
+using kalvor::testsupport::findAlertWindows;
+using kalvor::testsupport::getAlertMessage;
+using kalvor::testsupport::pumpMessagesUntil;
+using mainscreentest::findButtonTexted;
+using mainscreentest::findDescendant;
+
+namespace
+{
+    constexpr int newSoundCommand = 1011, captureCommand = 20;
+    constexpr auto sweepTimeout = std::chrono::minutes (4);
+} // namespace
+
+class MainScreenCapture : public mainscreentest::MainScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::FileChooser::isPlatformDialogAvailable())
+            GTEST_SKIP() << "the system's own file dialog cannot be answered from a test";
+
+        isolatedSettings.emplace (folder.path());
+        MainScreenTest::SetUp();
+        Settings::getInstance().audioDevice->open ("", kalvor::testsupport::silentDeviceName, 256, 0, 2, 44100.0, 2);
+    }
+
+    void TearDown() override
+    {
+        MainScreenTest::TearDown();
+        kalvor::testsupport::deliverPostedMessages();
+        isolatedSettings.reset();
+    }
+
+    /** Waits for the box titled so, checks its message and presses its button. */
+    void answerBox (const juce::String& title, const juce::String& message, const juce::String& button = "ok ")
+    {
+        pumpMessagesUntil ([&]
+                           { return ! findAlertWindows (title).empty(); });
+        const auto boxes = findAlertWindows (title);
+        ASSERT_FALSE (boxes.empty()) << title;
+        EXPECT_EQ (getAlertMessage (*boxes.back()), message) << title;
+        auto* answer = findAlertButton (*boxes.back(), button);
+        ASSERT_NE (answer, nullptr) << button;
+        juce::Component::SafePointer<juce::Component> answered (boxes.back());
+        answer->triggerClick();
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+                                        { return answered == nullptr; }));
+        ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
+    }
+
+    /** Types a name into the save chooser on screen and saves. */
+    void answerSaveChooser (const std::filesystem::path& inFolder, const juce::String& name)
+    {
+        juce::FileChooserDialogBox* dialog = nullptr;
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+                                        {
+                                            auto* modal = juce::Component::getCurrentlyModalComponent();
+                                            dialog = dynamic_cast<juce::FileChooserDialogBox*> (modal);
+                                            return dialog != nullptr; }));
+        auto* browser = findDescendant<juce::FileBrowserComponent> (*dialog);
+        ASSERT_NE (browser, nullptr);
+        std::filesystem::create_directories (inFolder);
+        browser->setRoot (screenfiles::toFile (inFolder));
+        browser->setFileName (name);
+        auto* save = findButtonTexted (*dialog, "Save");
+        ASSERT_NE (save, nullptr);
+        save->triggerClick();
+        ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
+    }
+
+    /** The picker's page, once the picker window is on screen. */
+    kalvor::pluginhost::PluginSelectionComponent* waitForPicker()
+    {
+        pumpMessagesUntil ([this]
+                           { return mainScreen->getPluginPickerWindow() != nullptr && mainScreen->getPluginPickerWindow()->isShowing(); });
+        auto* window = mainScreen->getPluginPickerWindow();
+        return window != nullptr ? findDescendant<kalvor::pluginhost::PluginSelectionComponent> (*window) : nullptr;
+    }
+
+    /** Chooses the test instrument in the picker, as a user would after a scan found it. */
+    void chooseTestInstrument (kalvor::pluginhost::PluginSelectionComponent& picker)
+    {
+        picker.getCatalog()->getKnownPlugins().addType (kalvor::testsupport::describeTestPlugin());
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+                                        { return picker.getPluginListComponent()->getTableListBox().getNumRows() == 1; }));
+        picker.selectInstrument (0);
+    }
+
+    /** Opens the capture page for the test instrument on an empty sound saved as Snare. */
+    kalvor::pluginhost::PluginCaptureComponent* openCapturePage()
+    {
+        mainScreen->menuItemSelected (newSoundCommand, 0);
+        mainScreen->menuItemSelected (captureCommand, 0);
+        answerSaveChooser (folder / "sounds", "Snare");
+        auto* picker = waitForPicker();
+        if (picker == nullptr)
+            return nullptr;
+        chooseTestInstrument (*picker);
+        pumpMessagesUntil ([this]
+                           { return mainScreen->getPluginCaptureView() != nullptr; });
+        auto* page = mainScreen->getPluginCaptureView();
+        if (page != nullptr)
+            pumpMessagesUntil ([page]
+                               { return ! page->isBusy(); });
+        return page;
+    }
+
+    std::optional<mainscreentest::IsolatedSettings> isolatedSettings;
+};
+
+TEST_F (MainScreenCapture, CaptureRequestsAreRefusedOutsideAnEmptySavedSound)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { "kit view without a kit", [this]
+          { mainScreen->showKitView (true); },
+          "Open a saved kit or create an empty kalvor sound before starting a plug-in capture." },
+        { "sound with a track", [this]
+          { showSoundWithSelectedTrack(); },
+          "Plugin capture starts from an empty sound. Remove its tracks or create a new sound first." },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        testCase.arrange();
+        mainScreen->menuItemSelected (captureCommand, 0);
+        answerBox ("Cannot capture plug-in", testCase.message);
+        EXPECT_EQ (mainScreen->getPluginPickerWindow(), nullptr);
+    }
+}
+
+TEST_F (MainScreenCapture, AnUnsavedSoundIsSavedFirstAndThePickerServesOneRequestAtATime)
+{
+    mainScreen->menuItemSelected (newSoundCommand, 0);
+    mainScreen->menuItemSelected (captureCommand, 0);
+    answerSaveChooser (folder / "sounds", "Snare");
+
+    // No second click: the save opens the picker.
+    auto* picker = waitForPicker();
+    ASSERT_NE (picker, nullptr) << mainScreen->getCurrentSoundFile() << " editor " << mainScreen->isShowingSoundEditor() << " window " << (mainScreen->getPluginPickerWindow() != nullptr);
+    auto* window = mainScreen->getPluginPickerWindow();
+    EXPECT_EQ (window->getName(), "Capture sound: choose an instrument plug-in");
+    EXPECT_TRUE (std::filesystem::is_regular_file (folder / "sounds" / "Snare.k-studio"));
+    EXPECT_EQ (mainScreen->getPluginCaptureSoundFile(), folder / "sounds" / "Snare.k-studio");
+
+    // A second request only brings the same picker to the front.
+    mainScreen->menuItemSelected (captureCommand, 0);
+    EXPECT_TRUE (kalvor::testsupport::deliverPostedMessages());
+    EXPECT_EQ (mainScreen->getPluginPickerWindow(), window);
+
+    // A choice still on its way when its picker is replaced finds a newer request and is dropped.
+    picker->getCatalog()->getKnownPlugins().addType (kalvor::testsupport::describeTestPlugin());
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return picker->getPluginListComponent()->getTableListBox().getNumRows() == 1; }));
+    picker->selectInstrument (0);
+    mainScreen->closePluginPicker();
+    mainScreen->menuItemSelected (captureCommand, 0);
+    ASSERT_NE (waitForPicker(), nullptr);
+    EXPECT_TRUE (kalvor::testsupport::deliverPostedMessages());
+    EXPECT_EQ (mainScreen->getPluginCaptureView(), nullptr);
+    EXPECT_NE (mainScreen->getPluginPickerWindow(), nullptr);
+
+    // Leaving the sound closes the picker with it.
+    mainScreen->showKitView (true);
+    EXPECT_TRUE (kalvor::testsupport::deliverPostedMessages());
+    EXPECT_EQ (mainScreen->getPluginPickerWindow(), nullptr);
+}
+
+TEST_F (MainScreenCapture, AFinishedSweepOfThreeBusesBecomesTheSoundsTracks)
+{
+    auto* page = openCapturePage();
+    ASSERT_NE (page, nullptr);
+    EXPECT_TRUE (page->isVisible());
+    EXPECT_FALSE (mainScreen->isShowingSoundEditor());
+    EXPECT_EQ (page->getBounds(), juce::Rectangle<int> (2, 26, mainScreen->getWidth() - 4, mainScreen->getHeight() - 28));
+
+    page->getMidiNoteBox().setSelectedId (kalvor::testinstrument::kickNote + 1, juce::sendNotificationSync);
+    capturetest::assignBuses (page->getOutputTable(), { kalvor::testinstrument::mainBus, kalvor::testinstrument::kickBus, kalvor::testinstrument::unnamedBus });
+    ASSERT_TRUE (page->getStartSweepButton().isEnabled()) << page->getStartSweepButton().getTooltip();
+    page->getStartSweepButton().triggerClick();
+
+    // Waiting for the result, the box of the import comes.
+    pumpMessagesUntil ([&]
+                       { return ! findAlertWindows ("Sample similarity").empty(); },
+                       sweepTimeout);
+    ASSERT_FALSE (findAlertWindows ("Sample similarity").empty()) << page->getStatusLabel().getText();
+
+    const auto& tracks = *mainScreen->getImporter()->tracks;
+    ASSERT_EQ (tracks.size(), 3u);
+    // A bus without a name of its own is named as the plug-in names it.
+    const char* names[] = { "Main", "Kick", "Output 4" };
+    for (std::size_t index = 0; index < tracks.size(); ++index)
+    {
+        SCOPED_TRACE (index);
+        EXPECT_EQ (tracks[index]->name, names[index]);
+        EXPECT_EQ (tracks[index]->mixerInput, std::string (mixerInputNames[index]));
+        EXPECT_EQ (tracks[index]->files.size(), tracks[0]->files.size());
+        EXPECT_GT (tracks[index]->files.size(), 0u);
+    }
+
+    answerBox ("Sample similarity", getAlertMessage (*findAlertWindows ("Sample similarity").back()));
+
+    // The page went in a later step, and the sound editor is back.
+    ASSERT_TRUE (pumpMessagesUntil ([this]
+                                    { return mainScreen->getPluginCaptureView() == nullptr; }));
+    EXPECT_TRUE (mainScreen->isShowingSoundEditor());
+    EXPECT_TRUE (mainScreen->getPluginCaptureSoundFile().empty());
+
+    // The captured WAV files stay where the capture wrote them.
+    const auto captureFolder = folder / "sounds" / "Snare-plugin-capture";
+    EXPECT_FALSE (screenfiles::toFile (captureFolder).findChildFiles (juce::File::findFiles, true, "*.wav").isEmpty());
+
+    // A sound with tracks now refuses a second capture.
+    mainScreen->menuItemSelected (captureCommand, 0);
+    answerBox ("Cannot capture plug-in", "Plugin capture starts from an empty sound. Remove its tracks or create a new sound first.");
+}
+
+TEST_F (MainScreenCapture, ABusyPageHoldsOffLeavingAndAForeignResultIsNotImported)
+{
+    auto* page = openCapturePage();
+    ASSERT_NE (page, nullptr);
+    EXPECT_TRUE (menu (1).contains ("|Capture VST|")) << menu (1);
+
+    // A real-time sweep paces every capture, so it runs far longer than these checks.
+    page->getMidiNoteBox().setSelectedId (kalvor::testinstrument::snareNote + 1, juce::sendNotificationSync);
+    capturetest::assignBuses (page->getOutputTable(), { kalvor::testinstrument::snareBus });
+    page->getRenderModeBox().setSelectedId (2, juce::sendNotificationSync);
+    page->getStartSweepButton().triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([page]
+                                    { return page->isBusy(); }));
+
+    EXPECT_TRUE (menu (1).contains ("(Capture VST)")) << menu (1);
+    bool cancelled = false;
+    mainScreen->confirmClose ([]
+                              { FAIL() << "closed while capturing"; },
+                              [&]
+                              { cancelled = true; });
+    EXPECT_TRUE (cancelled);
+    answerBox ("Studio is busy", "Wait for the current operation to finish before saving or changing the kit.");
+
+    mainScreen->getKitView().onOpenSound (folder / "sounds" / "Other.k-studio");
+    answerBox ("Kit capture is running", "Cancel the capture before closing or changing the kit. Completed sounds are already saved.");
+    EXPECT_EQ (mainScreen->getPluginCaptureView(), page);
+    EXPECT_TRUE (page->isBusy());
+
+    // A capture request while the page works changes nothing.
+    mainScreen->menuItemSelected (captureCommand, 0);
+    EXPECT_EQ (mainScreen->getPluginPickerWindow(), nullptr);
+    EXPECT_EQ (mainScreen->getPluginCaptureView(), page);
+
+    page->getCancelButton().triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([page]
+                                    { return ! page->isBusy(); },
+                                    sweepTimeout));
+
+    // A result that no longer belongs to the open request changes nothing.
+    kalvor::pluginhost::AutomaticSamplingResult result;
+    result.captureDirectory = screenfiles::toFile (folder / "elsewhere" / "capture");
+    mainScreen->importPluginCapture (0, screenfiles::toFile (folder / "elsewhere" / "Other.k-studio"), std::move (result));
+    answerBox ("Plugin capture was not imported",
+               "The active sound changed while the plug-in was being captured.\n\nThe captured WAV files are available at:\n"
+                   + screenfiles::toFile (folder / "elsewhere" / "capture").getFullPathName());
+    EXPECT_TRUE (mainScreen->getImporter()->tracks->empty());
+    EXPECT_EQ (mainScreen->getPluginCaptureView(), page);
+
+    // The page's back button names the sound and leads back to it.
+    EXPECT_EQ (page->getBackButton().getTooltip(), "Return to Snare");
+    page->getBackButton().triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([this]
+                                    { return mainScreen->getPluginCaptureView() == nullptr; }));
+    EXPECT_TRUE (mainScreen->isShowingSoundEditor());
+}
+
+TEST_F (MainScreenCapture, AResultThatCannotBeImportedLeavesTheSoundAsItWasAndThePageOpen)
+{
+    auto* page = openCapturePage();
+    ASSERT_NE (page, nullptr);
+    mainScreen->getImporter()->setMaxRoundRobins (3);
+
+    const auto captureFolder = folder / "sounds" / "Snare-plugin-capture";
+
+    /** A sweep of 127 velocities over two buses, every capture retained; the second bus
+        as the case spoils it. */
+    auto makeResult = [&] (const std::function<void (kalvor::pluginhost::AutomaticSamplingResult::OutputBus&)>& spoil)
+    {
+        kalvor::pluginhost::AutomaticSamplingResult result;
+        result.passes = 1;
+        result.maxRoundRobins = 2;
+        result.captureDirectory = screenfiles::toFile (captureFolder);
+        result.outputBuses.resize (2);
+
+        for (int capture = 0; capture < 127; ++capture)
+        {
+            const auto velocity = 127 - capture;
+            result.captureVelocities.push_back (velocity);
+            result.retainedCaptureIndices.push_back (capture);
+
+            for (std::size_t bus = 0; bus < 2; ++bus)
+            {
+                const auto file = captureFolder / ("bus" + std::to_string (bus) + "-" + std::to_string (velocity) + ".wav");
+                if (! std::filesystem::exists (file))
+                    kalvor::testsupport::writeRecording (file, soundtest::hitsAt ({ 0 }, { -0.3f * static_cast<float> (capture) }, 4800));
+                result.outputBuses[bus].retainedVelocities.push_back (velocity);
+                result.outputBuses[bus].retainedFiles.add (screenfiles::toFile (file));
+            }
+        }
+
+        result.outputBuses[0].pluginBusName = "A";
+        result.outputBuses[1].pluginBusName = "B";
+        spoil (result.outputBuses[1]);
+        return result;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (kalvor::pluginhost::AutomaticSamplingResult::OutputBus&)> spoil;
+        juce::String error; // empty: the reader's own words
+    };
+
+    std::filesystem::create_directories (captureFolder);
+    const auto notAudio = captureFolder / "not-audio.wav";
+    screenfiles::toFile (notAudio).replaceWithText ("not audio");
+
+    const Case cases[] = {
+        { "second bus short of files", [] (auto& bus)
+          { bus.retainedFiles.removeLast();
+            bus.retainedVelocities.pop_back(); },
+          "Output bus 'B' does not contain the same retained hits as the other tracks" },
+        { "second bus unreadable after the first became a track", [&] (auto& bus)
+          {
+              for (auto& file : bus.retainedFiles)
+                  file = screenfiles::toFile (notAudio);
+          },
+          {} },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.name);
+        mainScreen->importPluginCapture (mainScreen->getCaptureGeneration(), screenfiles::toFile (mainScreen->getCurrentSoundFile()), makeResult (testCase.spoil));
+
+        pumpMessagesUntil ([&]
+                           { return ! findAlertWindows ("Cannot import plug-in capture").empty(); });
+        const auto boxes = findAlertWindows ("Cannot import plug-in capture");
+        ASSERT_FALSE (boxes.empty());
+        const auto message = getAlertMessage (*boxes.back());
+        const auto tail = "\n\nThe captured WAV files are available at:\n" + screenfiles::toFile (captureFolder).getFullPathName();
+        EXPECT_TRUE (message.endsWith (tail)) << message;
+        if (testCase.error.isNotEmpty())
+        {
+            EXPECT_EQ (message, testCase.error + tail);
+        }
+        answerBox ("Cannot import plug-in capture", message);
+
+        EXPECT_TRUE (mainScreen->getImporter()->tracks->empty());
+        EXPECT_EQ (mainScreen->getSoundEditor().getNumTracks(), 0);
+        EXPECT_EQ (mainScreen->getImporter()->maxRoundRobins, 3);
+        EXPECT_EQ (mainScreen->getPluginCaptureView(), page);
+        EXPECT_TRUE (page->isVisible());
+        EXPECT_TRUE (std::filesystem::exists (captureFolder / "bus0-127.wav"));
+    }
+
+    // The same sweep without a fault imports, and its sound then takes individual WAVs.
+    mainScreen->importPluginCapture (mainScreen->getCaptureGeneration(), screenfiles::toFile (mainScreen->getCurrentSoundFile()), makeResult ([] (auto&) {}));
+    answerBox ("Sample similarity", "0 duplicates found.");
+    EXPECT_EQ (mainScreen->getImporter()->tracks->size(), 2u);
+    EXPECT_EQ (mainScreen->getImporter()->maxRoundRobins, 2);
+    EXPECT_EQ ((*mainScreen->getImporter()->tracks)[1]->name, "B");
+}
