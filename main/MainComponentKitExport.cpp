@@ -147,10 +147,10 @@ void MainComponent::startKitExport (std::vector<std::filesystem::path> soundFile
         return;
     }
 
-    OperationFlags flags;
-    flags.sendingKit = transfer != nullptr;
-    flags.sendingSelection = transfer != nullptr && transfer->selectionUpdate;
-    flags.archivingKit = transfer == nullptr;
+    OperationFlags jobFlags;
+    jobFlags.sendingKit = transfer != nullptr;
+    jobFlags.sendingSelection = transfer != nullptr && transfer->selectionUpdate;
+    jobFlags.archivingKit = transfer == nullptr;
 
     kalvor::studio::KitExportJob::Request request;
     request.soundFiles = std::move (soundFiles);
@@ -162,11 +162,11 @@ void MainComponent::startKitExport (std::vector<std::filesystem::path> soundFile
     request.instruments = std::move (instruments);
     request.transfer = std::move (transfer);
 
-    const auto archiving = flags.archivingKit;
+    const auto archiving = jobFlags.archivingKit;
     kalvor::studio::KitExportJob job (std::move (request), std::move (cleanMixText), kalvor::studio::makeKitExportRoot());
 
-    beginOperation (flags.sendingSelection ? "exporting selection ... " : "exporting kit ... ",
-                    flags,
+    beginOperation (jobFlags.sendingSelection ? "exporting selection ... " : "exporting kit ... ",
+                    jobFlags,
                     [safeThis = juce::Component::SafePointer<juce::Component> (this), job, archiving, showStatus = jobStatusPoster()] (kalvor::studio::CancellationToken token, std::atomic<double>& jobProgressValue) mutable
                     {
                         auto outcome = job.run (token, jobProgressValue, showStatus);
