@@ -313,6 +313,11 @@ private:
     std::shared_ptr<kalvor::studio::platform::EntryLock> makeDraftLock (const std::filesystem::path& kitFile) const;
     void convertAndOpenKit (std::uint64_t generation, const std::filesystem::path& kitFile, const juce::String& confirmedText);
     void chooseProjectToOpen();
+    /** Opens a chooser for one existing file; a cancel drops the pending draft discard. */
+    void launchOpenChooser (const juce::String& title,
+                            const std::filesystem::path& startFolder,
+                            const juce::String& patterns,
+                            std::function<void (MainComponent&, const juce::File&)> onChosen);
     void discardOfferedDraft (int answer, const std::filesystem::path& kitFile, std::shared_ptr<kalvor::studio::platform::EntryLock> lock);
     void closeKitAndForgetIt();
 

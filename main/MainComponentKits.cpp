@@ -151,24 +151,11 @@ void MainComponent::loadKitButtonClicked()
     promptToLeaveCurrentProject (
         [this]
         {
-            fileChooser = std::make_unique<juce::FileChooser> ("Choose a kit to open...",
-                                                               screenfiles::chooserStart (Settings::getInstance().lastKitFolder),
-                                                               "*.k-studio-kit");
-
-            fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                      [safeThis = juce::Component::SafePointer<juce::Component> (this)] (const juce::FileChooser& chooser)
-                                      {
-                                          auto* screen = getSafeMainComponent (safeThis);
-                                          if (screen == nullptr)
-                                              return;
-
-                                          const auto chosen = chooser.getResult();
-
-                                          if (chosen == juce::File())
-                                              screen->draftToDiscard.clear();
-                                          else
-                                              screen->loadKit (screenfiles::toPath (chosen));
-                                      });
+            launchOpenChooser ("Choose a kit to open...",
+                               Settings::getInstance().lastKitFolder,
+                               "*.k-studio-kit",
+                               [] (MainComponent& screen, const juce::File& chosen)
+                               { screen.loadKit (screenfiles::toPath (chosen)); });
         },
         {});
 }
@@ -224,12 +211,27 @@ void MainComponent::openButtonClicked()
 
 void MainComponent::chooseProjectToOpen()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to open...",
-                                                       screenfiles::chooserStart (Settings::getInstance().lastSoundFolder),
-                                                       "*.k-studio;*.k-studio-kit");
+    launchOpenChooser ("Choose a file to open...",
+                       Settings::getInstance().lastSoundFolder,
+                       "*.k-studio;*.k-studio-kit",
+                       [] (MainComponent& screen, const juce::File& chosen)
+                       {
+                           if (chosen.getFileExtension() == ".k-studio-kit")
+                               screen.loadKit (screenfiles::toPath (chosen));
+                           else
+                               screen.loadChopping (screenfiles::toPath (chosen), true);
+                       });
+}
+
+void MainComponent::launchOpenChooser (const juce::String& title,
+                                       const std::filesystem::path& startFolder,
+                                       const juce::String& patterns,
+                                       std::function<void (MainComponent&, const juce::File&)> onChosen)
+{
+    fileChooser = std::make_unique<juce::FileChooser> (title, screenfiles::chooserStart (startFolder), patterns);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [safeThis = juce::Component::SafePointer<juce::Component> (this)] (const juce::FileChooser& chooser)
+                              [safeThis = juce::Component::SafePointer<juce::Component> (this), onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
                               {
                                   auto* screen = getSafeMainComponent (safeThis);
                                   if (screen == nullptr)
@@ -237,12 +239,11 @@ void MainComponent::chooseProjectToOpen()
 
                                   const auto chosen = chooser.getResult();
 
+                                  // A cancelled chooser gives up the draft it would have replaced.
                                   if (chosen == juce::File())
                                       screen->draftToDiscard.clear();
-                                  else if (chosen.getFileExtension() == ".k-studio-kit")
-                                      screen->loadKit (screenfiles::toPath (chosen));
                                   else
-                                      screen->loadChopping (screenfiles::toPath (chosen), true);
+                                      onChosen (*screen, chosen);
                               });
 }
 
