@@ -3,6 +3,7 @@
 #include "app/platform/PlatformFiles.h"
 #include "pluginhost/engine/CaptureFolders.h"
 #include "pluginhost/engine/CaptureWavFiles.h"
+#include "pluginhost/engine/SimilarityReport.h"
 #include "pluginhost/engine/StereoDetection.h"
 #include "pluginhost/engine/VelocitySweepRequests.h"
 #include "sound/RmsMeasurement.h"
@@ -20,7 +21,6 @@ namespace kalvor::pluginhost
     {
         constexpr double sampleRateTolerance = 0.5;
         constexpr int rmsWindowMilliseconds = 50;
-        constexpr int reservedReportCharacters = 14;
         constexpr int reservedWavCharacters = 13;
 
         /** A capture in which nothing sounds is kept for the note and this much more. */
@@ -135,7 +135,7 @@ namespace kalvor::pluginhost
         sweepVelocities = buildSweepVelocities (settings);
         analysisInputs.reserve (sweepVelocities.size());
 
-        checkCapturePathLength (outputDirectory.getChildFile ("sample-similarity.json"), reservedReportCharacters);
+        checkCapturePathLength (outputDirectory.getChildFile ("sample-similarity.json"), similarityReportReservedCharacters);
         stagingDirectory = reserveUniqueCaptureDirectory (parent, ".capture-tmp");
     }
 

@@ -14,7 +14,6 @@ namespace kalvor::pluginhost
     namespace
     {
         constexpr int schemaVersion = 4;
-        constexpr int reservedReportCharacters = 14;
         constexpr int replacementAttempts = 5;
         constexpr auto replacementRetryDelay = std::chrono::milliseconds (100);
         constexpr int maximumDecimalPlaces = 15;
@@ -217,7 +216,7 @@ namespace kalvor::pluginhost
             .set ("groups", arrayOf (analysis.groups, groupObject));
 
         const auto target = sampler.stagingDirectory.getChildFile ("sample-similarity.json");
-        checkCapturePathLength (target, reservedReportCharacters);
+        checkCapturePathLength (target, similarityReportReservedCharacters);
 
         replaceReport (target, withCrLfLineEnds (juce::JSON::toString (report, false, maximumDecimalPlaces)));
     }

@@ -4,6 +4,10 @@ namespace kalvor::pluginhost
 {
     class AutomaticPluginSampler;
 
+    /** What the report's temporary name may add to its path, kept free under the platform's
+        path limit both when a sweep starts and when the report is written. */
+    inline constexpr int similarityReportReservedCharacters = 14;
+
     /** Writes "sample-similarity.json" into the sampler's staging folder: the sweep's
         settings, every capture with what the analysis kept of it, every active bus with the
         file of every capture (retained or not), and the analysis's matches and groups.
