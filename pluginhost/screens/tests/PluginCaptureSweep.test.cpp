@@ -76,8 +76,15 @@ TEST_F (CapturePageTest, ARealTimeSweepCountsPassesAndCancelsWithoutTrace)
     page->getCancelButton().triggerClick();
     ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
                                                  { return status() == "Cancelling capture and analysis..." || status() == "Velocity sweep cancelled."; }));
-    page->getCancelButton().triggerClick();
-    page->getBackButton().triggerClick();
+    // While the cancel is still under way, a second Cancel and Back do nothing. They are
+    // clicked here and now, as a posted click could arrive after the cancel has ended.
+    if (status() == "Cancelling capture and analysis...")
+    {
+        for (juce::Button* button : std::initializer_list<juce::Button*> { &page->getCancelButton(), &page->getBackButton() })
+            if (button->isEnabled() && button->onClick != nullptr)
+                button->onClick();
+    }
+
     ASSERT_TRUE (waitForStatus ("Velocity sweep cancelled."));
     EXPECT_EQ (returns, 1);
     EXPECT_TRUE (completions.empty());
