@@ -55,7 +55,8 @@ TEST_F (CapturePageTest, TheProbeJudgesEveryBusAndACancelLeavesTheTableAlone)
     page->getDetectOutputsButton().triggerClick();
     ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
                                                  { return page->getCancelButton().isVisible(); }));
-    page->getCancelButton().triggerClick();
+    // Pressed at once rather than posted, so the probe cannot end before the press lands.
+    page->getCancelButton().onClick();
     ASSERT_TRUE (waitForStatus ("Output-mode detection cancelled."));
     EXPECT_EQ (verdicts (page->getOutputTable().getMapping()), measured);
     EXPECT_FALSE (page->isBusy());
