@@ -3,8 +3,8 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
-#include "pluginhost/screens/PluginCaptureComponent.h"
 #include "main/ScreenFiles.h"
+#include "pluginhost/screens/PluginCaptureComponent.h"
 #include "ui/style/StudioFonts.h"
 
 #include <algorithm>
@@ -132,7 +132,7 @@ void MainComponent::showKitView (bool showKit)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (pluginCaptureView != nullptr || pluginPickerWindow != nullptr)
+    if (pluginCaptureView != nullptr || bulkCaptureView != nullptr || pluginPickerWindow != nullptr)
         closeCaptureViews();
 
     kitView.setVisible (showKit);
@@ -216,6 +216,10 @@ void MainComponent::resized()
     else if (pluginCaptureView != nullptr && pluginCaptureView->isVisible())
     {
         pluginCaptureView->setBounds (contentArea (width, menuHeight, remaining));
+    }
+    else if (bulkCaptureView != nullptr && bulkCaptureView->isVisible())
+    {
+        bulkCaptureView->setBounds (contentArea (width, menuHeight, remaining));
     }
     else if (tracksView.isVisible())
     {

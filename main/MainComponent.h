@@ -8,6 +8,7 @@
 #include "main/KitExportJob.h"
 #include "main/KitShareJob.h"
 #include "main/NetworkKitExport.h"
+#include "pluginhost/bulk/BulkPluginCaptureComponent.h"
 #include "sound/DrumImporter.h"
 #include "sound/FatSamplesPlayer.h"
 #include "soundeditor/TracksViewComponent.h"
@@ -217,6 +218,8 @@ public:
     juce::DialogWindow* getPluginPickerWindow() const noexcept { return pluginPickerWindow.getComponent(); }
     kalvor::pluginhost::PluginCaptureComponent* getPluginCaptureView() const noexcept { return pluginCaptureView.get(); }
     const std::filesystem::path& getPluginCaptureSoundFile() const noexcept { return pluginCaptureSoundFile; }
+    kalvor::pluginhost::BulkPluginCaptureComponent* getBulkCaptureView() const noexcept { return bulkCaptureView.get(); }
+    const std::filesystem::path& getBulkCaptureKitFile() const noexcept { return bulkCaptureKitFile; }
     std::uint64_t getCaptureGeneration() const noexcept { return captureGeneration; }
 
     //==============================================================================
@@ -254,6 +257,22 @@ public:
                            std::function<void (std::shared_ptr<kalvor::pluginhost::PluginCatalog>, juce::PluginDescription)> onSelected);
     /** True while an open capture page reports work under way. */
     bool isCapturePageBusy() const;
+
+    /** The picker's choice for a kit capture: shows the bulk capture page in place of the
+        kit view when the choice is current and the kit is still the open one. */
+    void bulkPluginSelectedForCapture (std::uint64_t generation,
+                                       const juce::File& kitFile,
+                                       std::shared_ptr<kalvor::pluginhost::PluginCatalog> catalog,
+                                       juce::PluginDescription description);
+    /** Puts one finished sound of a kit capture into the open kit through the kit view;
+        fails with the user's sentence when the kit is no longer the capture's destination. */
+    juce::Result finishKitCapture (std::uint64_t generation,
+                                   const juce::File& kitFile,
+                                   const juce::File& soundFile,
+                                   const kalvor::pluginhost::BulkCaptureInstrument& instrument,
+                                   const std::vector<kalvor::pluginhost::BulkPluginCaptureComponent::CapturedControllerSound>& controllerSounds);
+    /** The kit capture page's way back: hides it at once, deletes it from a posted step. */
+    void dismissBulkPluginCaptureView (std::uint64_t generation);
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -386,6 +405,8 @@ private:
     juce::Component::SafePointer<juce::DialogWindow> pluginPickerWindow;
     std::unique_ptr<kalvor::pluginhost::PluginCaptureComponent> pluginCaptureView;
     std::filesystem::path pluginCaptureSoundFile;
+    std::unique_ptr<kalvor::pluginhost::BulkPluginCaptureComponent> bulkCaptureView;
+    std::filesystem::path bulkCaptureKitFile;
     // Declared before the bar, which reads it when it is made.
     double progress = 0.0;
     juce::ProgressBar progressBar { progress };

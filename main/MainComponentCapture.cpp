@@ -1,6 +1,6 @@
-// MainComponent: capturing one sound from an instrument plug-in. The instrument picker
-// window, the single-sound capture page shown in place of the sound editor, and the import
-// of a finished velocity sweep into the open sound's tracks.
+// MainComponent: capturing one sound from an instrument plug-in, and what both captures
+// share. The instrument picker window, the single-sound capture page shown in place of the
+// sound editor, and the import of a finished velocity sweep into the open sound's tracks.
 
 #include "main/MainComponent.h"
 
@@ -49,7 +49,8 @@ MainComponent::PluginCaptureStart MainComponent::getPluginCaptureStart() const
 
 bool MainComponent::isCapturePageBusy() const
 {
-    return pluginCaptureView != nullptr && pluginCaptureView->isBusy();
+    return (pluginCaptureView != nullptr && pluginCaptureView->isBusy())
+           || (bulkCaptureView != nullptr && bulkCaptureView->isBusy());
 }
 
 void MainComponent::pluginCaptureButtonClicked()
@@ -63,6 +64,15 @@ void MainComponent::pluginCaptureButtonClicked()
     {
         picker->toFront (true);
         return;
+    }
+
+    if (bulkCaptureView != nullptr)
+    {
+        if (bulkCaptureView->isBusy())
+            return;
+
+        closeCaptureViews();
+        showKitView (true);
     }
 
     if (pluginCaptureView != nullptr)
@@ -161,6 +171,8 @@ void MainComponent::closeCaptureViews()
     closePluginPicker();
     pluginCaptureView.reset();
     pluginCaptureSoundFile.clear();
+    bulkCaptureView.reset();
+    bulkCaptureKitFile.clear();
 }
 
 //==============================================================================

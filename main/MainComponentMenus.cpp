@@ -214,7 +214,7 @@ bool MainComponent::isTrackSelected() const
 bool MainComponent::canStartCaptureFromCurrentView() const
 {
     // An idle capture page may be left for a new capture.
-    if (pluginCaptureView != nullptr && ! isCapturePageBusy())
+    if ((pluginCaptureView != nullptr || bulkCaptureView != nullptr) && ! isCapturePageBusy())
         return true;
 
     if (loadingSound)
@@ -237,6 +237,9 @@ juce::PopupMenu MainComponent::getMenuForIndex (int topLevelMenuIndex, const juc
 
     if (savingKit)
         return placeholderMenu ("Saving kit...");
+
+    if (bulkCaptureView != nullptr && bulkCaptureView->isBusy() && topLevelMenuIndex != helpMenu)
+        return placeholderMenu ("Kit capture in progress");
 
     const auto trackSelected = isTrackSelected();
     juce::PopupMenu menu;

@@ -2,7 +2,7 @@
 // request from each view, the instrument picker window, the capture page shown in place of
 // the sound editor, and a finished sweep imported as the sound's tracks.
 
-#include "main/tests/MainScreenFixture.h"
+#include "main/tests/MainScreenCaptureFixture.h"
 
 #include "app/MixerInputs.h"
 #include "main/ScreenFiles.h"
@@ -19,109 +19,7 @@ using kalvor::testsupport::getAlertMessage;
 using kalvor::testsupport::pumpMessagesUntil;
 using mainscreentest::findButtonTexted;
 using mainscreentest::findDescendant;
-
-namespace
-{
-    constexpr int newSoundCommand = 1011, captureCommand = 20;
-    constexpr auto sweepTimeout = std::chrono::minutes (4);
-} // namespace
-
-class MainScreenCapture : public mainscreentest::MainScreenTest
-{
-protected:
-    void SetUp() override
-    {
-        if (juce::FileChooser::isPlatformDialogAvailable())
-            GTEST_SKIP() << "the system's own file dialog cannot be answered from a test";
-
-        isolatedSettings.emplace (folder.path());
-        MainScreenTest::SetUp();
-        Settings::getInstance().audioDevice->open ("", kalvor::testsupport::silentDeviceName, 256, 0, 2, 44100.0, 2);
-    }
-
-    void TearDown() override
-    {
-        MainScreenTest::TearDown();
-        kalvor::testsupport::deliverPostedMessages();
-        isolatedSettings.reset();
-    }
-
-    /** Waits for the box titled so, checks its message and presses its button. */
-    void answerBox (const juce::String& title, const juce::String& message, const juce::String& button = "ok ")
-    {
-        pumpMessagesUntil ([&]
-                           { return ! findAlertWindows (title).empty(); });
-        const auto boxes = findAlertWindows (title);
-        ASSERT_FALSE (boxes.empty()) << title;
-        EXPECT_EQ (getAlertMessage (*boxes.back()), message) << title;
-        auto* answer = findAlertButton (*boxes.back(), button);
-        ASSERT_NE (answer, nullptr) << button;
-        juce::Component::SafePointer<juce::Component> answered (boxes.back());
-        answer->triggerClick();
-        ASSERT_TRUE (pumpMessagesUntil ([&]
-                                        { return answered == nullptr; }));
-        ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
-    }
-
-    /** Types a name into the save chooser on screen and saves. */
-    void answerSaveChooser (const std::filesystem::path& inFolder, const juce::String& name)
-    {
-        juce::FileChooserDialogBox* dialog = nullptr;
-        ASSERT_TRUE (pumpMessagesUntil ([&]
-                                        {
-                                            auto* modal = juce::Component::getCurrentlyModalComponent();
-                                            dialog = dynamic_cast<juce::FileChooserDialogBox*> (modal);
-                                            return dialog != nullptr; }));
-        auto* browser = findDescendant<juce::FileBrowserComponent> (*dialog);
-        ASSERT_NE (browser, nullptr);
-        std::filesystem::create_directories (inFolder);
-        browser->setRoot (screenfiles::toFile (inFolder));
-        browser->setFileName (name);
-        auto* save = findButtonTexted (*dialog, "Save");
-        ASSERT_NE (save, nullptr);
-        save->triggerClick();
-        ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
-    }
-
-    /** The picker's page, once the picker window is on screen. */
-    kalvor::pluginhost::PluginSelectionComponent* waitForPicker()
-    {
-        pumpMessagesUntil ([this]
-                           { return mainScreen->getPluginPickerWindow() != nullptr && mainScreen->getPluginPickerWindow()->isShowing(); });
-        auto* window = mainScreen->getPluginPickerWindow();
-        return window != nullptr ? findDescendant<kalvor::pluginhost::PluginSelectionComponent> (*window) : nullptr;
-    }
-
-    /** Chooses the test instrument in the picker, as a user would after a scan found it. */
-    void chooseTestInstrument (kalvor::pluginhost::PluginSelectionComponent& picker)
-    {
-        picker.getCatalog()->getKnownPlugins().addType (kalvor::testsupport::describeTestPlugin());
-        ASSERT_TRUE (pumpMessagesUntil ([&]
-                                        { return picker.getPluginListComponent()->getTableListBox().getNumRows() == 1; }));
-        picker.selectInstrument (0);
-    }
-
-    /** Opens the capture page for the test instrument on an empty sound saved as Snare. */
-    kalvor::pluginhost::PluginCaptureComponent* openCapturePage()
-    {
-        mainScreen->menuItemSelected (newSoundCommand, 0);
-        mainScreen->menuItemSelected (captureCommand, 0);
-        answerSaveChooser (folder / "sounds", "Snare");
-        auto* picker = waitForPicker();
-        if (picker == nullptr)
-            return nullptr;
-        chooseTestInstrument (*picker);
-        pumpMessagesUntil ([this]
-                           { return mainScreen->getPluginCaptureView() != nullptr; });
-        auto* page = mainScreen->getPluginCaptureView();
-        if (page != nullptr)
-            pumpMessagesUntil ([page]
-                               { return ! page->isBusy(); });
-        return page;
-    }
-
-    std::optional<mainscreentest::IsolatedSettings> isolatedSettings;
-};
+using namespace capturescreentest;
 
 TEST_F (MainScreenCapture, CaptureRequestsAreRefusedOutsideAnEmptySavedSound)
 {
