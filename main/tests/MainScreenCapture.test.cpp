@@ -150,16 +150,7 @@ TEST_F (MainScreenCapture, ABusyPageHoldsOffLeavingAndAForeignResultIsNotImporte
                                     { return page->isBusy(); }));
 
     EXPECT_TRUE (menu (1).contains ("(Capture VST)")) << menu (1);
-    bool cancelled = false;
-    mainScreen->confirmClose ([]
-                              { FAIL() << "closed while capturing"; },
-                              [&]
-                              { cancelled = true; });
-    EXPECT_TRUE (cancelled);
-    answerBox ("Studio is busy", "Wait for the current operation to finish before saving or changing the kit.");
-
-    mainScreen->getKitView().onOpenSound (folder / "sounds" / "Other.k-studio");
-    answerBox ("Kit capture is running", "Cancel the capture before closing or changing the kit. Completed sounds are already saved.");
+    expectLeavingRefused (folder / "sounds" / "Other.k-studio");
     EXPECT_EQ (mainScreen->getPluginCaptureView(), page);
     EXPECT_TRUE (page->isBusy());
 

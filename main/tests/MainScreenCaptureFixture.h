@@ -57,6 +57,22 @@ protected:
         ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
     }
 
+    /** While a capture page works, closing the studio is refused as busy and opening a
+        sound waits for the capture to be cancelled. */
+    void expectLeavingRefused (const std::filesystem::path& soundToOpen)
+    {
+        bool cancelled = false;
+        mainScreen->confirmClose ([]
+                                  { FAIL() << "closed while capturing"; },
+                                  [&]
+                                  { cancelled = true; });
+        EXPECT_TRUE (cancelled);
+        answerBox ("Studio is busy", "Wait for the current operation to finish before saving or changing the kit.");
+
+        mainScreen->getKitView().onOpenSound (soundToOpen);
+        answerBox ("Kit capture is running", "Cancel the capture before closing or changing the kit. Completed sounds are already saved.");
+    }
+
     /** Types a name into the save chooser on screen and saves. */
     void answerSaveChooser (const std::filesystem::path& inFolder, const juce::String& name)
     {

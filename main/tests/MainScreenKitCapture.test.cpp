@@ -99,16 +99,7 @@ TEST_F (MainScreenKitCapture, ThePageTakesTheKitViewsPlaceHoldsTheScreenWhileBus
         EXPECT_EQ (menu (index) == "(Kit capture in progress)", ! isHelp) << menu (index);
     }
 
-    bool cancelled = false;
-    mainScreen->confirmClose ([]
-                              { FAIL() << "closed while capturing"; },
-                              [&]
-                              { cancelled = true; });
-    EXPECT_TRUE (cancelled);
-    answerBox ("Studio is busy", "Wait for the current operation to finish before saving or changing the kit.");
-
-    mainScreen->getKitView().onOpenSound (kit.folder / "sounds" / "Snare" / "Snare.k-studio");
-    answerBox ("Kit capture is running", "Cancel the capture before closing or changing the kit. Completed sounds are already saved.");
+    expectLeavingRefused (kit.folder / "sounds" / "Snare" / "Snare.k-studio");
 
     mainScreen->menuItemSelected (captureCommand, 0);
     EXPECT_TRUE (kalvor::testsupport::deliverPostedMessages());
