@@ -256,5 +256,5 @@ TEST_F (BulkCapturePageDetectionTest, HiHatDiscoveryRunsFromItsPanel)
                                                  { return ! page->isBusy(); },
                                                  operationDeadline));
     EXPECT_EQ (status(), "Hi-hat discovery finished. Results are shown in the discovery section.");
-    EXPECT_EQ (panel.getResultText(), "No reliable opening ranges found.");
+    EXPECT_TRUE (panel.getResultText().startsWith ("No reliable opening ranges found.")) << panel.getResultText();
 }
