@@ -238,11 +238,11 @@ TEST_F (BulkCapturePageDetectionTest, HiHatDiscoveryRunsFromItsPanel)
     EXPECT_TRUE (panel.isRunning());
     EXPECT_TRUE (page->getCancelButton().isVisible());
     panel.getDiscoverButton().onClick();
-    const auto cancelling = status();
+    EXPECT_EQ (status(), "Cancelling hi-hat discovery...");
+    EXPECT_EQ (page->getCancelButton().getButtonText(), "Cancelling...");
     ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
                                                  { return ! page->isBusy(); },
                                                  operationDeadline));
-    EXPECT_TRUE (cancelling == "Cancelling hi-hat discovery..." || cancelling == "Hi-hat discovery cancelled.") << cancelling;
     EXPECT_EQ (status(), "Hi-hat discovery cancelled.");
     EXPECT_EQ (panel.getResultText(), "Discovery cancelled. No ranges saved.");
     EXPECT_FALSE (panel.isRunning());
