@@ -214,8 +214,8 @@ TEST_F (BulkCapturePageDetectionTest, ASecondAuditionReleasesTheFirstNote)
                                                  { return soundingBetweenTimers.has_value(); }));
     EXPECT_EQ (*soundingBetweenTimers, ti::sustainNote + 1);
 
-    // The sustained note was released when the second audition began, so Main falls
-    // silent, and the second note's own timer releases it.
+    // Neither note is left sounding: Main falls silent and the second note's own timer
+    // releases it.
     EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
                                                  { return mainRow->getHeldLevel() < 1.0e-4f; }));
     EXPECT_TRUE (testsupport::pumpMessagesUntil ([this]
