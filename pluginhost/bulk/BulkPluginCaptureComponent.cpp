@@ -292,6 +292,9 @@ namespace kalvor::pluginhost
         if (auto* box = deleteConfirmation.getWindow())
             return box;
 
+        if (auto* box = summaryBox.getWindow())
+            return box;
+
         return nameBox.getComponent();
     }
 

@@ -48,7 +48,10 @@ namespace kalvor::pluginhost
             was captured at. */
         struct CapturedControllerSound
         {
-            juce::File soundProjectFile;
+            /** A sound project committed earlier in this run. */
+            juce::File soundFile;
+
+            /** The CC value it was captured at; empty unless every row of its mapping has one. */
             std::optional<int> controllerValue;
         };
 
@@ -203,6 +206,7 @@ namespace kalvor::pluginhost
         bool isShowingTableProblems() const noexcept { return showTableProblems; }
         bool isReplaceBoxOpen() const noexcept { return replaceConfirmation.isOpen(); }
         bool isDeleteBoxOpen() const noexcept { return deleteConfirmation.isOpen(); }
+        /** The preset name, replace or delete box, or the run summary, while one is open. */
         juce::AlertWindow* getOpenBox() const noexcept;
 
         /** The page as it stands, in the form a preset stores. */
@@ -240,13 +244,27 @@ namespace kalvor::pluginhost
         void refreshMappingFromPlugin();
         void finishPluginLoad (std::uint64_t generation, std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error);
 
-        // The run, detection, hi-hat discovery and audition: the page's hooks for them.
+        // The run: its start, the commit of each sound, progress, summary and cancel.
+        struct CommitContext;
         void startCapture();
+        static juce::Result commitCapturedSound (CommitContext& context, const juce::File& soundFile, const BulkCaptureInstrument& row);
+        void showCaptureProgress (const BulkPluginCaptureRunner::Progress& progress);
+        void showCaptureSummary (const BulkPluginCaptureRunner::Completion& completion);
+        void cancelOperation();
+
+        // Output detection, hi-hat discovery and audition.
+        struct DetectionRun;
         void startDetection();
+        static void handleDetectionResult (DetectionRun& run, std::size_t itemIndex, CaptureResult result);
+        void showDetectionProgress (std::size_t notesDone, std::size_t noteCount);
+        void finishDetection (const PluginOutputMapping& merged, const juce::String& error, bool cancelled);
         void startHiHatDiscovery (int note, int controller, int velocity);
+        void finishHiHatDiscovery (std::optional<HiHatDiscoveryResult> result, const juce::String& message, bool cancelled);
         void audition (const BulkCaptureInstrument& row);
         void stopAuditionNote();
-        void cancelOperation();
+
+        // Lets the page's tests drive the run's display with exact records.
+        friend struct BulkCapturePageAccess;
 
         juce::File targetKitFile;
         std::shared_ptr<PluginCatalog> catalog;

@@ -40,8 +40,8 @@ BulkCapturePageTest::Page& BulkCapturePageTest::makePage (const juce::PluginDesc
         kitFile,
         catalog,
         description,
-        [] (const juce::File&, const pluginhost::BulkCaptureInstrument&, const std::vector<Page::CapturedControllerSound>&)
-        { return juce::Result::ok(); },
+        [this] (const juce::File& soundFile, const pluginhost::BulkCaptureInstrument& row, const std::vector<Page::CapturedControllerSound>& sounds)
+        { return commitSound ? commitSound (soundFile, row, sounds) : juce::Result::ok(); },
         [this]
         { ++backs; },
         pluginhost::BulkCapturePresetStore (userFolder, { factoryFolder }),

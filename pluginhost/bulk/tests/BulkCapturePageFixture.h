@@ -61,4 +61,23 @@ protected:
     std::unique_ptr<Page> page;
     std::vector<ChooserRequest> choosers;
     int backs = 0;
+
+    /** What the page's commit function answers; every commit succeeds when empty. */
+    Page::SoundCommitFunction commitSound;
 };
+
+namespace kalvor::pluginhost
+{
+    /** The page's run display and audition state, for tests that drive them with exact
+        records. */
+    struct BulkCapturePageAccess
+    {
+        static void showProgress (BulkPluginCaptureComponent& page, const BulkPluginCaptureRunner::Progress& progress) { page.showCaptureProgress (progress); }
+        static void showSummary (BulkPluginCaptureComponent& page, const BulkPluginCaptureRunner::Completion& completion) { page.showCaptureSummary (completion); }
+        static double progressValue (const BulkPluginCaptureComponent& page) { return page.progressValue; }
+        static int auditionNote (const BulkPluginCaptureComponent& page) { return page.auditionNote; }
+
+        /** Makes the callbacks of the operation under way stale, as a new start would. */
+        static void outdateRun (BulkPluginCaptureComponent& page) { ++page.runGeneration; }
+    };
+} // namespace kalvor::pluginhost
