@@ -132,7 +132,7 @@ juce::Result MainComponent::finishKitCapture (std::uint64_t generation,
     controllerGroup.reserve (controllerSounds.size());
 
     for (const auto& sound : controllerSounds)
-        controllerGroup.push_back ({ screenfiles::toPath (sound.soundProjectFile), sound.controllerValue });
+        controllerGroup.push_back ({ screenfiles::toPath (sound.soundFile), sound.controllerValue });
 
     juce::String failure;
 

@@ -4,7 +4,13 @@
 
 #include "main/tests/MainScreenCaptureFixture.h"
 
+#include "pluginhost/bulk/BulkCapturePresetJson.h"
+#include "pluginhost/bulk/tests/ShortRunPreset.h"
+#include "pluginhost/engine/PluginHostFolders.h"
 #include "testsupport/KitFolderFixtures.h"
+
+#include <algorithm>
+#include <regex>
 
 using kalvor::testsupport::pumpMessagesUntil;
 using namespace capturescreentest;
@@ -12,6 +18,7 @@ using namespace capturescreentest;
 namespace
 {
     using BulkPage = kalvor::pluginhost::BulkPluginCaptureComponent;
+    constexpr auto runDeadline = std::chrono::minutes (3);
 
     juce::var readJson (const std::filesystem::path& file)
     {
@@ -52,6 +59,35 @@ protected:
             pumpMessagesUntil ([page]
                                { return ! page->isBusy(); });
         return page;
+    }
+
+    /** A preset of the hi-hat pair at CC 0 and 64 and a snare, which the page picks as it
+        loads. */
+    static void writeRunPreset()
+    {
+        namespace bulk = kalvor::pluginhost::bulkfixtures;
+        const auto file = kalvor::pluginhost::userBulkCapturePresetDirectory().getChildFile ("Run.json");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText (kalvor::pluginhost::writeBulkCapturePresetJson (bulk::shortRunConfiguration ("Run", bulk::hiHatPairAndSnare (0, 64)))));
+    }
+
+    /** Presses Start at once (a posted press could land after a short run ended) and waits
+        for the summary, keeping every status line shown on the way. */
+    juce::StringArray runToTheSummary (BulkPage& page, const std::function<void()>& whileRunning = {})
+    {
+        juce::StringArray lines;
+        page.getStartButton().onClick();
+        EXPECT_TRUE (page.isBusy()) << page.getStatusLabel().getText();
+
+        if (whileRunning != nullptr)
+            whileRunning();
+
+        EXPECT_TRUE (pumpMessagesUntil ([&]
+                                        {
+                                            lines.addIfNotAlreadyThere (page.getStatusLabel().getText());
+                                            return page.getOpenBox() != nullptr; },
+                                        runDeadline));
+        return lines;
     }
 
     /** A sound project in the kit folder, as a finished capture leaves it. */
@@ -197,4 +233,70 @@ TEST_F (MainScreenKitCapture, FinishedSoundsGoIntoTheOpenKitUntilItIsNoLongerOpe
     }
 
     EXPECT_FALSE (instrumentNamed (readJson (kit.folder / "Renamed.k-studio-kit"), "Tom").isObject());
+}
+
+TEST_F (MainScreenKitCapture, ABulkRunPutsEverySoundIntoTheOpenKit)
+{
+    writeRunPreset();
+    auto* page = openKitCapturePage();
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (page->getConfiguration().name, "Run") << page->getStatusLabel().getText();
+
+    const auto lines = runToTheSummary (*page, [this]
+                                        { EXPECT_EQ (menu (0), "(Kit capture in progress)"); });
+
+    static const std::regex progressLine (R"(.+ \(2 / 3\) - note \d+, velocity 12[67] / 127, pass 1 / 1\.)");
+    EXPECT_TRUE (std::any_of (lines.begin(), lines.end(), [] (const juce::String& line)
+                              { return std::regex_match (line.toStdString(), progressLine); }))
+        << lines.joinIntoString ("\n");
+    EXPECT_EQ (page->getStatusLabel().getText(), "Finished: 3 sounds added to the kit.");
+    auto* box = page->getOpenBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Bulk capture complete");
+    EXPECT_TRUE (kalvor::testsupport::getAlertMessage (*box).startsWith ("Sounds added to the kit: 3 / 3\n\nSamples generated: "))
+        << kalvor::testsupport::getAlertMessage (*box);
+
+    // The shared pair lands on one pad, ranged by its CC values; a mapped pair is held
+    // together by its mapping, and the preset's group ids never reach the kit.
+    const auto document = readJson (kit.kitFile);
+    const auto hiHat = instrumentNamed (document, "Hi-hat");
+    ASSERT_TRUE (hiHat.isObject()) << juce::JSON::toString (document);
+    ASSERT_EQ (hiHat["articulations"].size(), 2);
+    EXPECT_EQ (juce::JSON::toString (hiHat["articulations"][0]["ctrlRange"], true), "[0, 25]");
+    EXPECT_EQ (juce::JSON::toString (hiHat["articulations"][1]["ctrlRange"], true), "[25, 100]");
+    EXPECT_EQ (hiHat["articulations"][1]["mapping"].toString(), "CTRL");
+    EXPECT_FALSE (juce::JSON::toString (document).contains ("preset-"));
+    EXPECT_TRUE (instrumentNamed (document, "Snare hit").isObject()) << juce::JSON::toString (document);
+
+    // Back in the kit view the new pads are there.
+    const auto padsBefore = mainScreen->getKitView().getPads().size();
+    page->getBackButton().triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([this]
+                                    { return mainScreen->getBulkCaptureView() == nullptr; }));
+    EXPECT_TRUE (mainScreen->getKitView().isVisible());
+    EXPECT_EQ (mainScreen->getKitView().getPads().size(), padsBefore);
+    EXPECT_EQ (padsBefore, static_cast<std::size_t> (document["instruments"].size()));
+}
+
+TEST_F (MainScreenKitCapture, ARunStopsWhenItsKitIsNoLongerOpen)
+{
+    writeRunPreset();
+    auto* page = openKitCapturePage();
+    ASSERT_NE (page, nullptr);
+    const auto before = kalvor::testsupport::readFile (kit.kitFile);
+
+    runToTheSummary (*page, [this]
+                     { std::filesystem::rename (kit.kitFile, kit.folder / "Renamed.k-studio-kit"); });
+
+    auto* box = page->getOpenBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Bulk capture stopped");
+    const auto message = kalvor::testsupport::getAlertMessage (*box);
+    EXPECT_TRUE (message.startsWith ("Sounds added to the kit: 0 / 3\n\nThe destination kit is no longer open.")) << message;
+    EXPECT_TRUE (page->getStatusLabel().getText().startsWith ("Stopped after 0 completed sounds.\n")) << page->getStatusLabel().getText();
+
+    // The sound that could not be committed stays where the message says.
+    const auto saved = message.fromFirstOccurrenceOf ("available at:\n", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_TRUE (juce::File (saved).existsAsFile()) << message;
+    EXPECT_EQ (kalvor::testsupport::readFile (kit.folder / "Renamed.k-studio-kit"), before);
 }

@@ -3,8 +3,7 @@
 
 #include "pluginhost/bulk/tests/BulkCapturePageFixture.h"
 
-#include "app/MixerInputs.h"
-#include "pluginhost/bulk/tests/BulkFixtures.h"
+#include "pluginhost/bulk/tests/ShortRunPreset.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestInstrument.h"
@@ -13,6 +12,7 @@
 
 using namespace kalvor;
 using namespace kalvor::pluginhost;
+using bulkfixtures::hiHatPairAndSnare;
 using bulkfixtures::row;
 using Progress = BulkPluginCaptureRunner::Progress;
 using Completion = BulkPluginCaptureRunner::Completion;
@@ -36,14 +36,6 @@ namespace
         static const std::regex form ("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
         return std::regex_match (text.toStdString(), form);
     }
-
-    // The hi-hat pair of one CTRL mapping and a snare alone in a preset group.
-    std::vector<BulkCaptureInstrument> hiHatPairAndSnare (std::optional<int> closedValue, std::optional<int> openValue)
-    {
-        return { row ("Hat closed", testinstrument::hiHatNote, closedValue, "CTRL", "preset-hat", "Hi-hat"),
-                 row ("Hat open", testinstrument::hiHatNote, openValue, "CTRL", "preset-hat", "Hi-hat"),
-                 row ("Snare", testinstrument::snareNote, std::nullopt, {}, "preset-solo", "Snare hit") };
-    }
 } // namespace
 
 class BulkCapturePageRunTest : public BulkCapturePageTest
@@ -53,28 +45,7 @@ protected:
         round-robin reference, every other bus unused, two velocities of short notes. */
     void loadPageWithRows (std::vector<BulkCaptureInstrument> rows, int lowestVelocity = 126)
     {
-        auto configuration = instrumentConfiguration ("Run");
-
-        for (auto& bus : configuration.mapping.outputs)
-        {
-            if (bus.busIndex == testinstrument::mainBus)
-            {
-                bus.setMixerInput (juce::String (std::string (mixerInputNames[0])));
-                bus.roundRobinReference = true;
-            }
-            else
-            {
-                bus.markUnused();
-            }
-        }
-
-        auto& settings = configuration.settings;
-        settings.highestVelocity = 127;
-        settings.lowestVelocity = lowestVelocity;
-        settings.noteLengthSeconds = 0.05;
-        settings.minimumTailCaptureSeconds = 0.05;
-        settings.maximumCaptureSeconds = 2.0;
-        configuration.instruments = std::move (rows);
+        const auto configuration = bulkfixtures::shortRunConfiguration ("Run", std::move (rows), lowestVelocity);
         writePreset (userFolder.getChildFile ("Run.json"), configuration);
 
         commitSound = [this] (const juce::File& file, const BulkCaptureInstrument& committed, const std::vector<Page::CapturedControllerSound>& sounds)
