@@ -89,29 +89,10 @@ namespace kalvor::pluginhost
                                                                            : CaptureProcessingMode::offline;
         cancelRequested = false;
 
-        const juce::Component::SafePointer<BulkPluginCaptureComponent> self (this);
-        HiHatDiscoveryRunner::Callbacks callbacks;
-        callbacks.onProgress = [self] (std::size_t done, std::size_t total, juce::String text)
-        {
-            if (self != nullptr)
-                self->hiHatDiscovery.setProgress (done, total, std::move (text));
-        };
-        callbacks.onFinished = [self] (std::optional<HiHatDiscoveryResult> result, juce::String message, bool cancelled)
-        {
-            if (self != nullptr)
-                self->finishHiHatDiscovery (std::move (result), message, cancelled);
-        };
-
-        if (const auto problem = hiHatRunner->start (settings, std::move (callbacks)); problem.isNotEmpty())
-        {
-            hiHatDiscovery.setResultText (problem);
-            setStatus (problem, true);
-        }
-        else
-        {
-            setStatus ("Discovering hi-hat openings. No sounds or tracks will be created.", false);
-        }
-
+        // The panel is the page's own: while it exists, so does the page.
+        const auto line = hiHatDiscovery.startDiscovery (*hiHatRunner, settings, [this] (std::optional<HiHatDiscoveryResult> result, juce::String message, bool cancelled)
+                                                         { finishHiHatDiscovery (std::move (result), message, cancelled); });
+        setStatus (line.text, line.isError);
         refreshStatus();
     }
 
@@ -120,20 +101,8 @@ namespace kalvor::pluginhost
         JUCE_ASSERT_MESSAGE_THREAD
         cancelRequested = false;
 
-        if (cancelled)
-            hiHatDiscovery.setResultText ("Discovery cancelled. No ranges saved.");
-        else if (result.has_value())
-            hiHatDiscovery.setResultText (formatHiHatDiscoveryReport (*result));
-        else
-            hiHatDiscovery.setResultText ("Discovery failed: " + message);
-
-        if (cancelled)
-            setStatus ("Hi-hat discovery cancelled.", false);
-        else if (message.isNotEmpty())
-            setStatus (message, true);
-        else
-            setStatus ("Hi-hat discovery finished. Results are shown in the discovery section.", false);
-
+        const auto line = hiHatDiscovery.showOutcome (result, message, cancelled);
+        setStatus (line.text, line.isError);
         refreshStatus();
     }
 } // namespace kalvor::pluginhost

@@ -1,5 +1,7 @@
 #include "pluginhost/screens/HiHatDiscoveryComponent.h"
 
+#include "pluginhost/engine/HiHatOpeningAnalysis.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -160,6 +162,53 @@ namespace kalvor::pluginhost
         {
             setStatus (running ? "Discovering hi-hat openings..." : readyText);
         }
+    }
+
+    HiHatDiscoveryComponent::PageStatus HiHatDiscoveryComponent::startDiscovery (HiHatDiscoveryRunner& runner,
+                                                                                 const HiHatDiscoverySettings& settings,
+                                                                                 FinishedFunction onFinished)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        HiHatDiscoveryRunner::Callbacks callbacks;
+        callbacks.onProgress = [panel = juce::Component::SafePointer<HiHatDiscoveryComponent> (this)] (std::size_t done, std::size_t total, juce::String text)
+        {
+            if (panel != nullptr)
+                panel->setProgress (done, total, std::move (text));
+        };
+        callbacks.onFinished = [panel = juce::Component::SafePointer<HiHatDiscoveryComponent> (this), onFinished = std::move (onFinished)] (std::optional<HiHatDiscoveryResult> result, juce::String message, bool cancelled)
+        {
+            if (panel != nullptr && onFinished != nullptr)
+                onFinished (std::move (result), std::move (message), cancelled);
+        };
+
+        if (const auto problem = runner.start (settings, std::move (callbacks)); problem.isNotEmpty())
+        {
+            setResultText (problem);
+            return { problem, true };
+        }
+
+        return { "Discovering hi-hat openings. No sounds or tracks will be created.", false };
+    }
+
+    HiHatDiscoveryComponent::PageStatus HiHatDiscoveryComponent::showOutcome (const std::optional<HiHatDiscoveryResult>& result,
+                                                                              const juce::String& message,
+                                                                              bool cancelled)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        if (cancelled)
+        {
+            setResultText ("Discovery cancelled. No ranges saved.");
+            return { "Hi-hat discovery cancelled.", false };
+        }
+
+        setResultText (result.has_value() ? formatHiHatDiscoveryReport (*result) : "Discovery failed: " + message);
+
+        if (message.isNotEmpty())
+            return { message, true };
+
+        return { "Hi-hat discovery finished. Results are shown in the discovery section.", false };
     }
 
     void HiHatDiscoveryComponent::setResultText (juce::String text)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "pluginhost/engine/HiHatDiscoveryRunner.h"
 #include "pluginhost/screens/CaptureTable.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 namespace kalvor::pluginhost
 {
@@ -37,6 +39,25 @@ namespace kalvor::pluginhost
 
         /** Shows a report or a problem in the result area, from its beginning. */
         void setResultText (juce::String text);
+
+        /** A line for the owning page's status: its text and whether it reports an error. */
+        struct PageStatus
+        {
+            juce::String text;
+            bool isError = false;
+        };
+
+        /** How a discovery ended: its result, or the runner's message, or a cancel. */
+        using FinishedFunction = std::function<void (std::optional<HiHatDiscoveryResult> result, juce::String message, bool cancelled)>;
+
+        /** Starts a discovery on the runner: its progress shows here, and its end goes to
+            onFinished unless the panel is gone by then. A start problem becomes the result
+            text. Returns the page's status line for the start. */
+        PageStatus startDiscovery (HiHatDiscoveryRunner& runner, const HiHatDiscoverySettings& settings, FinishedFunction onFinished);
+
+        /** Shows how a discovery ended as the result text and returns the page's status
+            line for it. */
+        PageStatus showOutcome (const std::optional<HiHatDiscoveryResult>& result, const juce::String& message, bool cancelled);
 
         /** Sets the note slider (clamped to 0-127), as the page's own note choice changes. */
         void setMidiNote (int note);

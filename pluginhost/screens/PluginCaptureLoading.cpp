@@ -149,46 +149,18 @@ namespace kalvor::pluginhost
         settings.velocity = velocity;
         settings.processingMode = getProcessingMode();
 
-        HiHatDiscoveryRunner::Callbacks callbacks;
-        callbacks.onProgress = [page = juce::Component::SafePointer<PluginCaptureComponent> (this)] (std::size_t done, std::size_t total, juce::String text)
-        {
-            if (page != nullptr)
-                page->hiHatPanel.setProgress (done, total, std::move (text));
-        };
-        callbacks.onFinished = [page = juce::Component::SafePointer<PluginCaptureComponent> (this)] (std::optional<HiHatDiscoveryResult> result, juce::String message, bool cancelled)
-        {
-            if (page != nullptr)
-                page->finishHiHatDiscovery (std::move (result), message, cancelled);
-        };
-
-        if (const auto problem = hiHatRunner->start (settings, std::move (callbacks)); problem.isNotEmpty())
-        {
-            hiHatPanel.setResultText (problem);
-            setStatus (problem, true);
-        }
-        else
-        {
-            setStatus ("Discovering hi-hat openings. No sounds or tracks will be created.", false);
-        }
+        // The panel is the page's own: while it exists, so does the page.
+        const auto line = hiHatPanel.startDiscovery (*hiHatRunner, settings, [this] (std::optional<HiHatDiscoveryResult> result, juce::String message, bool cancelled)
+                                                     { finishHiHatDiscovery (std::move (result), message, cancelled); });
+        setStatus (line.text, line.isError);
 
         refreshControls();
     }
 
     void PluginCaptureComponent::finishHiHatDiscovery (std::optional<HiHatDiscoveryResult> result, const juce::String& message, bool cancelled)
     {
-        if (cancelled)
-            hiHatPanel.setResultText ("Discovery cancelled. No ranges saved.");
-        else if (result.has_value())
-            hiHatPanel.setResultText (formatHiHatDiscoveryReport (*result));
-        else
-            hiHatPanel.setResultText ("Discovery failed: " + message);
-
-        if (message.isNotEmpty() && ! cancelled)
-            setStatus (message, true);
-        else if (cancelled)
-            setStatus ("Hi-hat discovery cancelled.", false);
-        else
-            setStatus ("Hi-hat discovery finished. Results are shown in the discovery section.", false);
+        const auto line = hiHatPanel.showOutcome (result, message, cancelled);
+        setStatus (line.text, line.isError);
 
         refreshControls();
     }
