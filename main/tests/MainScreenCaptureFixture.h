@@ -20,24 +20,15 @@ namespace capturescreentest
 /** The real main screen on the paced silent test device with settings in the test folder,
     and the steps of a capture journey: answering boxes and choosers, and choosing the test
     instrument in the picker. */
-class MainScreenCapture : public mainscreentest::MainScreenTest
+class MainScreenCapture : public mainscreentest::IsolatedMainScreenTest
 {
 protected:
     void SetUp() override
     {
-        if (juce::FileChooser::isPlatformDialogAvailable())
-            GTEST_SKIP() << "the system's own file dialog cannot be answered from a test";
+        IsolatedMainScreenTest::SetUp();
 
-        isolatedSettings.emplace (folder.path());
-        MainScreenTest::SetUp();
-        Settings::getInstance().audioDevice->open ("", kalvor::testsupport::silentDeviceName, 256, 0, 2, 44100.0, 2);
-    }
-
-    void TearDown() override
-    {
-        MainScreenTest::TearDown();
-        kalvor::testsupport::deliverPostedMessages();
-        isolatedSettings.reset();
+        if (! IsSkipped())
+            Settings::getInstance().audioDevice->open ("", kalvor::testsupport::silentDeviceName, 256, 0, 2, 44100.0, 2);
     }
 
     /** Waits for the box titled so, checks its message and presses its button. */
@@ -129,6 +120,4 @@ protected:
                                                     { return ! page->isBusy(); });
         return page;
     }
-
-    std::optional<mainscreentest::IsolatedSettings> isolatedSettings;
 };

@@ -185,4 +185,28 @@ namespace mainscreentest
         std::shared_ptr<MainComponent> mainScreen;
         std::atomic<bool> release { false };
     };
+
+    /** The main screen with its settings in the test folder, for journeys that answer the
+        studio's own file choosers (skipped where the system's dialog would show instead). */
+    class IsolatedMainScreenTest : public MainScreenTest
+    {
+    protected:
+        void SetUp() override
+        {
+            if (juce::FileChooser::isPlatformDialogAvailable())
+                GTEST_SKIP() << "the system's own file dialog cannot be answered from a test";
+
+            isolatedSettings.emplace (folder.path());
+            MainScreenTest::SetUp();
+        }
+
+        void TearDown() override
+        {
+            MainScreenTest::TearDown();
+            kalvor::testsupport::deliverPostedMessages();
+            isolatedSettings.reset();
+        }
+
+        std::optional<IsolatedSettings> isolatedSettings;
+    };
 } // namespace mainscreentest

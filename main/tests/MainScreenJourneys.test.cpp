@@ -56,23 +56,13 @@ namespace
     }
 } // namespace
 
-class MainScreenJourney : public mainscreentest::MainScreenTest
+class MainScreenJourney : public mainscreentest::IsolatedMainScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        if (juce::FileChooser::isPlatformDialogAvailable())
-            GTEST_SKIP() << "the system's own file dialog cannot be answered from a test";
-
-        isolatedSettings.emplace (folder.path());
-        MainScreenTest::SetUp();
-    }
-
     void TearDown() override
     {
-        MainScreenTest::TearDown();
         second.reset();
-        isolatedSettings.reset();
+        IsolatedMainScreenTest::TearDown();
     }
 
     std::filesystem::path appData() const { return folder / "appdata"; }
@@ -183,7 +173,6 @@ protected:
         return drafts.size() == 1 ? drafts[0].kitFile.parent_path() : std::filesystem::path();
     }
 
-    std::optional<mainscreentest::IsolatedSettings> isolatedSettings;
     std::shared_ptr<MainComponent> second;
 };
 
