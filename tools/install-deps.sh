@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential make cmake ninja-build ccache pkg-config clang-format
+    build-essential make cmake ninja-build ccache pkg-config clang-format lld
     juce-modules-source
     libflac-dev libcurl4-openssl-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
