@@ -1,7 +1,7 @@
 #include "kit/KitReferencePaths.h"
 
-#include "kit/KitFileUtilities.h"
 #include "app/StoredPaths.h"
+#include "kit/KitFileUtilities.h"
 
 #include <stdexcept>
 

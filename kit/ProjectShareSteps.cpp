@@ -1,7 +1,7 @@
-#include "kit/KitFileUtilities.h"
-#include "kit/ProjectShare.h"
 #include "app/JsonParsing.h"
 #include "app/StoredPaths.h"
+#include "kit/KitFileUtilities.h"
+#include "kit/ProjectShare.h"
 
 #include <fstream>
 #include <iterator>

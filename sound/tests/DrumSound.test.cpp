@@ -42,4 +42,3 @@ TEST (DrumSound, GroupsBecomeContiguousLayersOrderedByLevel)
     EXPECT_TRUE (sound->appliesToNote (38));
     EXPECT_EQ (sound->getAttachment(), nullptr);
 }
-
