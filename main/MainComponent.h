@@ -350,6 +350,8 @@ private:
     // Sounds.
     struct SoundLoadResult;
     void finishSoundLoad (SoundLoadResult& result);
+    /** Clears the loading state and gives the views and the progress bar back. */
+    void endSoundLoadDisplay();
     void installLoadedSound (std::shared_ptr<DrumImporter> loaded, const std::filesystem::path& soundFile, bool standalone);
     void notifyKitOfSavedSound (const std::filesystem::path& soundFile);
     void startSoundExport (const juce::File& chosen);

@@ -111,9 +111,12 @@ void MainComponent::cancelSoundLoad()
     if (soundLoadCancel != nullptr)
         soundLoadCancel->store (true);
 
-    if (! loadingSound)
-        return;
+    if (loadingSound)
+        endSoundLoadDisplay();
+}
 
+void MainComponent::endSoundLoadDisplay()
+{
     loadingSound = false;
 
     if (! operationRunning)

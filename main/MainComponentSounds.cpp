@@ -116,16 +116,7 @@ void MainComponent::finishSoundLoad (SoundLoadResult& result)
     if (result.generation != soundLoadGeneration)
         return;
 
-    loadingSound = false;
-
-    if (! operationRunning)
-    {
-        progress = 0.0;
-        setStatusText ({});
-    }
-
-    tracksView.setContentEnabled (true);
-    kitView.setEnabled (true);
+    endSoundLoadDisplay();
 
     if (! result.error.empty())
     {
