@@ -1,5 +1,7 @@
 #include "app/TargetTemporaryFile.h"
 
+#include "app/Utf8Text.h"
+
 #include "app/Temporaries.h"
 #include "app/platform/PlatformFiles.h"
 
@@ -9,7 +11,7 @@ namespace kalvor::studio
     {
         std::filesystem::path pathOf (const juce::File& file)
         {
-            return std::filesystem::path (file.getFullPathName().toStdString());
+            return pathOf (file);
         }
 
         juce::TemporaryFile newTemporaryFor (const juce::File& target, TargetTemporaryFile::Name name)

@@ -1,5 +1,7 @@
 #include "kit/DeviceKitMap.h"
 
+#include "app/Utf8Text.h"
+
 #include "kit/KitExport.h"
 
 #include <algorithm>
@@ -35,7 +37,7 @@ namespace kalvor::studio
                     name = &normalised->second;
 
                 if (name == nullptr || name->empty())
-                    throw std::runtime_error ("Cannot map an articulation whose sound was not exported: " + soundPath.filename().string());
+                    throw std::runtime_error ("Cannot map an articulation whose sound was not exported: " + kalvor::studio::utf8Path (soundPath.filename()));
 
                 return *name;
             }

@@ -161,7 +161,7 @@ namespace kalvor::studio
 
                 for (auto entry = std::filesystem::recursive_directory_iterator (folder); entry != std::filesystem::recursive_directory_iterator(); ++entry)
                 {
-                    if (isWriterTemporaryName (entry->path().filename().string()))
+                    if (isWriterTemporaryName (kalvor::studio::utf8Path (entry->path().filename())))
                     {
                         entry.disable_recursion_pending();
                         continue;
