@@ -8,9 +8,8 @@ namespace kalvor::testsupport
         the real user's settings and parallel test processes never see each other's files.
         Returns the folder, which the caller removes at the end.
 
-        On Linux: HOME, XDG_CONFIG_HOME and TMPDIR, and a silent ALSA device in .asoundrc
-        (see TestProgram.cpp). On Windows: the shell folders the studio asks for
-        (application data, Documents, Pictures) through a registry view of this process's
-        own, and TEMP, TMP, USERPROFILE, APPDATA and LOCALAPPDATA. */
+        On Linux: HOME, XDG_CONFIG_HOME and TMPDIR, and a silent ALSA device in .asoundrc.
+        On Windows (under Wine): the profile of the user of its own that
+        tools/windows/wine-run.sh gives the process, with TEMP and TMP inside it. */
     std::filesystem::path makeIsolatedHome();
 } // namespace kalvor::testsupport

@@ -50,7 +50,7 @@ namespace kalvor::fakemodule
             is in use, splitting the requests between two stores. SO_REUSEADDR still lets a
             module start again at once on the port it just left. (On Windows SO_REUSEADDR
             would let a second socket take the port over; SO_EXCLUSIVEADDRUSE forbids that.) */
-        void exclusiveSocketOptions (httplib::socket_t socket)
+        void exclusiveSocketOptions (socket_t socket)
         {
 #if defined(_WIN32)
             BOOL yes = TRUE;
@@ -66,14 +66,14 @@ namespace kalvor::fakemodule
         {
             return ::WSAGetLastError();
         }
-        void closeSocket (httplib::socket_t socket) { ::closesocket (socket); }
+        void closeSocket (socket_t socket) { ::closesocket (socket); }
         constexpr int addressInUse = WSAEADDRINUSE, accessDenied = WSAEACCES, addressNotAvailable = WSAEADDRNOTAVAIL;
 #else
         int lastSocketError()
         {
             return errno;
         }
-        void closeSocket (httplib::socket_t socket) { ::close (socket); }
+        void closeSocket (socket_t socket) { ::close (socket); }
         constexpr int addressInUse = EADDRINUSE, accessDenied = EACCES, addressNotAvailable = EADDRNOTAVAIL;
 #endif
 

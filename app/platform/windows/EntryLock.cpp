@@ -88,7 +88,9 @@ namespace kalvor::studio::platform
     {
         release();
 
-        const auto created = ::CreateFileW (file.c_str(), GENERIC_READ | GENERIC_WRITE, shareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        // Read access only: a handle that may write would keep the writer, which opens the
+        // file for writing and shares only reading, from opening it.
+        const auto created = ::CreateFileW (file.c_str(), GENERIC_READ, shareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 
         if (created == INVALID_HANDLE_VALUE)
             return false;

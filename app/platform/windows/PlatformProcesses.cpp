@@ -1,10 +1,12 @@
 #include "app/platform/PlatformProcesses.h"
 #include "app/platform/windows/WindowsText.h"
 
-#include <shellapi.h>
 #include <string>
 #include <system_error>
-#include <windows.h>
+
+#include <windows.h> // before the shell's header, which needs its types
+
+#include <shellapi.h>
 
 namespace kalvor::studio::platform
 {
