@@ -72,28 +72,14 @@ namespace kalvor::testinstrument::named
 
             tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override
             {
-                if (info == nullptr || index < 0 || index >= countClasses())
-                    return kInvalidArgument;
-
-                const auto& entry = classes[static_cast<std::size_t> (index)];
-                std::memcpy (info->cid, entry.classId, sizeof (TUID));
-                info->cardinality = PClassInfo::kManyInstances;
-                copyText (info->category, kVstAudioEffectClass);
-                copyText (info->name, entry.name);
-                return kResultOk;
+                return describeClass (index, info) ? kResultOk : kInvalidArgument;
             }
 
             tresult PLUGIN_API getClassInfo2 (int32 index, PClassInfo2* info) override
             {
-                if (info == nullptr || index < 0 || index >= countClasses())
+                if (! describeClass (index, info))
                     return kInvalidArgument;
 
-                const auto& entry = classes[static_cast<std::size_t> (index)];
-                *info = {};
-                std::memcpy (info->cid, entry.classId, sizeof (TUID));
-                info->cardinality = PClassInfo::kManyInstances;
-                copyText (info->category, kVstAudioEffectClass);
-                copyText (info->name, entry.name);
                 copyText (info->subCategories, "Instrument|Drum");
                 copyText (info->vendor, manufacturerName);
                 copyText (info->version, "1.0.0");
@@ -117,6 +103,23 @@ namespace kalvor::testinstrument::named
                 }
 
                 return kNoInterface;
+            }
+
+        private:
+            /** Fills what both kinds of class description share, the rest cleared. */
+            template <typename Info>
+            bool describeClass (int32 index, Info* info)
+            {
+                if (info == nullptr || index < 0 || index >= countClasses())
+                    return false;
+
+                const auto& entry = classes[static_cast<std::size_t> (index)];
+                *info = {};
+                std::memcpy (info->cid, entry.classId, sizeof (TUID));
+                info->cardinality = PClassInfo::kManyInstances;
+                copyText (info->category, kVstAudioEffectClass);
+                copyText (info->name, entry.name);
+                return true;
             }
         };
 
