@@ -23,13 +23,13 @@ namespace kalvor::studio
         constexpr int pollIntervalMs = 20;
 
         /** Watches an exchange from a thread of its own while the framework's calls block:
-            cancels the stream once the job is cancelled or nothing has moved for the
-            time-out. */
+            cancels the stream once the job is cancelled, nothing has moved for the time-out
+            or the whole exchange has run past its deadline. */
         class ExchangeWatch
         {
         public:
-            ExchangeWatch (juce::WebInputStream& streamToWatch, const KitNetworkTransfer::CancelCheck& cancelCheck, int timeoutMs)
-                : stream (streamToWatch), cancelled (cancelCheck), timeout (timeoutMs)
+            ExchangeWatch (juce::WebInputStream& streamToWatch, const KitNetworkTransfer::CancelCheck& cancelCheck, int timeoutMs, int deadlineMs)
+                : stream (streamToWatch), cancelled (cancelCheck), timeout (timeoutMs), deadline (Clock::now() + std::chrono::milliseconds (deadlineMs))
             {
                 watcher = std::thread ([this]
                                        { watch(); });
@@ -65,9 +65,11 @@ namespace kalvor::studio
                         return;
                     }
 
-                    const auto idle = Clock::now() - Clock::time_point (Clock::duration (lastActivity.load()));
+                    const auto now = Clock::now();
+                    const auto idle = now - Clock::time_point (Clock::duration (lastActivity.load()));
 
-                    if (idle > timeout)
+                    // A reply that keeps trickling in never stalls; the deadline ends it all the same.
+                    if (idle > timeout || now > deadline)
                     {
                         stallSeen = true;
                         stream.cancel();
@@ -92,6 +94,7 @@ namespace kalvor::studio
             juce::WebInputStream& stream;
             const KitNetworkTransfer::CancelCheck& cancelled;
             const std::chrono::milliseconds timeout;
+            const Clock::time_point deadline;
             std::atomic<Clock::rep> lastActivity { Clock::now().time_since_epoch().count() };
             std::atomic<bool> cancelledSeen { false }, stallSeen { false };
             std::mutex mutex;
@@ -154,7 +157,7 @@ namespace kalvor::studio
         bool complete = false;
         bool tooLarge = false;
 
-        ExchangeWatch watch (stream, cancelled, request.timeoutMs);
+        ExchangeWatch watch (stream, cancelled, request.timeoutMs, request.deadlineMs);
 
         if (stream.connect (nullptr))
         {
