@@ -13,7 +13,11 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     kit/tests/KilledWrites.test.cpp
     # Reads are watched with inotify; a failing write goes to /dev/full.
     app/tests/JsonFiles.test.cpp
-    # A named pipe (mkfifo) in the destination kit.
+    # Named pipes (mkfifo) and device files (/dev/zero) where a file is expected.
+    app/tests/RegularFiles.test.cpp
+    main/tests/HostileKits.test.cpp
+    pluginhost/bulk/tests/BulkCapturePresetJson.test.cpp
+    pluginhost/bulk/tests/BulkCapturePresetStore.test.cpp
     pluginhost/bulk/tests/DestinationKitCheck.test.cpp
     # The render thread is found through /proc and gettid.
     pluginhost/engine/tests/PluginCaptureTimelines.test.cpp
