@@ -120,3 +120,7 @@ cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL kalvor_drop_linux_only
 kalvor_windows_leave_out("HTTPS: Debian has no OpenSSL for mingw to make the fake module's certificate, and WinINet trusts only the system's certificate authorities."
     HttpExchange.HttpsVerifiesTheModulesCertificate)
 
+kalvor_windows_leave_out("Wine reads a symbolic link's target where Windows reads the link: a dangling link looks absent to GetFileAttributesW, and a move without replacing goes over it."
+    PlatformFiles.RenameNeverReplacesADanglingLink
+    PlatformFiles.EntryChecksDoNotFollowLinks)
+

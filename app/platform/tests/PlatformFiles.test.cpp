@@ -23,16 +23,9 @@ TEST (PlatformFiles, RenameMovesFilesAndFoldersToFreeNames)
     EXPECT_TRUE (std::filesystem::is_directory (folder / "published" / "inner"));
 }
 
-TEST (PlatformFiles, RenameNeverReplacesWhatIsThere)
+namespace
 {
-    TestFolder folder;
-    writeFile (folder / "source.txt", "new");
-    writeFile (folder / "taken.txt", "old");
-    std::filesystem::create_directories (folder / "sourceFolder");
-    std::filesystem::create_directories (folder / "emptyTarget");
-    std::filesystem::create_symlink (folder / "nowhere", folder / "dangling");
-
-    const auto expectRefused = [] (const std::filesystem::path& from, const std::filesystem::path& to)
+    void expectRefused (const std::filesystem::path& from, const std::filesystem::path& to)
     {
         try
         {
@@ -43,15 +36,33 @@ TEST (PlatformFiles, RenameNeverReplacesWhatIsThere)
         {
             EXPECT_EQ (e.code(), std::errc::file_exists) << e.what();
         }
-    };
+    }
+} // namespace
+
+TEST (PlatformFiles, RenameNeverReplacesWhatIsThere)
+{
+    TestFolder folder;
+    writeFile (folder / "source.txt", "new");
+    writeFile (folder / "taken.txt", "old");
+    std::filesystem::create_directories (folder / "sourceFolder");
+    std::filesystem::create_directories (folder / "emptyTarget");
 
     expectRefused (folder / "source.txt", folder / "taken.txt");
     expectRefused (folder / "sourceFolder", folder / "emptyTarget"); // a plain rename would replace an empty folder
-    expectRefused (folder / "source.txt", folder / "dangling");
 
     EXPECT_EQ (readFile (folder / "taken.txt"), "old");
     EXPECT_EQ (readFile (folder / "source.txt"), "new");
     EXPECT_TRUE (std::filesystem::is_directory (folder / "sourceFolder"));
+}
+
+TEST (PlatformFiles, RenameNeverReplacesADanglingLink)
+{
+    TestFolder folder;
+    writeFile (folder / "source.txt", "new");
+    std::filesystem::create_symlink (folder / "nowhere", folder / "dangling");
+
+    expectRefused (folder / "source.txt", folder / "dangling");
+    EXPECT_EQ (readFile (folder / "source.txt"), "new");
 }
 
 TEST (PlatformFiles, EntryChecksDoNotFollowLinks)
