@@ -24,7 +24,13 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     # The plug-in host's folder moves with XDG_CONFIG_HOME.
     pluginhost/engine/tests/PluginIdentity.test.cpp
     # Native child windows read through X11.
-    pluginhost/screens/tests/PluginEditorHosting.test.cpp)
+    pluginhost/screens/tests/PluginEditorHosting.test.cpp
+    # Allocations counted by replacing the allocator through glibc's own entry points
+    # (testsupport/HeapOperations.h).
+    sound/tests/FatSamplesPlayer.test.cpp
+    engine/tests/DiskStreamerAllocations.test.cpp
+    engine/tests/SynthesiserAllocations.test.cpp
+    pluginhost/engine/tests/PluginRealtimeProcessorAllocations.test.cpp)
 
 # Programs built but not run on Windows yet: their windows, the VST3 plug-ins they host and
 # crash collection's helper come with the second part of the Windows build.
