@@ -90,7 +90,8 @@ endfunction()
 # reached through testsupport/TestInstrument.h) builds them first. Only such programs depend
 # on them, so builds of other tests (the ThreadSanitizer build, say) never compile them.
 function(kalvor_use_test_plugins target)
-    if(TARGET ${target} AND TARGET kalvor_test_plugins)
+    # (The Windows build has no test plug-ins yet.)
+    if(TARGET ${target} AND NOT WIN32)
         add_dependencies(${target} kalvor_test_plugins)
     endif()
 endfunction()

@@ -21,7 +21,7 @@ status=0
 (
     cd "$tree"
     xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-        bash -c 'wineserver --persistent && ctest --output-on-failure -j "$1" --timeout 300; status=$?; wineserver --kill; exit $status' \
+        bash -c 'wineserver --persistent; ctest --output-on-failure -j "$1" --timeout 300; status=$?; wineserver --kill; exit $status' \
         run-tests "$jobs"
 ) || status=$?
 exit $status
