@@ -126,7 +126,7 @@ cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL kalvor_drop_linux_only
 kalvor_windows_leave_out("HTTPS: Debian has no OpenSSL for mingw to make the fake module's certificate, and WinINet trusts only the system's certificate authorities."
     HttpExchange.HttpsVerifiesTheModulesCertificate)
 
-kalvor_windows_leave_out("Wine reads a symbolic link's target where Windows reads the link: a dangling link looks absent to GetFileAttributesW, and a move without replacing goes over it."
+kalvor_windows_leave_out("The mingw C++ library cannot create symbolic links, and Wine reads a link's target where Windows reads the link, so a dangling link looks absent to GetFileAttributesW."
     PlatformFiles.RenameNeverReplacesADanglingLink
     PlatformFiles.EntryChecksDoNotFollowLinks)
 
