@@ -85,6 +85,10 @@ namespace kalvor::pluginhost
         run.samplesRemovedAsDuplicates = 0;
         run.samplesAboveMaxRoundRobins = 0;
         run.samplesKept = 0;
+        run.clippedSounds.clear();
+        run.clippedFiles = 0;
+        run.clippedSamples = 0;
+        run.peak = 0.0f;
         run.cancelled = false;
         run.errorMessage.clear();
         run.running = true;
@@ -155,6 +159,10 @@ namespace kalvor::pluginhost
         completion.samplesRemovedAsDuplicates = samplesRemovedAsDuplicates;
         completion.samplesAboveMaxRoundRobins = samplesAboveMaxRoundRobins;
         completion.samplesKept = samplesKept;
+        completion.clippedSounds = clippedSounds;
+        completion.clippedFiles = clippedFiles;
+        completion.clippedSamples = clippedSamples;
+        completion.peak = peak;
 
         if (alive && callbacks.onComplete)
         {
@@ -246,6 +254,15 @@ namespace kalvor::pluginhost
         samplesRemovedAsDuplicates += sound->samplesRemovedAsDuplicates;
         samplesAboveMaxRoundRobins += sound->samplesAboveMaxRoundRobins;
         samplesKept += sound->samplesKept;
+        peak = std::max (peak, sound->clipping.peak);
+
+        if (sound->clipping.hasClipped())
+        {
+            clippedSounds.add (projectFile.getFileNameWithoutExtension());
+            clippedFiles += static_cast<std::size_t> (sound->clipping.clippedFiles.size());
+            clippedSamples += sound->clipping.clippedSamples;
+        }
+
         current.reset();
 
         if (cancelled || ! alive)

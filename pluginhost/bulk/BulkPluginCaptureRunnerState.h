@@ -38,6 +38,9 @@ namespace kalvor::pluginhost
         std::size_t samplesAboveMaxRoundRobins = 0;
         std::size_t samplesKept = 0;
 
+        /** What the sweep's files clipped, written with the totals. */
+        CaptureClipping clipping;
+
         std::atomic<bool> cancelled { false };
         bool handedOver = false;
 
@@ -96,6 +99,10 @@ namespace kalvor::pluginhost
         std::size_t samplesRemovedAsDuplicates = 0;
         std::size_t samplesAboveMaxRoundRobins = 0;
         std::size_t samplesKept = 0;
+        juce::StringArray clippedSounds;
+        std::size_t clippedFiles = 0;
+        std::int64_t clippedSamples = 0;
+        float peak = 0.0f;
         std::atomic<bool> running { false };
         std::atomic<bool> cancelled { false };
         std::atomic<bool> alive { true };

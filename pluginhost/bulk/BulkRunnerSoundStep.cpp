@@ -226,6 +226,7 @@ namespace kalvor::pluginhost
         sound->samplesRemovedAsDuplicates = sweep.removedDuplicateCaptureIndices.size();
         sound->samplesKept = exported.keptCaptureIndices.size();
         sound->samplesAboveMaxRoundRobins = sweep.retainedCaptureIndices.size() - juce::jmin (sweep.retainedCaptureIndices.size(), sound->samplesKept);
+        sound->clipping = sweep.clipping;
         sound->exported = std::move (exported);
     }
 } // namespace kalvor::pluginhost

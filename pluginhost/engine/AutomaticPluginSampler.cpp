@@ -386,7 +386,8 @@ namespace kalvor::pluginhost
             }
 
             const auto file = captureWavFile (stagingDirectory.getChildFile (active.folderName), static_cast<int> (captureIndex), velocity);
-            writeBusWav (file, bus->audio, active.storedChannels, settings.sampleRate, range.start, range.length);
+            const auto levels = writeBusWav (file, bus->audio, active.storedChannels, settings.sampleRate, range.start, range.length);
+            clipping.add (levels, active.folderName + juce::File::getSeparatorString() + file.getFileName());
             active.output.retainedFiles.add (file);
         }
 

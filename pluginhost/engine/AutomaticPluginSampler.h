@@ -157,6 +157,7 @@ namespace kalvor::pluginhost
         SampleSimilarityResult similarity;
         std::vector<std::int32_t> retainedCaptureIndices;
         std::vector<std::int32_t> removedDuplicateCaptureIndices;
+        CaptureClipping clipping;
         AnalysisProgress onAnalysisProgress;
         std::int32_t analysisSpanSamples = 0;
         std::atomic<bool> cancelled { false };

@@ -192,6 +192,7 @@ namespace kalvor::pluginhost
         result.duplicateRemovalEnabled = settings.removeDuplicates;
         result.similarity = similarity;
         result.reportFile = outputDirectory.getChildFile ("sample-similarity.json");
+        result.clipping = clipping;
 
         // The records stay as they are, so that a commit that fails can be tried again.
         for (const auto index : resultBusOrder())

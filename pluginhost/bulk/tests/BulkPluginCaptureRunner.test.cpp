@@ -166,6 +166,17 @@ TEST (BulkPluginCaptureRunner, CapturesEveryRowIntoItsOwnFolderAndCommitsInRowOr
     EXPECT_GE (completion.samplesKept, 3u);
     EXPECT_EQ (completion.samplesRemovedAsDuplicates + completion.samplesAboveMaxRoundRobins + completion.samplesKept, 9u);
 
+    // The instrument's kick goes above full scale on its own bus at these velocities (its
+    // share of Main stays within): every kick file there clipped, and no snare file.
+    EXPECT_EQ (completion.clippedSounds, juce::StringArray ({ "Kick-note-36", "Kick-note-36-2" }));
+    EXPECT_EQ (completion.clippedFiles, 6u);
+    EXPECT_GT (completion.clippedSamples, 0);
+    EXPECT_GT (completion.peak, 1.0f);
+    const auto kickReport = juce::JSON::parse (kit.folder.getChildFile ("Kick-note-36/capture/sample-similarity.json"));
+    EXPECT_EQ ((int) kickReport["clipping"]["clippedFileCount"], 3);
+    EXPECT_EQ (kickReport["clipping"]["clippedFiles"][0].toString(), "02-Kick_In" + juce::File::getSeparatorString() + "001-v127.wav");
+    EXPECT_EQ ((int) juce::JSON::parse (kit.folder.getChildFile ("Snare-2/capture/sample-similarity.json"))["clipping"]["clippedFileCount"], 0);
+
     EXPECT_EQ (entriesOf (kit.folder), (Names { "Kick-note-36", "Kick-note-36-2", "Snare", "Snare-2" }));
 
     const std::pair<const char*, int> expectedSounds[] = { { "Kick-note-36", ti::kickNote }, { "Snare-2", ti::snareNote }, { "Kick-note-36-2", ti::kickNote } };
