@@ -3,6 +3,9 @@
 #include "app/Utf8Text.h"
 #include "pluginhost/bulk/BulkCaptureValidation.h"
 #include "pluginhost/bulk/BulkPluginCaptureRunnerState.h"
+#include "pluginhost/engine/PluginCapture.h"
+
+#include <algorithm>
 
 namespace kalvor::pluginhost
 {
@@ -210,6 +213,11 @@ namespace kalvor::pluginhost
         // The owner's callbacks may destroy the runner; the state lives to the end of this.
         const auto keepState = self.lock();
         const auto stopped = batchCancelled || cancelled;
+
+        // A cancel that stopped a render is no failure, though the render says it in its
+        // own words: the run ends cancelled, as it does when the cancel came between items.
+        if (batchCancelled && message == renderCancelledMessage)
+            message.clear();
 
         if (errorMessage.isNotEmpty())
             message = errorMessage;

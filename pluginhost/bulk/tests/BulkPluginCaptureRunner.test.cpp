@@ -345,6 +345,34 @@ TEST (BulkPluginCaptureRunner, CancellingKeepsCommittedSoundsAndRemovesTheOneUnd
     }
 }
 
+TEST (BulkPluginCaptureRunner, ACancelThatStopsARenderEndsTheRunCancelledWithoutAFailure)
+{
+    PacedSession paced;
+    KitFolder kit;
+    BulkPluginCaptureRunner runner (paced.session);
+    RunRecorder recorder;
+
+    // A paced render that lasts far longer than it takes to press Cancel.
+    auto configuration = configurationOf ({ row ("Kick", ti::kickNote), row ("Snare", ti::snareNote) });
+    configuration.settings.processingMode = CaptureProcessingMode::pacedRealtime;
+    configuration.settings.minimumTailCaptureSeconds = 60.0;
+    configuration.settings.maximumCaptureSeconds = 90.0;
+
+    ASSERT_TRUE (runner.start (configuration, kit.folder, recorder.callbacks(), {}).wasOk());
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return paced.session.getState() == HostedPluginSession::SessionState::workerRunning; }));
+    runner.cancel();
+    ASSERT_TRUE (recorder.waitForCompletion());
+
+    const auto& completion = recorder.completions.front();
+    EXPECT_TRUE (completion.cancelled);
+    EXPECT_EQ (completion.message, "");
+    EXPECT_EQ (completion.completedSounds, 0u);
+    EXPECT_TRUE (recorder.commits.empty());
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return entriesOf (kit.folder).empty(); }));
+}
+
 TEST (BulkPluginCaptureRunner, ACancelInsideTheResultHandlerEndsTheRunWithItsText)
 {
     PacedSession paced;
