@@ -1,5 +1,6 @@
 #include "pluginhost/bulk/BulkPluginCaptureRunner.h"
 
+#include "app/Temporaries.h"
 #include "app/Utf8Text.h"
 #include "pluginhost/bulk/BulkCaptureValidation.h"
 #include "pluginhost/bulk/BulkPluginCaptureRunnerState.h"
@@ -95,6 +96,9 @@ namespace kalvor::pluginhost
         run.cancelled = false;
         run.errorMessage.clear();
         run.running = true;
+
+        // Runs into this kit that were killed left their unfinished sound folders behind.
+        temporaries::removeUnheldUnfinishedFolders (kitFolder.getFullPathName().toStdString());
 
         // The first sound's progress may destroy this runner; the state stays until the end.
         const auto keepState = state;
@@ -236,8 +240,13 @@ namespace kalvor::pluginhost
         if (cancelled || ! alive)
             return finishRun (errorMessage, true);
 
-        sound->handedOver = true;
         const auto projectFile = sound->exported->projectFile;
+
+        // Complete from here on: its folder stays, whatever becomes of the commit.
+        if (! sound->unfinished.finish())
+            return finishRun ("Could not complete the captured sound's folder:\n" + sound->soundFolder.getFullPathName(), false);
+
+        sound->handedOver = true;
         const auto keptFolderText = "\nThe completed sound is available at:\n" + projectFile.getFullPathName();
 
         try

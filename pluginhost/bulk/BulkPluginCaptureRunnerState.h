@@ -2,6 +2,7 @@
 
 // The shared state of a bulk run and its current sound; private to the runner's sources.
 
+#include "app/UnfinishedFolderMark.h"
 #include "pluginhost/bulk/BulkPluginCaptureRunner.h"
 #include "pluginhost/engine/AutomaticPluginSampler.h"
 
@@ -18,6 +19,11 @@ namespace kalvor::pluginhost
         ~CurrentBulkSound();
 
         juce::File soundFolder;
+
+        /** Marks the folder as unfinished until it is handed over, so that what a killed
+            run leaves in the kit folder is recognised, never collected and cleared later. */
+        studio::UnfinishedFolderMark unfinished;
+
         BulkCaptureInstrument instrument;
         juce::String plannedName;
         AutomaticSamplingSettings settings;

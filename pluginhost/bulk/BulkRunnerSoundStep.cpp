@@ -69,6 +69,7 @@ namespace kalvor::pluginhost
             auto sound = std::make_shared<CurrentBulkSound>();
             sound->plannedName = plannedNames.at (currentIndex);
             sound->soundFolder = reserveUniqueCaptureDirectory (kitFolder, sound->plannedName);
+            sound->unfinished = studio::UnfinishedFolderMark (sound->soundFolder.getFullPathName().toStdString());
             sound->projectFile = sound->soundFolder.getChildFile (sound->soundFolder.getFileName() + ".k-studio");
             checkCapturePathLength (sound->projectFile, projectSaveReserve);
 

@@ -2,6 +2,9 @@
 // into kit folders on disk.
 
 #include "pluginhost/bulk/BulkPluginCaptureRunner.h"
+
+#include "app/Temporaries.h"
+#include "app/UnfinishedFolderMark.h"
 #include "pluginhost/bulk/tests/BulkFixtures.h"
 #include "pluginhost/engine/tests/SessionTestHelpers.h"
 
@@ -371,6 +374,52 @@ TEST (BulkPluginCaptureRunner, ACancelThatStopsARenderEndsTheRunCancelledWithout
     EXPECT_TRUE (recorder.commits.empty());
     EXPECT_TRUE (pumpMessagesUntil ([&]
                                     { return entriesOf (kit.folder).empty(); }));
+}
+
+TEST (BulkPluginCaptureRunner, ARunClearsTheSoundsKilledRunsLeftHalfMadeAndMarksItsOwnUntilHandedOver)
+{
+    PacedSession paced;
+    KitFolder kit;
+    const std::filesystem::path folder (kit.folder.getFullPathName().toStdString());
+
+    // As a run killed half-way leaves its sound: the marker nobody holds, the sweep's
+    // staging folder with a partial file.
+    writeFile (folder / "Kick" / ".kalvor-unfinished", "");
+    writeFile (folder / "Kick" / ".capture-tmp" / "01-Overheads" / "001-v127.wav", "RIFF");
+
+    // A sound another studio is capturing into the kit right now, and a finished one.
+    std::filesystem::create_directories (folder / "Tom");
+    const kalvor::studio::UnfinishedFolderMark anotherStudio (folder / "Tom");
+    writeFile (folder / "Snare" / "Snare.k-studio", "{}");
+
+    BulkPluginCaptureRunner runner (paced.session);
+    RunRecorder recorder;
+    std::vector<bool> markedWhileCapturing, markedAtCommit;
+    recorder.onProgress = [&] (const Progress& record)
+    {
+        if (record.phase == 0)
+            markedWhileCapturing.push_back (temporaries::isUnfinishedFolder (folder / "Kick"));
+    };
+    recorder.commit = [&] (const juce::File& file, const BulkCaptureInstrument&)
+    {
+        markedAtCommit.push_back (temporaries::isUnfinishedFolder (file.getParentDirectory().getFullPathName().toStdString()));
+        return juce::Result::ok();
+    };
+
+    ASSERT_TRUE (runner.start (configurationOf ({ row ("Kick", ti::kickNote) }), kit.folder, recorder.callbacks(), {}).wasOk());
+    ASSERT_TRUE (recorder.waitForCompletion());
+    EXPECT_EQ (recorder.completions.front().message, "");
+
+    // The leftover went, so the new sound took its name; its marker went before the commit.
+    ASSERT_EQ (recorder.commits.size(), 1u);
+    EXPECT_EQ (recorder.commits.front().first, kit.folder.getChildFile ("Kick/Kick.k-studio"));
+    EXPECT_FALSE (markedWhileCapturing.empty());
+    EXPECT_TRUE (std::all_of (markedWhileCapturing.begin(), markedWhileCapturing.end(), [] (bool marked)
+                              { return marked; }));
+    EXPECT_EQ (markedAtCommit, std::vector<bool> { false });
+    EXPECT_EQ (entriesOf (kit.folder), (Names { "Kick", "Snare", "Tom" }));
+    EXPECT_EQ (entriesOf (kit.folder.getChildFile ("Kick")), (Names { "Kick.k-studio", "capture" }));
+    EXPECT_TRUE (temporaries::isUnfinishedFolder (folder / "Tom"));
 }
 
 TEST (BulkPluginCaptureRunner, ACancelInsideTheResultHandlerEndsTheRunWithItsText)

@@ -5,12 +5,17 @@
 #include "pluginhost/engine/SamplingResultChecks.h"
 #include "pluginhost/engine/tests/SimilarityFixtures.h"
 
+#include "app/Temporaries.h"
+#include "app/platform/EntryLock.h"
 #include "sound/TailTrimmer.h"
 #include "testsupport/AudioFixtures.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/FileSizeLimit.h"
+#include "testsupport/KitFolderFixtures.h"
+#include "testsupport/SpawnedProcess.h"
 #include "testsupport/TestFolder.h"
 
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -390,6 +395,52 @@ TEST (AutomaticPluginSampler, AQuietSweepReportsItsPeakAndNoClipping)
     EXPECT_GT ((double) clipping["peak"], 0.1);
     EXPECT_LT ((double) clipping["peakDbfs"], 0.0);
     EXPECT_EQ (clipping["clippedFiles"].size(), 0);
+}
+
+TEST (AutomaticPluginSampler, StagingFoldersOfKilledSweepsGoWhenTheNextSweepStartsBesideThem)
+{
+    TestFolder folder ("killed-sweep");
+    const juce::File parent (folder.path().string());
+
+    // A sweep killed half-way, as by a crash: its staging folder holds its first files.
+    const auto killedStaging = [&]
+    {
+        kalvor::testsupport::SpawnedProcess child ({ KALVOR_CAPTURE_SWEEP_CHILD, parent.getChildFile ("Killed").getFullPathName().toStdString() });
+        const auto staging = child.waitForLine ("capturing ");
+        child.kill (SIGKILL);
+        child.waitForExit();
+        return staging.value_or ("");
+    }();
+    ASSERT_EQ (killedStaging, (folder / ".capture-tmp").string());
+    EXPECT_EQ (kalvor::testsupport::filesUnder (killedStaging), (std::vector<std::string> { "01-Main/001-v127.wav" }));
+
+    // One that another studio is filling right now, and a folder of the user's.
+    writeFile (folder / ".capture-tmp-2" / "01-Main" / "001-v127.wav", "RIFF");
+    writeFile (folder / ".capture-tmp-old" / "notes.txt", "mine");
+    kalvor::studio::platform::EntryLock anotherStudio;
+    ASSERT_TRUE (anotherStudio.tryLock (folder / ".capture-tmp-2"));
+
+    const auto next = std::make_shared<AutomaticPluginSampler> (settingsOf (127, 127), parent.getChildFile ("Next"), PluginOutputMapping {}, nullptr);
+    EXPECT_EQ (next->getStagingDirectory().getFileName(), ".capture-tmp");
+    EXPECT_EQ (kalvor::testsupport::entryNames (folder.path()), (std::vector<std::string> { ".capture-tmp", ".capture-tmp-2", ".capture-tmp-old" }));
+    EXPECT_TRUE (kalvor::testsupport::filesUnder (folder / ".capture-tmp").empty()) << "the new sweep's own, empty";
+
+    // The new sweep holds its staging folder: a third sweep beside it leaves it alone.
+    const auto third = std::make_shared<AutomaticPluginSampler> (settingsOf (127, 127), parent.getChildFile ("Third"), PluginOutputMapping {}, nullptr);
+    EXPECT_EQ (third->getStagingDirectory().getFileName(), ".capture-tmp-3");
+    EXPECT_TRUE (next->getStagingDirectory().isDirectory());
+}
+
+TEST (AutomaticPluginSampler, StagingFolderNames)
+{
+    struct Case
+    {
+        const char* name;
+        bool staging;
+    };
+
+    for (const auto& c : { Case { ".capture-tmp", true }, Case { ".capture-tmp-2", true }, Case { ".capture-tmp-10000", true }, Case { ".capture-tmp-", false }, Case { ".capture-tmp-02", false }, Case { ".capture-tmp-old", false }, Case { ".capture-tmp2", false }, Case { "capture-tmp", false } })
+        EXPECT_EQ (temporaries::isCaptureStagingFolderName (c.name), c.staging) << c.name;
 }
 
 TEST (AutomaticPluginSampler, RefusesCapturesThatDoNotBelongToTheSweep)
