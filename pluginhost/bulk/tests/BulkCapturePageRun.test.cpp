@@ -89,12 +89,17 @@ TEST_F (BulkCapturePageRunTest, EveryFinishedSoundIsCommittedWithItsSharedMappin
         userFolder.deleteRecursively();
         userFolder.createDirectory();
         loadPageWithRows (hiHatPairAndSnare (c.closedValue, c.openValue));
+        EXPECT_TRUE (page->getDeletePresetButton().isEnabled()) << "the loaded user preset may be deleted";
 
         pressStart();
         EXPECT_TRUE (page->isBusy()) << c.label << ": " << status();
         EXPECT_TRUE (page->getProgressBar().isVisible());
         EXPECT_TRUE (page->getCancelButton().isVisible());
         EXPECT_FALSE (page->getBackButton().isEnabled());
+
+        // Every preset control rests while the run goes on.
+        for (auto* button : { &page->getNewPresetButton(), &page->getLoadPresetButton(), &page->getSavePresetButton(), &page->getSaveAsPresetButton(), &page->getDeletePresetButton() })
+            EXPECT_FALSE (button->isEnabled()) << button->getButtonText();
         ASSERT_TRUE (waitForSummary()) << c.label << ": " << status();
         ASSERT_EQ (commits.size(), 3u) << c.label;
 
