@@ -1,7 +1,6 @@
 #include "pluginhost/screens/PluginSelectionComponent.h"
 
 #include "pluginhost/screens/tests/PickerTestHelpers.h"
-#include "pluginhost/screens/tests/StudioLookForTests.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/DrawnText.h"
 #include "testsupport/MessageLoop.h"
@@ -48,7 +47,6 @@ namespace
 
 TEST (PluginSelectionScan, MenuRunsARealScanThatListsAndSavesTheFixture)
 {
-    StudioLookForTests look;
     testsupport::TestFolder folder ("picker");
     const juce::File settings (juce::String (folder.path().string()));
     pickertest::writeScanSettings (settings, { pickertest::otherMakersInstrument() }, testsupport::testPluginFolder().getFullPathName());
