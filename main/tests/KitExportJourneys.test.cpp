@@ -233,8 +233,18 @@ TEST_F (KitExportJourney, SendKitAsksForThePasswordUntilTheModuleTakesIt)
         }
     }
 
-    prompt->getTextEditor ("password")->setText ("drummer");
-    press (*prompt, "Connect");
+    // Typed as a user types once the prompt is in front: the keys go to the password field
+    // and Return connects.
+    ASSERT_TRUE (pumpMessagesUntil ([prompt]
+                                    {
+                                        if (! prompt->hasKeyboardFocus (true))
+                                            prompt->toFront (true);
+                                        return prompt->hasKeyboardFocus (true); }));
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), prompt->getTextEditor ("password"));
+    for (const auto character : juce::String ("drummer"))
+        prompt->getPeer()->handleKeyPress (juce::KeyPress ((int) character, {}, character));
+    prompt->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+
     auto* result = waitForBox ("Kit sent to kalvor");
     ASSERT_NE (result, nullptr);
     EXPECT_EQ (getAlertMessage (*result), "3 of 3 sounds exported. 3 samples were produced.\nKit received by kalvor. It is available in the Kits page.");
@@ -267,6 +277,7 @@ TEST_F (KitExportJourney, SendSelectionSendsTheMarkedPadsOnly)
     auto* result = waitForBox ("Selection sent to kalvor");
     ASSERT_NE (result, nullptr);
     EXPECT_EQ (getAlertMessage (*result), "2 of 2 sounds exported. 2 samples were produced.\nSelected instruments updated in the kalvor kit.");
+
 }
 
 TEST_F (KitExportJourney, SendingADraftSavesItFirstAndSendsTheSavedKit)
