@@ -175,6 +175,10 @@ void MainComponent::installLoadedSound (std::shared_ptr<DrumImporter> loaded, co
         draftLock.reset();
     }
 
+    // The sound editor takes the whole screen: a capture page left open would cover it.
+    if (pluginPickerWindow != nullptr || pluginCaptureView != nullptr || bulkCaptureView != nullptr)
+        closeCaptureViews();
+
     kitView.setVisible (false);
     setChoppingViewVisible (true);
     resized();
