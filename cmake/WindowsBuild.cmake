@@ -1,6 +1,18 @@
 # What the Windows cross build (cmake/mingw-w64-x86_64.cmake, `make windows`) takes from
 # the build machine and from tools/windows/build-deps.sh.
 
+# LLVM's linker instead of GNU ld, which takes minutes for each test program: the compiler
+# driver finds tools/windows/lld/collect2 on its program search path before its own link
+# step, and that hands the command line to ld.lld. Without ld.lld, GNU ld links.
+find_program(KALVOR_LLD_PROGRAM ld.lld)
+if(KALVOR_LLD_PROGRAM)
+    add_link_options("-B${CMAKE_SOURCE_DIR}/tools/windows/lld/")
+    # Its MinGW flavour knows --whole-archive but not the --push-state that CMake wraps
+    # it in for GNU ld.
+    set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+    set(CMAKE_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)
+endif()
+
 # JUCE's CMake package (module sources and juceaide) is the build machine's own.
 file(GLOB KALVOR_JUCE_CONFIG_DIRS "/usr/lib/*/cmake/JUCE-7.0.5")
 list(GET KALVOR_JUCE_CONFIG_DIRS 0 JUCE_DIR)

@@ -130,3 +130,5 @@ kalvor_windows_leave_out("The mingw C++ library cannot create symbolic links, an
     PlatformFiles.RenameNeverReplacesADanglingLink
     PlatformFiles.EntryChecksDoNotFollowLinks)
 
+kalvor_windows_leave_out("It loads a copy of a VST3 test plug-in, and the test plug-ins are not built for Windows yet."
+    LoadedPluginLibrary.FindsOnlyALoadedLibraryAndHoldsItWhileItLives)

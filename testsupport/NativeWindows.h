@@ -5,8 +5,9 @@
 #include <optional>
 #include <vector>
 
-/** The X windows behind this process's components, read through the framework's own
-    display connection after it has sent everything it queued. Handles are what
+/** The native windows behind this process's components: on Linux the X windows, read
+    through the framework's own display connection after it has sent everything it
+    queued; on Windows the system's windows. Handles are what
     juce::ComponentPeer::getNativeHandle gives. */
 namespace kalvor::testsupport
 {
@@ -28,7 +29,8 @@ namespace kalvor::testsupport
     /** The window's child windows, bottom-most first. */
     std::vector<void*> nativeChildWindows (void* window);
 
-    /** The window this window is a transient of (WM_TRANSIENT_FOR); null when none. */
+    /** The window this window is a transient of (WM_TRANSIENT_FOR; its owner window on
+        Windows); null when none. */
     void* nativeTransientFor (void* window);
 
     /** True when both windows share a parent window and the first is stacked above the

@@ -26,11 +26,6 @@ namespace kalvor::pluginhost
             return file.getFullPathName().isEmpty();
         }
 
-        juce::File fileOf (const std::filesystem::path& path)
-        {
-            return juce::File (juce::String::fromUTF8 (path.c_str()));
-        }
-
         /** Serialises remembering across the process: reading the list, adding to it and
             publishing it again is one step for each caller. */
         std::mutex& profileListMutex()
@@ -201,7 +196,7 @@ namespace kalvor::pluginhost
         const auto target = canonicalPathOf (destination.getParentDirectory()) / filesystemPathOf (destination).filename();
         const bool exists = checkDestination (target, replacementApproved);
 
-        const studio::TargetTemporaryFile temporary (fileOf (target), studio::TargetTemporaryFile::Name::plain);
+        const studio::TargetTemporaryFile temporary (studio::juceFile (target), studio::TargetTemporaryFile::Name::plain);
         writePresetTemporaryFile (temporary.getFile(), text, "Could not write the bulk capture preset", "Could not flush the bulk capture preset");
 
         // The destination may have changed while the text was written.

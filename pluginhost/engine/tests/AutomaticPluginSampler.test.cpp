@@ -397,6 +397,8 @@ TEST (AutomaticPluginSampler, AQuietSweepReportsItsPeakAndNoClipping)
     EXPECT_EQ (clipping["clippedFiles"].size(), 0);
 }
 
+// Linux only: the sweep is killed by a signal.
+#if ! defined(_WIN32)
 TEST (AutomaticPluginSampler, StagingFoldersOfKilledSweepsGoWhenTheNextSweepStartsBesideThem)
 {
     TestFolder folder ("killed-sweep");
@@ -430,6 +432,7 @@ TEST (AutomaticPluginSampler, StagingFoldersOfKilledSweepsGoWhenTheNextSweepStar
     EXPECT_EQ (third->getStagingDirectory().getFileName(), ".capture-tmp-3");
     EXPECT_TRUE (next->getStagingDirectory().isDirectory());
 }
+#endif
 
 TEST (AutomaticPluginSampler, StagingFolderNames)
 {

@@ -27,7 +27,7 @@ TEST (LoadedPluginLibrary, FindsOnlyALoadedLibraryAndHoldsItWhileItLives)
 {
     // A copy of a test plug-in in a bundle of its own: a library this process has not loaded.
     TestFolder folder;
-    const std::filesystem::path built { kalvor::testsupport::namedTestInstrumentBundle().getFullPathName().toStdString() };
+    const auto built = kalvor::testsupport::pathFromText (kalvor::testsupport::namedTestInstrumentBundle().getFullPathName().toStdString());
     const auto builtLibrary = libraryIn (built);
     ASSERT_FALSE (builtLibrary.empty());
 
@@ -37,7 +37,7 @@ TEST (LoadedPluginLibrary, FindsOnlyALoadedLibraryAndHoldsItWhileItLives)
     std::filesystem::copy_file (builtLibrary, library);
 
     // The plug-in as its description names it, and its library file itself.
-    for (const auto& pluginFile : { bundle.string(), library.string() })
+    for (const auto& pluginFile : { kalvor::testsupport::pathText (bundle), kalvor::testsupport::pathText (library) })
     {
         SCOPED_TRACE (pluginFile);
 
@@ -51,7 +51,7 @@ TEST (LoadedPluginLibrary, FindsOnlyALoadedLibraryAndHoldsItWhileItLives)
         EXPECT_FALSE (LoadedPluginLibrary (pluginFile).isLoaded());
 
         juce::DynamicLibrary loadedByHost;
-        ASSERT_TRUE (loadedByHost.open (juce::String::fromUTF8 (library.c_str())));
+        ASSERT_TRUE (loadedByHost.open (juce::String::fromUTF8 (kalvor::testsupport::pathText (library).c_str())));
 
         {
             const LoadedPluginLibrary held (pluginFile);
@@ -71,9 +71,9 @@ TEST (LoadedPluginLibrary, FindsOnlyALoadedLibraryAndHoldsItWhileItLives)
 TEST (LoadedPluginLibrary, APluginWithoutALibraryHasNone)
 {
     TestFolder folder;
-    const auto broken = kalvor::testsupport::writeBrokenTestPlugin (juce::File (juce::String::fromUTF8 (folder.path().c_str())));
+    const auto broken = kalvor::testsupport::writeBrokenTestPlugin (juce::File (juce::String::fromUTF8 (kalvor::testsupport::pathText (folder.path()).c_str())));
 
-    for (const auto& pluginFile : { std::string(), (folder / "Missing.vst3").string(), broken.getFullPathName().toStdString() })
+    for (const auto& pluginFile : { std::string(), kalvor::testsupport::pathText (folder / "Missing.vst3"), broken.getFullPathName().toStdString() })
     {
         const LoadedPluginLibrary library (pluginFile);
         EXPECT_FALSE (library.isLoaded()) << pluginFile;
