@@ -52,7 +52,9 @@ namespace
     /** Writes the text into `file`; messages name `target`, the file the caller writes. */
     void writeTextInto (const std::filesystem::path& file, const std::string& text, const std::filesystem::path& target)
     {
-        std::ofstream out (file, std::ios::out | std::ios::trunc);
+        // Binary: the text keeps its "\n" line endings on every system, as files moved
+        // between machines must.
+        std::ofstream out (file, std::ios::out | std::ios::trunc | std::ios::binary);
         if (! out.is_open())
             throw std::runtime_error (fmt::format ("can't open: {}", target.string()));
 
@@ -72,12 +74,9 @@ void writeTextFile (const std::filesystem::path& path, const std::string& text)
 
 void replaceTextFile (const std::filesystem::path& path, const std::string& text, bool hiddenTemporary)
 {
-    const auto utf8 = path.u8string();
-    const juce::File target (kalvor::studio::juceText (std::string_view (reinterpret_cast<const char*> (utf8.data()), utf8.size())));
-
     using kalvor::studio::TargetTemporaryFile;
-    TargetTemporaryFile temporary (target, hiddenTemporary ? TargetTemporaryFile::Name::hidden : TargetTemporaryFile::Name::plain);
-    writeTextInto (std::filesystem::path (temporary.getFile().getFullPathName().toStdString()), text, path);
+    TargetTemporaryFile temporary (kalvor::studio::juceFile (path), hiddenTemporary ? TargetTemporaryFile::Name::hidden : TargetTemporaryFile::Name::plain);
+    writeTextInto (kalvor::studio::pathOf (temporary.getFile()), text, path);
 
     if (! temporary.replaceTarget())
         throw std::runtime_error (fmt::format ("can't write: {}", path.string()));

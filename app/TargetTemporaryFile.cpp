@@ -35,12 +35,32 @@ namespace kalvor::studio
 
     bool TargetTemporaryFile::replaceTarget()
     {
-        if (! platform::syncFile (pathOf (temporary.getFile())) || ! temporary.overwriteTargetFileWithTemporary())
+        const auto from = pathOf (temporary.getFile());
+        const auto to = pathOf (temporary.getTargetFile());
+
+        if (! platform::syncFile (from))
+            return false;
+
+        // The file is renamed while its lock is held (the framework's replacement refuses a
+        // file open anywhere on Windows). A few tries, as the framework makes: on Windows a
+        // virus scanner or indexer may hold the target for a moment.
+        constexpr int attempts = 5;
+        bool replaced = false;
+
+        for (int attempt = 0; attempt < attempts && ! replaced; ++attempt)
+        {
+            if (attempt > 0)
+                juce::Thread::sleep (100);
+
+            replaced = platform::renameReplacing (from, to);
+        }
+
+        if (! replaced)
             return false;
 
         // The target is replaced; a folder that cannot be synced leaves only the durability
         // of the new name in doubt, which is no reason to report the write as failed.
-        platform::syncFolder (pathOf (temporary.getTargetFile().getParentDirectory()));
+        platform::syncFolder (to.parent_path());
         return true;
     }
 

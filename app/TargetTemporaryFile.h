@@ -37,8 +37,8 @@ namespace kalvor::studio
             closes it before it calls one of the functions below. */
         const juce::File& getFile() const noexcept { return temporary.getFile(); }
 
-        /** Stores the temporary file on disk, replaces the target with it (the framework's
-            replacement, a few tries) and stores the folder's new entry. False when the file
+        /** Stores the temporary file on disk, replaces the target with it in one rename
+            (a few tries) and stores the folder's new entry. False when the file
             could not be stored or moved; the target is then as it was. */
         bool replaceTarget();
 

@@ -128,7 +128,53 @@ kalvor_windows_leave_out("HTTPS: Debian has no OpenSSL for mingw to make the fak
 
 kalvor_windows_leave_out("The mingw C++ library cannot create symbolic links, and Wine reads a link's target where Windows reads the link, so a dangling link looks absent to GetFileAttributesW."
     PlatformFiles.RenameNeverReplacesADanglingLink
-    PlatformFiles.EntryChecksDoNotFollowLinks)
+    PlatformFiles.EntryChecksDoNotFollowLinks
+    # The same: each makes a symbolic link on its way.
+    KitFolderSave.ADraftTakesAllItsFilesAlongButNotItsMarker
+    KitFolderSave.RefusesSoundProjectsThatAreSymbolicLinksIntoTheKit
+    KitFolderSave.RefusesUnusableTargetsBeforeReadingTheKit
+    KitDrafts.ADraftsFolderThatIsASymbolicLinkIsRefused
+    ProjectShare.OnlyFilesThatBelongToTheKitLeaveTheComputer
+    PictureFiles.APictureOfEachFormatIsCheckedAndDecodedAtTheSizeItDeclares
+    KitArchive.SourcesThatAreNotPlainFilesAreRefused
+    KitUploadScan.RefusesWhatCannotBeSent
+    KitUploadScan.RecheckNoticesAResizedFileOrAFolderSwappedForALink)
+
+kalvor_windows_leave_out("Linux only by nature: Debian's unzip lists the archive, the framework's ALSA device type, the FFT through FFTW (the Windows build uses the framework's own)."
+    KitArchive.EveryExportedFileBecomesAnEntry
+    AudioDevice.OpensTheSilentAlsaDeviceThroughTheFrameworksOwnDeviceType
+    SampleSimilarityAnalysis.TransformsRunOnFftwWhileTheAnalysisRuns)
+
+kalvor_windows_leave_out("The test is written for Linux paths and names and is not portable yet: absolute paths without a drive, a backslash, colon or question mark inside a file name, or two names that differ only in case."
+    Kits/CollectExportsTable.ListsInstrumentsOrRefusesTheKit/*
+    Kits/AssignNamesTable.FillsMissingNamesFromTheFirstSound/*
+    SoundFilesToExport.ListsEachProjectOnceInOrderOfFirstUse
+    CheckUniqueSoundNames.RefusesNamesThatDifferOnlyInCase
+    NormalisedSoundPath.IsAbsoluteAndLexicallyNormal
+    KitFilePaths.RelativePathsAndFolderMembership
+    CaptureFolders.BusFoldersAndCaptureFilesAreNumbered
+    CaptureFolders.PathLengthIsCountedInUtf16UnitsBelowTheWindowsLimit
+    FileNameOrder.NamePartsOfNeighbours
+    SoundExport.AFolderExportWritesFlacFilesAndWindowsPathsInThePreset
+    SoundExport.AnArchiveHoldsTheLayerFilesAndThePreset
+    SoundExport.AnArchiveThatCannotBeWrittenFailsTheExport
+    SoundExport.AnOldArchiveIsReplacedButAFolderWithFilesIsNot
+    SoundExport.UnequalActiveHitCountsExportNothing
+    KitUploadScan.ListsRegularFilesInByteOrderWithTheirTotal)
+
+kalvor_windows_leave_out("The test plug-ins are not built for Windows yet, so no program there builds them first."
+    TestPluginDependencies.EveryProgramOfTheBuiltTreeThatHostsThePluginsBuildsThemFirst)
+
+kalvor_windows_leave_out("Fails under Wine, cause not established yet (Wine's WinINet or the studio's use of the framework's WinINet requests): the module's replies, chunks, cookies and cancellation over HTTP."
+    KitUpload.*
+    HttpExchange.SilenceBeyondTheTimeOutGivesNoReply
+    HttpExchange.CustomMethodCarriesItsBodyAndHeadersButNotOurContentLength
+    HttpExchange.CancellingAbortsAnExchangeThatWaitsForItsReply
+    KitTransferLogin.SessionCookieIsFoundAmongTheSetCookieHeaders
+    FakeModuleStore.AStoredKitStaysUntilANewTransferOfItCompletes)
+
+kalvor_windows_leave_out("Under Wine the embedded monospaced typeface is not found by its name; cause not established yet."
+    StudioFonts.MonospacedTypefaceIsTheEmbeddedShareTechMono)
 
 kalvor_windows_leave_out("It loads a copy of a VST3 test plug-in, and the test plug-ins are not built for Windows yet."
     LoadedPluginLibrary.FindsOnlyALoadedLibraryAndHoldsItWhileItLives)

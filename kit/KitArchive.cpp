@@ -160,7 +160,7 @@ namespace kalvor::studio
 
         // Archives written into this folder that were killed left their temporary files,
         // whatever archive each was to become; those nobody writes any more go first.
-        temporaries::removeUnheld (fullPath (target.getParentDirectory()), [] (const std::string& name)
+        temporaries::removeUnheld (pathOf (target.getParentDirectory()), [] (const std::string& name)
                                    { return name.ends_with (".kit-zip") && temporaries::isTemporaryFileName (name, true); });
 
         // Removes the temporary file on every way out; after a publish there is none left.

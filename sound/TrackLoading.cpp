@@ -3,6 +3,7 @@
 #include "sound/Track.h"
 
 #include "app/Logging.h"
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "sound/AudioFileReading.h"
 #include "sound/FileNameOrder.h"
@@ -135,7 +136,7 @@ void Track::loadLongWav (const juce::URL& url)
 
     const auto path = file.getFullPathName().toStdString();
 
-    if (path.empty() || ! kalvor::studio::platform::entryExists (path))
+    if (path.empty() || ! kalvor::studio::platform::entryExists (kalvor::studio::pathOf (file)))
         throw std::runtime_error (fmt::format ("{} does not exist", path));
 
     files.add (url);

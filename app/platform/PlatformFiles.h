@@ -14,6 +14,13 @@ namespace kalvor::studio::platform
     */
     void renameWithoutReplacing (const std::filesystem::path& from, const std::filesystem::path& to);
 
+    /** Moves a file to a new name in one step, replacing the file that stands there (it is
+        either the old file or the new one at every moment). Both paths must be on one file
+        system. Works while the moved file is held open by handles that allow it, as an
+        EntryLock's do: on Windows, the system's ReplaceFileW refuses a file that is open
+        anywhere. False when the move did not happen. */
+    bool renameReplacing (const std::filesystem::path& from, const std::filesystem::path& to) noexcept;
+
     /** True when something (file, folder or symbolic link, even a dangling one) is at the path. */
     bool entryExists (const std::filesystem::path& path) noexcept;
 

@@ -102,8 +102,10 @@ TEST (KitJsonFiles, WriteFailuresNameTheFile)
 
 TEST (KitFilePaths, GenericUtf8KeepsABackslashThatIsPartOfALinuxFileName)
 {
+#if ! defined(_WIN32) // where a backslash is a separator
     EXPECT_EQ (genericUtf8 (std::filesystem::path ("sounds/Snare") / "take\\1.wav"), "sounds/Snare/take\\1.wav");
-    EXPECT_EQ (genericUtf8 (std::filesystem::path ("/kits/Röck/a.wav")), "/kits/Röck/a.wav");
+#endif
+    EXPECT_EQ (genericUtf8 (kalvor::testsupport::pathFromText ("/kits/Röck/a.wav")), "/kits/Röck/a.wav");
 }
 
 TEST (KitFilePaths, RelativePathsAndFolderMembership)

@@ -1,12 +1,13 @@
 #include "pluginhost/bulk/PresetPaths.h"
 
+#include "app/Utf8Text.h"
 #include "kit/KitFileUtilities.h"
 
 namespace kalvor::pluginhost
 {
     std::filesystem::path filesystemPathOf (const juce::File& file)
     {
-        return std::filesystem::path (file.getFullPathName().toStdString());
+        return studio::pathOf (file);
     }
 
     std::filesystem::path canonicalPathOf (const juce::File& file)

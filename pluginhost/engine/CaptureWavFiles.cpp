@@ -1,5 +1,7 @@
 #include "pluginhost/engine/CaptureWavFiles.h"
 
+#include "app/Utf8Text.h"
+#include "app/platform/PlatformFiles.h"
 #include "sound/BorrowedOutputStream.h"
 #include "sound/CheckedFileOutputStream.h"
 
@@ -155,12 +157,9 @@ namespace kalvor::pluginhost
         const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
         writeCaptureWav (temporary.getFile(), mono, sampleRate, 0, mono.getNumSamples());
 
-        // rename() replaces the target in one step; juce::File::moveFileTo would delete the
+        // The rename replaces the target in one step; juce::File::moveFileTo would delete the
         // two-channel file first and lose it if the move then failed.
-        std::error_code error;
-        std::filesystem::rename (temporary.getFile().getFullPathName().toStdString(), file.getFullPathName().toStdString(), error);
-
-        if (error)
+        if (! studio::platform::renameReplacing (studio::pathOf (temporary.getFile()), studio::pathOf (file)))
             fail ("Could not commit captured mono WAV: ", file);
     }
 } // namespace kalvor::pluginhost

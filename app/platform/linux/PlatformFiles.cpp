@@ -63,6 +63,11 @@ namespace kalvor::studio::platform
         }
     }
 
+    bool renameReplacing (const std::filesystem::path& from, const std::filesystem::path& to) noexcept
+    {
+        return ::rename (from.c_str(), to.c_str()) == 0;
+    }
+
     bool entryExists (const std::filesystem::path& path) noexcept
     {
         struct stat info

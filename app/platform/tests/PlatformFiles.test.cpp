@@ -1,5 +1,6 @@
 #include "app/platform/PlatformFiles.h"
 
+#include "app/platform/EntryLock.h"
 #include "testsupport/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,24 @@ TEST (PlatformFiles, RenameNeverReplacesWhatIsThere)
     EXPECT_EQ (readFile (folder / "taken.txt"), "old");
     EXPECT_EQ (readFile (folder / "source.txt"), "new");
     EXPECT_TRUE (std::filesystem::is_directory (folder / "sourceFolder"));
+}
+
+// A writer replaces its target with its temporary file while it holds the temporary's lock.
+TEST (PlatformFiles, RenameReplacingReplacesTheTargetWhileTheFileIsLocked)
+{
+    TestFolder folder;
+    writeFile (folder / "config.json", "old");
+
+    platform::EntryLock lock;
+    ASSERT_TRUE (lock.createFileAndLock (folder / "config_temp1.json"));
+    writeFile (folder / "config_temp1.json", "new");
+
+    EXPECT_TRUE (platform::renameReplacing (folder / "config_temp1.json", folder / "config.json"));
+    EXPECT_EQ (readFile (folder / "config.json"), "new");
+    EXPECT_FALSE (platform::entryExists (folder / "config_temp1.json"));
+
+    EXPECT_FALSE (platform::renameReplacing (folder / "missing.json", folder / "config.json"));
+    EXPECT_EQ (readFile (folder / "config.json"), "new");
 }
 
 TEST (PlatformFiles, RenameNeverReplacesADanglingLink)

@@ -13,6 +13,12 @@ namespace kalvor::studio::platform
             throw std::filesystem::filesystem_error ("rename without replacing", from, to, windows::lastError());
     }
 
+    bool renameReplacing (const std::filesystem::path& from, const std::filesystem::path& to) noexcept
+    {
+        // The move opens the file for deletion, which every other handle of it must share.
+        return ::MoveFileExW (from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    }
+
     bool entryExists (const std::filesystem::path& path) noexcept
     {
         // A link's own attributes: a dangling link exists too.
