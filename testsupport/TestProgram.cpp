@@ -1,8 +1,11 @@
 // What every test program does around its tests.
 //
-// Each test process gets its own empty home folder (HOME, XDG_CONFIG_HOME, TMPDIR), so
-// tests never read or write the real user's settings and parallel test processes
-// never see each other's files. JUCE's GUI side is initialised once for the process.
+// Each test gets its own empty home folder (HOME, XDG_CONFIG_HOME, TMPDIR), so tests never
+// read or write the real user's settings, parallel test processes never see each other's
+// files, and a test never finds what an earlier test of the same process left there
+// (settings, crash reports, temporary files): the test run starts one process per test,
+// but a program run on its own runs them all, in any order (--gtest_shuffle). JUCE's GUI
+// side is initialised once for the process.
 //
 // The home folder's .asoundrc adds a silent ALSA device, "Silent test device" (ALSA's
 // null PCM), so JUCE's own ALSA device type has something to open on machines without
@@ -23,7 +26,7 @@
 
 namespace
 {
-    std::filesystem::path makeIsolatedHome()
+    std::filesystem::path makeProcessFolder()
     {
         const char* base = std::getenv ("TMPDIR");
         std::string pattern = std::string (base != nullptr && base[0] == '/' ? base : "/tmp") + "/kalvor-test-home-XXXXXX";
@@ -34,7 +37,14 @@ namespace
             std::exit (2);
         }
 
-        const std::filesystem::path home (pattern);
+        return pattern;
+    }
+
+    /** Makes an empty home folder and points HOME, XDG_CONFIG_HOME and TMPDIR into it. Only
+        the first call, before any other thread runs, can add a variable; later calls replace
+        values, which never moves the environment's array under a thread reading it. */
+    void useNewHome (const std::filesystem::path& home)
+    {
         std::filesystem::create_directories (home / ".config");
         std::filesystem::create_directories (home / "tmp");
 
@@ -46,8 +56,22 @@ namespace
         ::setenv ("HOME", home.c_str(), 1);
         ::setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
         ::setenv ("TMPDIR", (home / "tmp").c_str(), 1);
-        return home;
     }
+
+    /** Starts each test as a process of its own would start: in a home folder of its own
+        inside the process's folder. Earlier tests' homes stay until the process ends: what
+        an earlier test started may still hold a path into its own. */
+    class FreshStartForEachTest : public ::testing::EmptyTestEventListener
+    {
+    public:
+        explicit FreshStartForEachTest (std::filesystem::path processFolderToUse) : processFolder (std::move (processFolderToUse)) {}
+
+        void OnTestStart (const ::testing::TestInfo&) override { useNewHome (processFolder / ("test-" + std::to_string (++testsStarted))); }
+
+    private:
+        std::filesystem::path processFolder;
+        int testsStarted = 0;
+    };
 } // namespace
 
 int kalvor::testsupport::runTestProgram (int argc, char** argv)
@@ -60,7 +84,8 @@ int kalvor::testsupport::runTestProgram (int argc, char** argv)
         return 2;
     }
 
-    const auto home = makeIsolatedHome();
+    const auto processFolder = makeProcessFolder();
+    useNewHome (processFolder / "program");
     int result = 0;
 
     // A bare Xvfb has no window manager: give the display the atoms one would bring before
@@ -71,13 +96,14 @@ int kalvor::testsupport::runTestProgram (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         kalvor::testsupport::ignoreXErrors();
         ::testing::InitGoogleTest (&argc, argv);
+        ::testing::UnitTest::GetInstance()->listeners().Append (new FreshStartForEachTest (processFolder));
         result = RUN_ALL_TESTS();
     }
 
     if (std::getenv ("KALVOR_KEEP_TEST_HOME") == nullptr)
     {
         std::error_code ignored;
-        std::filesystem::remove_all (home, ignored);
+        std::filesystem::remove_all (processFolder, ignored);
     }
 
     return result;

@@ -34,6 +34,14 @@ namespace
             juce::JUCEApplicationBase::createInstance = nullptr;
         }
 
+        /** Starts the studio's own role with the process-wide settings a new process has,
+            in this test's home (an earlier test of this process may have made them). */
+        void launch()
+        {
+            Settings::getInstance() = Settings();
+            application->initialise ("");
+        }
+
         static bool quitRequested() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
 
         std::unique_ptr<GuiAppApplication> application;
@@ -50,7 +58,7 @@ TEST_F (Application, NamesItselfWithItsVersion)
 
 TEST_F (Application, StartsWithSettingsCleanMixAndWindowAndShutsDownInOrder)
 {
-    application->initialise ("");
+    launch();
 
     ASSERT_NE (application->getMainWindow(), nullptr);
     EXPECT_EQ (application->getMainWindow()->getName(), "Kalvor Studio (2.2.3)");
@@ -74,7 +82,7 @@ TEST_F (Application, UnparsableSettingsAreShownAndTheWindowStillOpens)
     const std::string broken = "{ \"kalvorEndpoint\": ";
     kalvor::testsupport::writeFile (settingsFolder() / "config.json", broken);
 
-    application->initialise ("");
+    launch();
 
     const auto boxes = findAlertWindows ("can't open audio device");
     ASSERT_EQ (boxes.size(), 1u);
@@ -96,7 +104,7 @@ TEST_F (Application, CleanMixThatCannotBeWrittenIsShownAndStartUpGoesOn)
     // A folder in the clean mix file's place cannot be replaced by the template.
     std::filesystem::create_directories (settingsFolder() / "clean.mix.json" / "inside");
 
-    application->initialise ("");
+    launch();
 
     ASSERT_EQ (findAlertWindows ("can't prepare kit export").size(), 1u);
     EXPECT_NE (application->getMainWindow(), nullptr);
