@@ -6,6 +6,7 @@
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/TestFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 using kalvor::testsupport::findAlertWindows;
@@ -116,7 +117,13 @@ TEST_F (Application, CleanMixThatCannotBeWrittenIsShownAndStartUpGoesOn)
 
 TEST_F (Application, CrashHelperRoleOpensNothingAndTouchesNoSettings)
 {
-    application->initialise ("--studio-crash-helper 1 2 3 4 5 6");
+    // The helper closes the descriptors it was handed and cannot use: hand it ones of its
+    // own, not this process's output or display connection.
+    juce::String commandLine ("--studio-crash-helper");
+    for (int i = 0; i < 6; ++i)
+        commandLine << " " << ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
+
+    application->initialise (commandLine);
 
     EXPECT_TRUE (application->isCrashHelper());
     EXPECT_EQ (application->getMainWindow(), nullptr);
