@@ -16,6 +16,7 @@
 #include "testsupport/TestProgram.h"
 #include "testsupport/DesktopWindows.h"
 #include "testsupport/MessageLoop.h"
+#include "testsupport/TextLayoutCaches.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,16 +61,21 @@ namespace
     }
 
     /** Starts each test as a process of its own would start: in a home folder of its own
-        inside the process's folder, with nothing left posted by the test before it and a
-        message loop that runs. Earlier tests' homes stay until the process ends: what an
-        earlier test started may still hold a path into its own. */
+        inside the process's folder, with nothing left posted by the test before it, a
+        message loop that runs and no text laid out in an earlier test's typefaces. Earlier
+        tests' homes stay until the process ends: what an earlier test started may still
+        hold a path into its own. */
     class FreshStartForEachTest : public ::testing::EmptyTestEventListener
     {
     public:
         explicit FreshStartForEachTest (std::filesystem::path processFolderToUse) : processFolder (std::move (processFolderToUse)) {}
 
         void OnTestStart (const ::testing::TestInfo&) override { useNewHome (processFolder / ("test-" + std::to_string (++testsStarted))); }
-        void OnTestEnd (const ::testing::TestInfo&) override { kalvor::testsupport::settleMessageLoop(); }
+        void OnTestEnd (const ::testing::TestInfo&) override
+        {
+            kalvor::testsupport::settleMessageLoop();
+            kalvor::testsupport::forgetTextLayouts();
+        }
 
     private:
         std::filesystem::path processFolder;
