@@ -104,4 +104,32 @@ namespace kalvor::studio
         const auto content = readRegularFile (file, largestJsonFile);
         return content.access == FileAccess::readable ? textOfFileData (content.bytes.data(), content.bytes.size()) : juce::String();
     }
+
+    std::filesystem::path pathFromUtf8 (std::string_view utf8)
+    {
+#if defined(_WIN32)
+        // The conversion to the system's UTF-16 refuses damaged sequences.
+        const auto text = validUtf8 (utf8);
+#else
+        // Linux names are bytes: a name that is no UTF-8 still names its file.
+        const auto& text = utf8;
+#endif
+        return std::filesystem::path (std::u8string (text.begin(), text.end()));
+    }
+
+    std::string utf8Path (const std::filesystem::path& path)
+    {
+        const auto text = path.u8string();
+        return std::string (text.begin(), text.end());
+    }
+
+    juce::File juceFile (const std::filesystem::path& path)
+    {
+        return juce::File (juceText (utf8Path (path)));
+    }
+
+    std::filesystem::path pathOf (const juce::File& file)
+    {
+        return pathFromUtf8 (file.getFullPathName().toStdString());
+    }
 } // namespace kalvor::studio

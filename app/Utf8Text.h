@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <juce_core/juce_core.h>
 #include <string>
 #include <string_view>
@@ -31,4 +32,22 @@ namespace kalvor::studio
         textOfFileData; empty when the file cannot be read, and for anything but a regular
         file of at most largestJsonFile bytes (app/RegularFiles.h), which is not opened. */
     juce::String readTextFile (const juce::File& file);
+
+    //==============================================================================
+    // Paths cross between text and the file system here, as UTF-8 on every system.
+    // (std::filesystem::path's string() and its constructor from std::string use the
+    // ANSI code page on Windows, which cannot hold most names and garbles the rest.)
+
+    /** UTF-8 text as a path. On Windows damaged sequences become U+FFFD; on Linux, where
+        names are bytes, they stay as they are. */
+    std::filesystem::path pathFromUtf8 (std::string_view utf8);
+
+    /** A path as UTF-8 text, in the system's own form (backslashes on Windows). */
+    std::string utf8Path (const std::filesystem::path& path);
+
+    /** A path as a juce::File. */
+    juce::File juceFile (const std::filesystem::path& path);
+
+    /** A juce::File's full path as a path. */
+    std::filesystem::path pathOf (const juce::File& file);
 } // namespace kalvor::studio

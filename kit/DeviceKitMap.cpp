@@ -1,5 +1,7 @@
 #include "kit/DeviceKitMap.h"
 
+#include "app/Utf8Text.h"
+
 #include "kit/KitExport.h"
 
 #include <algorithm>
@@ -35,14 +37,14 @@ namespace kalvor::studio
                     name = &normalised->second;
 
                 if (name == nullptr || name->empty())
-                    throw std::runtime_error ("Cannot map an articulation whose sound was not exported: " + soundPath.filename().string());
+                    throw std::runtime_error ("Cannot map an articulation whose sound was not exported: " + kalvor::studio::utf8Path (soundPath.filename()));
 
                 return *name;
             }
 
         private:
             const ExportedSoundNames& names;
-            std::unordered_map<std::string_view, const std::string*> byText;
+            std::unordered_map<std::basic_string_view<std::filesystem::path::value_type>, const std::string*> byText;
         };
 
         // Writes the map as SAX events straight into the document, which gives every object and

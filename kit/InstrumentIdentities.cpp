@@ -69,7 +69,7 @@ namespace kitdocument
 
                 if (resolvable)
                 {
-                    const std::filesystem::path kitFolder (kitFile.getParentDirectory().getFullPathName().toStdString());
+                    const auto kitFolder = kalvor::studio::pathOf (kitFile.getParentDirectory());
                     if (auto name = readSoundProjectName (resolveStoredPath (soundPath, kitFolder)))
                         candidate = std::move (*name);
                 }

@@ -2,13 +2,12 @@
 
 #include "app/StoredPaths.h"
 #include "app/Utf8Text.h"
+#include "app/platform/TextCase.h"
 #include "kit/KitDocument.h"
 #include "kit/KitDocumentDetail.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <juce_core/juce_core.h>
-#include <locale.h>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -61,13 +60,10 @@ namespace kalvor::studio
             return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c;
         }
 
-        // Letter case is folded the same way whatever the process's locale: through the
-        // C.UTF-8 locale's full Unicode tables when it exists, else the C library's default.
+        // Letter case is folded the same way whatever the process's locale.
         juce::juce_wchar foldCase (juce::juce_wchar c) noexcept
         {
-            static const locale_t unicode = newlocale (LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t> (nullptr));
-            return static_cast<juce::juce_wchar> (unicode != static_cast<locale_t> (nullptr) ? towlower_l (static_cast<wint_t> (c), unicode)
-                                                                                             : towlower (static_cast<wint_t> (c)));
+            return static_cast<juce::juce_wchar> (kalvor::studio::platform::lowerCase (static_cast<char32_t> (c)));
         }
 
         bool equalIgnoringCase (std::string_view a, std::string_view b)
@@ -152,7 +148,7 @@ namespace kalvor::studio
                     record.hasRange = true;
 
                     if (record.range.upper - record.range.lower < 2)
-                        throw std::runtime_error ("Controller range for mapping " + inQuotes (mapping) + " (" + kitdocument::pathFromStoredText (soundPath).filename().string()
+                        throw std::runtime_error ("Controller range for mapping " + inQuotes (mapping) + " (" + kalvor::studio::utf8Path (kitdocument::pathFromStoredText (soundPath).filename())
                                                   + ") is narrower than 2%. Widen this range before exporting so Kalvor can preserve its limits.");
 
                     if (++controllerGroupSounds > maximumControllerGroupSounds)

@@ -172,7 +172,7 @@ namespace kalvor::studio
 
                 for (auto entry = std::filesystem::recursive_directory_iterator (folder); entry != std::filesystem::recursive_directory_iterator(); ++entry)
                 {
-                    if (isWriterTemporaryName (entry->path().filename().string())
+                    if (isWriterTemporaryName (kalvor::studio::utf8Path (entry->path().filename()))
                         || (entry->is_directory() && ! entry->is_symlink() && temporaries::isUnfinishedFolder (entry->path())))
                     {
                         entry.disable_recursion_pending();

@@ -253,7 +253,7 @@ void InfoComponent::selectFiles (bool allowMultiple, const juce::String& title, 
     jassert (onChosen != nullptr);
 
     const auto& lastFolder = Settings::getInstance().lastSoundFolder;
-    fileChooser = std::make_unique<juce::FileChooser> (title, juce::File (juce::String (lastFolder.string())), "*.wav;*.flac");
+    fileChooser = std::make_unique<juce::FileChooser> (title, kalvor::studio::juceFile (lastFolder), "*.wav;*.flac");
 
     auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     if (allowMultiple)
@@ -266,7 +266,7 @@ void InfoComponent::selectFiles (bool allowMultiple, const juce::String& title, 
                                   if (! results.isEmpty() && results.getReference (0).isLocalFile())
                                   {
                                       auto& settings = Settings::getInstance();
-                                      settings.lastSoundFolder = results.getReference (0).getLocalFile().getParentDirectory().getFullPathName().toStdString();
+                                      settings.lastSoundFolder = kalvor::studio::pathOf (results.getReference (0).getLocalFile().getParentDirectory());
 
                                       try
                                       {

@@ -1,5 +1,7 @@
 #include "testsupport/AudioFixtures.h"
 
+#include "testsupport/TestFolder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -71,23 +73,23 @@ namespace kalvor::testsupport
                 break;
         }
 
-        const juce::File target (juce::String (file.string()));
+        const juce::File target (juce::CharPointer_UTF8 (pathText (file).c_str()));
         target.deleteFile();
         auto stream = target.createOutputStream();
 
         if (stream == nullptr)
-            throw std::runtime_error ("can't create fixture " + file.string());
+            throw std::runtime_error ("can't create fixture " + pathText (file));
 
         std::unique_ptr<juce::AudioFormatWriter> writer (
             audioFormat->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), bits, {}, 0));
 
         if (writer == nullptr)
-            throw std::runtime_error ("no writer for fixture " + file.string());
+            throw std::runtime_error ("no writer for fixture " + pathText (file));
 
         stream.release(); // the writer owns the stream now
 
         if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            throw std::runtime_error ("can't write fixture " + file.string());
+            throw std::runtime_error ("can't write fixture " + pathText (file));
     }
 
     void writeRecording (const std::filesystem::path& file, const TestRecording& recording, TestAudioFormat format)
@@ -135,10 +137,10 @@ namespace kalvor::testsupport
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (file.string())));
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (juce::CharPointer_UTF8 (pathText (file).c_str()))));
 
         if (reader == nullptr)
-            throw std::runtime_error ("No audio reader takes " + file.string());
+            throw std::runtime_error ("No audio reader takes " + pathText (file));
 
         ReadAudioFile result;
         result.audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));

@@ -1,5 +1,7 @@
 #include "testsupport/Snapshots.h"
 
+#include "testsupport/TestFolder.h"
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -18,14 +20,14 @@ namespace kalvor::testsupport
     std::filesystem::path saveSnapshot (const juce::Image& image, const std::string& name)
     {
         const auto file = snapshotFolder() / (name + ".png");
-        const juce::File target (file.string());
+        const juce::File target (juce::CharPointer_UTF8 (pathText (file).c_str()));
         target.deleteFile();
 
         juce::FileOutputStream stream (target);
         juce::PNGImageFormat png;
 
         if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-            throw std::runtime_error ("can't write snapshot " + file.string());
+            throw std::runtime_error ("can't write snapshot " + pathText (file));
 
         return file;
     }

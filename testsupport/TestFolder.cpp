@@ -1,7 +1,7 @@
 #include "testsupport/TestFolder.h"
 
-#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -9,11 +9,23 @@ namespace kalvor::testsupport
 {
     TestFolder::TestFolder (const std::string& prefix)
     {
-        auto pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-        if (::mkdtemp (pattern.data()) == nullptr)
-            throw std::runtime_error ("cannot create test folder " + pattern);
+        // A fresh name: create_directory reports a name that is taken.
+        static std::mt19937_64 names { std::random_device()() };
+        const auto base = std::filesystem::temp_directory_path();
 
-        folder = pattern;
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            const auto candidate = base / pathFromText (prefix + "-" + std::to_string (names() % 1000000000));
+            std::error_code error;
+
+            if (std::filesystem::create_directory (candidate, error))
+            {
+                folder = candidate;
+                return;
+            }
+        }
+
+        throw std::runtime_error ("cannot create a test folder under " + pathText (base));
     }
 
     TestFolder::~TestFolder()
@@ -31,17 +43,28 @@ namespace kalvor::testsupport
         std::ofstream out (file, std::ios::binary | std::ios::trunc);
         out.write (bytes.data(), static_cast<std::streamsize> (bytes.size()));
         if (! out)
-            throw std::runtime_error ("cannot write test file " + file.string());
+            throw std::runtime_error ("cannot write test file " + pathText (file));
     }
 
     std::string readFile (const std::filesystem::path& file)
     {
         std::ifstream in (file, std::ios::binary);
         if (! in)
-            throw std::runtime_error ("cannot read test file " + file.string());
+            throw std::runtime_error ("cannot read test file " + pathText (file));
 
         std::ostringstream bytes;
         bytes << in.rdbuf();
         return bytes.str();
+    }
+
+    std::string pathText (const std::filesystem::path& path)
+    {
+        const auto text = path.u8string();
+        return std::string (text.begin(), text.end());
+    }
+
+    std::filesystem::path pathFromText (const std::string& utf8)
+    {
+        return std::filesystem::path (std::u8string (utf8.begin(), utf8.end()));
     }
 } // namespace kalvor::testsupport

@@ -1,22 +1,20 @@
 // What every test program does around its tests.
 //
-// Each test gets its own empty home folder (HOME, XDG_CONFIG_HOME, TMPDIR), so tests never
-// read or write the real user's settings, parallel test processes never see each other's
-// files, and a test never finds what an earlier test of the same process left there
-// (settings, crash reports, temporary files): the test run starts one process per test,
-// but a program run on its own runs them all, in any order (--gtest_shuffle). JUCE's GUI
-// side is initialised once for the process.
-//
-// The home folder's .asoundrc adds a silent ALSA device, "Silent test device" (ALSA's
-// null PCM), so JUCE's own ALSA device type has something to open on machines without
-// a sound card. It is not paced: its callbacks come as fast as the CPU allows. Tests
-// that need real-time pacing use the device type of SilentAudioDevice.h, which offers
-// a device of the same name.
+// Each test process gets its own empty home folder (IsolatedHome.h), so tests never read
+// or write the real user's settings and parallel test processes never see each other's
+// files; inside it, each test gets an empty home of its own, so a test never finds what an
+// earlier test of the same process left there (settings, crash reports, temporary files):
+// the test run starts one process per test, but a program run on its own runs them all,
+// in any order (--gtest_shuffle). JUCE's GUI side is initialised once for the process.
 
 #include "testsupport/TestProgram.h"
-#include "testsupport/DesktopWindows.h"
+#include "testsupport/IsolatedHome.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TextLayoutCaches.h"
+
+#if ! defined(_WIN32)
+    #include "testsupport/DesktopWindows.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,52 +23,22 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <string>
+#include <utility>
 
 namespace
 {
-    std::filesystem::path makeProcessFolder()
-    {
-        const char* base = std::getenv ("TMPDIR");
-        std::string pattern = std::string (base != nullptr && base[0] == '/' ? base : "/tmp") + "/kalvor-test-home-XXXXXX";
-
-        if (::mkdtemp (pattern.data()) == nullptr)
-        {
-            std::perror ("mkdtemp");
-            std::exit (2);
-        }
-
-        return pattern;
-    }
-
-    /** Makes an empty home folder and points HOME, XDG_CONFIG_HOME and TMPDIR into it. Only
-        the first call, before any other thread runs, can add a variable; later calls replace
-        values, which never moves the environment's array under a thread reading it. */
-    void useNewHome (const std::filesystem::path& home)
-    {
-        std::filesystem::create_directories (home / ".config");
-        std::filesystem::create_directories (home / "tmp");
-
-        std::ofstream (home / ".asoundrc") << "pcm.kalvortest {\n"
-                                              "    type null\n"
-                                              "    hint { show on; description \"Silent test device\" }\n"
-                                              "}\n";
-
-        ::setenv ("HOME", home.c_str(), 1);
-        ::setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        ::setenv ("TMPDIR", (home / "tmp").c_str(), 1);
-    }
-
     /** Starts each test as a process of its own would start: in a home folder of its own
-        inside the process's folder, with nothing left posted by the test before it, a
-        message loop that runs and no text laid out in an earlier test's typefaces. Earlier
-        tests' homes stay until the process ends: what an earlier test started may still
-        hold a path into its own. */
+        inside the process's, with nothing left posted by the test before it, a message
+        loop that runs and no text laid out in an earlier test's typefaces. Earlier tests'
+        homes stay until the process ends: what an earlier test started may still hold a
+        path into its own. */
     class FreshStartForEachTest : public ::testing::EmptyTestEventListener
     {
     public:
-        explicit FreshStartForEachTest (std::filesystem::path processFolderToUse) : processFolder (std::move (processFolderToUse)) {}
+        explicit FreshStartForEachTest (std::filesystem::path processHomeToUse) : processHome (std::move (processHomeToUse)) {}
 
-        void OnTestStart (const ::testing::TestInfo&) override { useNewHome (processFolder / ("test-" + std::to_string (++testsStarted))); }
+        void OnTestStart (const ::testing::TestInfo&) override { kalvor::testsupport::moveToNewHome (processHome, "test-" + std::to_string (++testsStarted)); }
+
         void OnTestEnd (const ::testing::TestInfo&) override
         {
             kalvor::testsupport::settleMessageLoop();
@@ -78,7 +46,7 @@ namespace
         }
 
     private:
-        std::filesystem::path processFolder;
+        std::filesystem::path processHome;
         int testsStarted = 0;
     };
 } // namespace
@@ -93,26 +61,29 @@ int kalvor::testsupport::runTestProgram (int argc, char** argv)
         return 2;
     }
 
-    const auto processFolder = makeProcessFolder();
-    useNewHome (processFolder / "program");
+    const auto home = kalvor::testsupport::makeIsolatedHome();
     int result = 0;
 
     // A bare Xvfb has no window manager: give the display the atoms one would bring before
     // JUCE opens it, and let X protocol errors pass as they do in the studio itself.
+#if ! defined(_WIN32)
     kalvor::testsupport::provideWindowManagerAtoms();
+#endif
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
+#if ! defined(_WIN32)
         kalvor::testsupport::ignoreXErrors();
+#endif
         ::testing::InitGoogleTest (&argc, argv);
-        ::testing::UnitTest::GetInstance()->listeners().Append (new FreshStartForEachTest (processFolder));
+        ::testing::UnitTest::GetInstance()->listeners().Append (new FreshStartForEachTest (home));
         result = RUN_ALL_TESTS();
     }
 
     if (std::getenv ("KALVOR_KEEP_TEST_HOME") == nullptr)
     {
         std::error_code ignored;
-        std::filesystem::remove_all (processFolder, ignored);
+        std::filesystem::remove_all (home, ignored);
     }
 
     return result;

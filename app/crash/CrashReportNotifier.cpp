@@ -1,5 +1,7 @@
 #include "app/crash/CrashReportNotifier.h"
 
+#include "app/Utf8Text.h"
+
 #include "app/ScopedMessageBox.h"
 #include "app/crash/Crash.h"
 
@@ -201,7 +203,7 @@ namespace kalvor::studio::crash
                 {
                     try
                     {
-                        platform::openInFileManager (archives.getFirst().getFullPathName().toStdString());
+                        platform::openInFileManager (pathOf (archives.getFirst()));
                     }
                     catch (const std::exception& e)
                     {

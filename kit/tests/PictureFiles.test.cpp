@@ -4,7 +4,9 @@
 #include "testsupport/TestFolder.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#if ! defined(_WIN32)
+    #include <sys/stat.h>
+#endif
 
 using kalvor::testsupport::pictureDeclaringSize;
 using kalvor::testsupport::PictureFormat;
@@ -104,6 +106,8 @@ TEST (PictureFiles, TheLimitsAreASideAndAnAreaAndBothHold)
     }
 }
 
+// Linux only: FIFOs and device files stand where a file is expected.
+#if ! defined(_WIN32)
 TEST (PictureFiles, WhatIsNoPictureIsNeitherOpenedNorDecoded)
 {
     TestFolder folder;
@@ -137,6 +141,7 @@ TEST (PictureFiles, WhatIsNoPictureIsNeitherOpenedNorDecoded)
         EXPECT_FALSE (picturefiles::loadFile (path).isValid());
     }
 }
+#endif
 
 TEST (PictureFiles, AJpegFrameHeaderIsFoundBehindLongMarkerSegments)
 {

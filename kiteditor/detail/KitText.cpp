@@ -34,11 +34,11 @@ namespace kiteditor::detail
 
     juce::File fileOf (const std::filesystem::path& path)
     {
-        return juce::File (kalvor::studio::juceText (path.string()));
+        return kalvor::studio::juceFile (path);
     }
 
     std::filesystem::path pathOf (const juce::File& file)
     {
-        return std::filesystem::path (file.getFullPathName().toStdString());
+        return kalvor::studio::pathOf (file);
     }
 } // namespace kiteditor::detail

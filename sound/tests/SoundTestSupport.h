@@ -4,6 +4,7 @@
 // importer posts, and quick ways to build importers from generated recordings.
 
 #include "app/LogHistory.h"
+#include "app/Utf8Text.h"
 #include "sound/DrumImporter.h"
 #include "testsupport/AudioFixtures.h"
 #include "testsupport/Exceptions.h"
@@ -60,7 +61,7 @@ namespace soundtest
 
     inline juce::URL urlOf (const std::filesystem::path& file)
     {
-        return juce::URL (juce::File (juce::String (file.string())));
+        return juce::URL (kalvor::studio::juceFile (file));
     }
 
     inline juce::Array<juce::URL> urlsOf (const std::vector<std::filesystem::path>& files)
@@ -111,8 +112,9 @@ namespace soundtest
                                  const kalvor::testsupport::TestRecording& recording,
                                  const std::vector<int>& cutPositions)
     {
-        kalvor::testsupport::writeRecording (folder / fileName, recording);
-        importer.addTrack ({ urlOf (folder / fileName) }, DrumImporter::TrackImportMode::longWav, cutsAt (cutPositions));
+        const auto file = folder / kalvor::studio::pathFromUtf8 (fileName);
+        kalvor::testsupport::writeRecording (file, recording);
+        importer.addTrack ({ urlOf (file) }, DrumImporter::TrackImportMode::longWav, cutsAt (cutPositions));
     }
 
     /** True when the log history holds the line. */

@@ -1,0 +1,14 @@
+#include "app/platform/TextCase.h"
+
+#include <locale.h>
+#include <wctype.h>
+
+namespace kalvor::studio::platform
+{
+    char32_t lowerCase (char32_t character) noexcept
+    {
+        static const locale_t unicode = newlocale (LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t> (nullptr));
+        const auto wide = static_cast<wint_t> (character);
+        return static_cast<char32_t> (unicode != static_cast<locale_t> (nullptr) ? towlower_l (wide, unicode) : towlower (wide));
+    }
+} // namespace kalvor::studio::platform
