@@ -1,7 +1,8 @@
 // Waveform drawing at the sound editor's full width (1600 pixels):
 // - the point lists of a ten-minute track fully zoomed out;
 // - a repaint that finds both style images cached;
-// - a scroll step of 16 tracks: every track's point lists and both style images rebuilt.
+// - a scroll step of 16 tracks: every track's point lists and both style images rebuilt,
+//   each track painted as its view paints it (each style clipped to its own chops).
 // "frames_60hz" is the scroll step's time in 60 Hz frames; "x_cached_repaint" its ratio to
 // a repaint of the same 16 tracks from the caches, measured in the same iteration.
 
@@ -45,14 +46,37 @@ namespace
                 renderers[static_cast<size_t> (i)]->updatePointLists ({ 0, i * trackHeight, width, trackHeight }, 1.0f, start, length, 1.0);
         }
 
-        /** Draws every track in both styles, as the waveform views paint. */
+        /** Draws every track as its waveform view paints it: style 0 outside the active
+            chops, style 1 inside them (here every other eighth of the width), so that both
+            style images are needed and each pixel is drawn from one of them. */
         void paint (double start, double length)
         {
             juce::Graphics g (canvas);
 
             for (int i = 0; i < trackCount; ++i)
-                for (int style = 0; style < WaveformRenderer::numStyles; ++style)
-                    renderers[static_cast<size_t> (i)]->draw (g, { 0, i * trackHeight, width, trackHeight }, start, length, 1.0, style);
+            {
+                const juce::Rectangle<int> bounds { 0, i * trackHeight, width, trackHeight };
+                juce::RectangleList<int> activeChops;
+
+                for (int eighth = 1; eighth < 8; eighth += 2)
+                    activeChops.add (bounds.withX (eighth * width / 8).withWidth (width / 8));
+
+                auto& renderer = *renderers[static_cast<size_t> (i)];
+
+                {
+                    juce::Graphics::ScopedSaveState state (g);
+
+                    for (const auto& area : activeChops)
+                        g.excludeClipRegion (area);
+
+                    renderer.draw (g, bounds, start, length, 1.0, 0);
+                }
+
+                juce::Graphics::ScopedSaveState state (g);
+
+                if (g.reduceClipRegion (activeChops))
+                    renderer.draw (g, bounds, start, length, 1.0, 1);
+            }
         }
     };
 } // namespace
