@@ -1,8 +1,8 @@
 #include "pluginhost/engine/PluginRealtimeProcessorImpl.h"
 
 #include "pluginhost/engine/DeviceOutputs.h"
+#include "pluginhost/engine/LiveBusMix.h"
 #include "pluginhost/engine/ReleaseSteps.h"
-#include "pluginhost/engine/StereoDetection.h"
 
 #include <cmath>
 #include <exception>
@@ -62,7 +62,10 @@ namespace kalvor::pluginhost
           busCount (std::max (0, pluginToPlay.getBusCount (false))),
           busPeaks (std::make_unique<std::atomic<float>[]> (static_cast<std::size_t> (busCount))),
           busStereoDifferences (std::make_unique<std::atomic<float>[]> (static_cast<std::size_t> (busCount))),
-          signalFloor (static_cast<float> (std::pow (10.0, -4.5)))
+          signalFloor (static_cast<float> (std::pow (10.0, -4.5))),
+          stereoPairs (static_cast<std::size_t> (busCount)),
+          stereoPairBuses (static_cast<std::size_t> (busCount)),
+          stereoDifferences (static_cast<std::size_t> (busCount))
     {
         resetMeters();
 
@@ -285,6 +288,9 @@ namespace kalvor::pluginhost
     {
         const auto buses = std::min (plugin.getBusCount (false), busCount);
 
+        // The stereo differences are measured after the mix, all two-channel buses together.
+        int numStereoPairs = 0;
+
         for (int index = 0; index < buses; ++index)
         {
             const auto* bus = plugin.getBus (false, index);
@@ -299,47 +305,28 @@ namespace kalvor::pluginhost
                 continue;
 
             const auto* const* busAudio = processBuffer.getArrayOfReadPointers() + firstChannel;
-            float peak = 0.0f;
-
-            for (int channel = 0; channel < channels; ++channel)
-            {
-                const auto range = juce::FloatVectorOperations::findMinAndMax (busAudio[channel], numSamples);
-                peak = std::max ({ peak, std::abs (range.getStart()), std::abs (range.getEnd()) });
-            }
+            const auto peak = livebusmix::meterAndMix (busAudio, channels, outputs, numOutputs, numSamples);
 
             if (std::isfinite (peak) && peak > 0.0f)
                 raiseTo (busPeaks[static_cast<std::size_t> (index)], peak);
 
             if (channels == 2)
             {
-                const auto difference = measureStereoDifference (busAudio[0], busAudio[1], numSamples, signalFloor);
+                stereoPairs[static_cast<std::size_t> (numStereoPairs)] = { busAudio[0], busAudio[1] };
+                stereoPairBuses[static_cast<std::size_t> (numStereoPairs)] = index;
+                ++numStereoPairs;
+            }
+        }
 
-                // Any measurement replaces the -1 that stands for none.
-                if (difference.sampleCount > 0 && std::isfinite (difference.value) && difference.value >= 0.0)
-                    raiseTo (busStereoDifferences[static_cast<std::size_t> (index)], static_cast<float> (difference.value));
-            }
+        livebusmix::measureStereoDifferences (stereoPairs.data(), numStereoPairs, numSamples, signalFloor, stereoDifferences.data());
 
-            if (numOutputs == 1 && channels == 2)
-            {
-                if (outputs[0] != nullptr)
-                {
-                    juce::FloatVectorOperations::addWithMultiply (outputs[0], busAudio[0], 0.5f, numSamples);
-                    juce::FloatVectorOperations::addWithMultiply (outputs[0], busAudio[1], 0.5f, numSamples);
-                }
-            }
-            else if (channels == 1)
-            {
-                // A mono bus is heard in the middle: once on each of the first two outputs.
-                for (int target = 0; target < std::min (numOutputs, 2); ++target)
-                    if (outputs[target] != nullptr)
-                        juce::FloatVectorOperations::add (outputs[target], busAudio[0], numSamples);
-            }
-            else
-            {
-                for (int target = 0; target < std::min (numOutputs, channels); ++target)
-                    if (outputs[target] != nullptr)
-                        juce::FloatVectorOperations::add (outputs[target], busAudio[target], numSamples);
-            }
+        for (int pair = 0; pair < numStereoPairs; ++pair)
+        {
+            // Any measurement replaces the -1 that stands for none.
+            const auto& difference = stereoDifferences[static_cast<std::size_t> (pair)];
+
+            if (difference.sampleCount > 0 && std::isfinite (difference.value) && difference.value >= 0.0)
+                raiseTo (busStereoDifferences[static_cast<std::size_t> (stereoPairBuses[static_cast<std::size_t> (pair)])], static_cast<float> (difference.value));
         }
     }
 
