@@ -10,6 +10,7 @@
 #include "kit/KitFileUtilities.h"
 #include "kit/KitFolderName.h"
 #include "kit/KitReferencePaths.h"
+#include "kit/PictureFiles.h"
 #include "kit/TemporaryFolder.h"
 #include "kit/WriterTemporaries.h"
 
@@ -83,7 +84,16 @@ namespace kalvor::studio
                     registerDraftFiles();
 
                 kitdocument::collectAssetReferences (kit, [this] (const std::string& reference, kitdocument::ReferenceKind kind)
-                                                     { registerLinkedFile (oldLocation (reference, kind), kind == kitdocument::ReferenceKind::soundProject); });
+                                                     {
+                                                         const auto file = oldLocation (reference, kind);
+
+                                                         // The kit's own references to files other than sound projects are its
+                                                         // pictures, which can name any file: one that is no picture the studio
+                                                         // takes is passed over like a missing one.
+                                                         if (kind == kitdocument::ReferenceKind::asset && ! picturefiles::isPictureToShip (file))
+                                                             return;
+
+                                                         registerLinkedFile (file, kind == kitdocument::ReferenceKind::soundProject); });
 
                 readSoundProjects();
                 rewriteKit (kit, kitName);

@@ -3,6 +3,7 @@
 #include "app/JsonFiles.h"
 #include "app/JsonWriting.h"
 #include "kit/DeviceKitMap.h"
+#include "kit/PictureFiles.h"
 
 #include <fmt/format.h>
 #include <rapidjson/document.h>
@@ -76,6 +77,16 @@ namespace kalvor::studio
 
         if (! std::filesystem::is_regular_file (status))
             throw std::runtime_error (fmt::format ("kit image does not exist: {}", picture.string()));
+
+        // The picture path comes from the kit, which can name any file of this computer:
+        // only a picture the studio reads, of a size it takes, goes with the kit.
+        const auto check = picturefiles::checkFile (picture);
+
+        if (check.verdict == picturefiles::Verdict::tooLarge)
+            throw std::runtime_error (fmt::format ("kit image is too large: {}", picture.string()));
+
+        if (check.verdict != picturefiles::Verdict::picture || ! picturefiles::isPictureToShip (picture))
+            throw std::runtime_error (fmt::format ("kit image is not a PNG, JPEG or GIF picture: {}", picture.string()));
 
         const auto fileName = picture.filename();
         if (fileName.empty())

@@ -39,7 +39,9 @@ namespace kalvor::studio
 
     /** Copies the kit picture into the kit folder, replacing a file of its name, and returns
         its file name; an empty picture path copies nothing and returns "". Throws
-        "kit image does not exist: <path>" when it is not a regular file. */
+        "kit image does not exist: <path>" when it is not a regular file, "kit image is not
+        a PNG, JPEG or GIF picture: <path>" when it is no picture that decodes, and "kit
+        image is too large: <path>" when it declares a size beyond picturefiles' limits. */
     std::string copyKitImage (const std::filesystem::path& picture, const std::filesystem::path& kitFolder);
 
     /** Writes "all.preset.json": "name", "map", "mix", "image" (only with a picture) and

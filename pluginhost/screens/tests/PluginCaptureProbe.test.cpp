@@ -3,6 +3,7 @@
 #include "pluginhost/screens/PluginOutputMappingRow.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestInstrument.h"
+#include "tools/testinstrument/NamedInstrumentDesign.h"
 
 #include <thread>
 
@@ -60,6 +61,21 @@ TEST_F (CapturePageTest, TheProbeJudgesEveryBusAndACancelLeavesTheTableAlone)
     ASSERT_TRUE (waitForStatus ("Output-mode detection cancelled."));
     EXPECT_EQ (verdicts (page->getOutputTable().getMapping()), measured);
     EXPECT_FALSE (page->isBusy());
+}
+
+TEST_F (CapturePageTest, TheProbeSaysHowManyOfFourBusesSoundAndHow)
+{
+    namespace named = testinstrument::named;
+    loadPage (testsupport::describeTestPlugin (testsupport::namedTestInstrumentBundle(), juce::String (std::string (named::instrumentName))));
+    page->getDetectOutputsButton().triggerClick();
+
+    // Room's channels are identical, Overheads' differ, Kick has one, Spare stays silent.
+    ASSERT_TRUE (waitForStatus ("Detection complete: 3 active buses, 2 mono and 1 stereo. Only assigned buses producing audio will create tracks."));
+    const auto measured = verdicts (page->getOutputTable().getMapping());
+    EXPECT_EQ (measured[named::roomBus], OutputChannelMode::mono);
+    EXPECT_EQ (measured[named::overheadsBus], OutputChannelMode::stereo);
+    EXPECT_EQ (measured[named::kickBus], OutputChannelMode::mono);
+    EXPECT_EQ (measured[named::spareBus], OutputChannelMode::automatic);
 }
 
 TEST_F (CapturePageTest, AuditionPlaysTheNoteAndReleasesIt)
