@@ -202,7 +202,7 @@ void PeakPyramid::getPeaks (const juce::AudioBuffer<float>& buffer, int channel,
         return std::pair { first, std::clamp (edges[i + 1], first, total) };
     };
 
-    if (channel < 0 || channel >= buffer.getNumChannels() || buffer.hasBeenCleared() || ! isBuiltFrom (buffer, channel))
+    if (total <= 0 || channel < 0 || channel >= buffer.getNumChannels() || buffer.hasBeenCleared() || ! isBuiltFrom (buffer, channel))
     {
         for (int i = 0; i < numRanges; ++i)
         {

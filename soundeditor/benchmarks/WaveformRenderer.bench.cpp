@@ -3,8 +3,10 @@
 // - a repaint that finds both style images cached;
 // - a scroll step of 16 tracks: every track's point lists and both style images rebuilt,
 //   each track painted as its view paints it (each style clipped to its own chops).
-// "frames_60hz" is the scroll step's time in 60 Hz frames; "x_cached_repaint" its ratio to
-// a repaint of the same 16 tracks from the caches, measured in the same iteration.
+// "frames_60hz" is the scroll step's time in 60 Hz frames ("frames_60hz_cpu" the same on
+// this thread's CPU clock, which leaves out the time the step waited for a core while the
+// machine ran other work); "x_cached_repaint" its ratio to a repaint of the same 16 tracks
+// from the caches, measured in the same iteration.
 
 #include "soundeditor/WaveformRenderer.h"
 #include "BenchmarkSupport.h"
@@ -108,7 +110,7 @@ static void BM_ScrollStepOf16Tracks (benchmark::State& state)
     static Tracks tracks;
     const auto length = static_cast<double> (state.range (0)) * width / sampleRate;
     const auto step = length / 20.0;
-    double start = 0.0, pointLists = 0.0, images = 0.0, repainting = 0.0;
+    double start = 0.0, pointLists = 0.0, images = 0.0, repainting = 0.0, stepCpu = 0.0;
 
     tracks.paint (start, length);
 
@@ -117,6 +119,7 @@ static void BM_ScrollStepOf16Tracks (benchmark::State& state)
         start = start + step + length > trackSeconds ? 0.0 : start + step;
 
         // The scroll step, in its two parts: geometry, then both style images of every track.
+        const auto cpuBegin = threadCpuSeconds();
         auto begin = Clock::now();
         tracks.updatePointLists (start, length);
         pointLists += secondsSince (begin);
@@ -124,6 +127,7 @@ static void BM_ScrollStepOf16Tracks (benchmark::State& state)
         begin = Clock::now();
         tracks.paint (start, length);
         images += secondsSince (begin);
+        stepCpu += threadCpuSeconds() - cpuBegin;
 
         begin = Clock::now();
         tracks.paint (start, length);
@@ -136,6 +140,7 @@ static void BM_ScrollStepOf16Tracks (benchmark::State& state)
     state.counters["points_ms"] = pointLists * 1000.0 / iterations;
     state.counters["cached_ms"] = repainting * 1000.0 / iterations;
     state.counters["frames_60hz"] = scrolling / iterations / frameSeconds;
+    state.counters["frames_60hz_cpu"] = stepCpu / iterations / frameSeconds;
     state.counters["x_cached_repaint"] = scrolling / repainting;
 }
 BENCHMARK (BM_ScrollStepOf16Tracks)->Arg (1800)->Arg (50)->Unit (benchmark::kMillisecond);
