@@ -9,7 +9,7 @@
 //    buffer with the same notes in the block's MIDI;
 //  - copy: a memcpy of each block's samples (every channel of the plug-in);
 //  - copy and sums: the same memcpy, plus the stereo difference's sums over each
-//    two-channel bus of the block (measureStereoDifference).
+//    two-channel bus of the block, written as the plainest loop.
 // They alternate in short runs of blocks and are timed on this thread's CPU clock, so that
 // the machine's other work and its clock changes fall on all alike: the live processor's
 // own time is the small difference of two large ones.
@@ -22,10 +22,10 @@
 
 #include "pluginhost/engine/OutputBuses.h"
 #include "pluginhost/engine/PluginRealtimeProcessor.h"
-#include "pluginhost/engine/StereoDetection.h"
 
 #include "testsupport/TestInstrument.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstring>
@@ -76,6 +76,29 @@ namespace
         std::unique_ptr<juce::AudioPluginInstance> plugin = kalvor::testsupport::createTestPlugin (kalvor::testsupport::testInstrumentBundle(), sampleRate, blockSize);
         PluginRealtimeProcessor processor { *plugin };
     };
+
+    /** The stereo difference's sums as the plainest loop writes them: every sample pair
+        above the floor adds its squares and its difference's square to three double sums. */
+    double plainStereoDifference (const float* left, const float* right, int numSamples, float signalFloor)
+    {
+        double leftSum = 0.0, rightSum = 0.0, differenceSum = 0.0;
+        int counted = 0;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (std::max (std::abs (left[i]), std::abs (right[i])) <= signalFloor)
+                continue;
+
+            const auto difference = static_cast<double> (left[i]) - static_cast<double> (right[i]);
+            leftSum += static_cast<double> (left[i]) * left[i];
+            rightSum += static_cast<double> (right[i]) * right[i];
+            differenceSum += difference * difference;
+            ++counted;
+        }
+
+        const auto louder = counted > 0 ? std::max (std::sqrt (leftSum / counted), std::sqrt (rightSum / counted)) : 0.0;
+        return louder > 0.0 ? std::sqrt (differenceSum / counted) / louder : -1.0;
+    }
 
     Host& host()
     {
@@ -170,7 +193,7 @@ static void BM_LivePlay (benchmark::State& state)
                     std::memcpy (copyTarget.data(), copySource.data(), blockSamples * sizeof (float));
 
                     for (const auto left : stereoBuses)
-                        benchmark::DoNotOptimize (measureStereoDifference (buffer.getReadPointer (left), buffer.getReadPointer (left + 1), blockSize, signalFloor));
+                        benchmark::DoNotOptimize (plainStereoDifference (buffer.getReadPointer (left), buffer.getReadPointer (left + 1), blockSize, signalFloor));
 
                     benchmark::ClobberMemory();
                 } });
