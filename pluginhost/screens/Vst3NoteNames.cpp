@@ -1,24 +1,12 @@
 #include "pluginhost/screens/Vst3NoteNames.h"
 
+#include "pluginhost/screens/SeparateVst3Controller.h"
+#include "pluginhost/screens/Vst3Interfaces.h"
+
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
-
-JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor",
-                                     "-Wshadow",
-                                     "-Wsign-conversion",
-                                     "-Wconversion",
-                                     "-Wextra-semi",
-                                     "-Wzero-as-null-pointer-constant",
-                                     "-Wunused-parameter",
-                                     "-Wpedantic")
-#include <pluginterfaces/base/funknown.h>
-#include <pluginterfaces/base/smartpointer.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-#include <pluginterfaces/vst/ivsteditcontroller.h>
-#include <pluginterfaces/vst/ivstunits.h>
-JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
 namespace kalvor::pluginhost
 {
@@ -206,11 +194,25 @@ namespace kalvor::pluginhost
         ComponentOfInstance found;
         instance.getExtensions (found);
 
-        const auto controller = queryInterfaceOf<vst::IEditController> (found.component, vst::IEditController_iid);
+        if (found.component == nullptr)
+            return names;
+
+        // Declared first, so that it terminates its controller only once nothing below
+        // holds the controller any more.
+        std::optional<SeparateVst3Controller> separate;
+
+        auto controller = queryInterfaceOf<vst::IEditController> (found.component, vst::IEditController_iid);
         auto unitInfo = queryInterfaceOf<vst::IUnitInfo> (found.component, vst::IUnitInfo_iid);
 
         if (unitInfo == nullptr)
             unitInfo = queryInterfaceOf<vst::IUnitInfo> (controller.get(), vst::IUnitInfo_iid);
+
+        if (unitInfo == nullptr && controller == nullptr)
+        {
+            separate.emplace (*found.component, instance.getPluginDescription().fileOrIdentifier);
+            controller = queryInterfaceOf<vst::IEditController> (separate->get(), vst::IEditController_iid);
+            unitInfo = queryInterfaceOf<vst::IUnitInfo> (separate->get(), vst::IUnitInfo_iid);
+        }
 
         if (unitInfo == nullptr)
             return names;

@@ -12,9 +12,10 @@ namespace kalvor::pluginhost
         A VST3 plug-in names its notes through its edit controller's unit information: the
         program list of the unit that channel 1 of its first event input plays, at the
         program selected there. The framework hands a host only the plug-in's component, so
-        the names are read where the component answers for its unit information (a plug-in
-        whose component is its edit controller, or one that also puts the unit information
-        on its component); every other plug-in, and every other format, names no note.
+        where the component does not answer for the unit information itself, the names come
+        from an edit controller of our own made beside the framework's and given the
+        component's state (SeparateVst3Controller). A plug-in whose controller cannot be
+        made that way names no note, nor does any other format.
 
         A query the plug-in answers with an error throws std::runtime_error with a sentence
         saying which. Message thread. */

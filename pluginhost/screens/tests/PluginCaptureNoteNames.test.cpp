@@ -47,6 +47,14 @@ TEST_F (CapturePageTest, TheNoteBoxShowsThePluginsNamesAndNumbersForTheRest)
             { 46, namedLabel (46, "Hi-Hat Open") },
             { 49, namedLabel (49, "Becken gro\xc3\x9f") } },
           {} },
+        { "names from a separate controller",
+          testsupport::namedTestInstrumentBundle(),
+          text (named::splitInstrumentName),
+          { { 35, namedLabel (35, "Kick Tight") },
+            { 40, namedLabel (40, "Snare Rimshot") },
+            { 56, namedLabel (56, "Cloche \xc3\xa0 vache") },
+            { 57, namedLabel (57, "Crash \xf0\x9f\xa5\x81") } },
+          {} },
         { "failing names",
           testsupport::namedTestInstrumentBundle(),
           text (named::failingInstrumentName),
@@ -75,8 +83,9 @@ TEST_F (CapturePageTest, TheNoteBoxShowsThePluginsNamesAndNumbersForTheRest)
         EXPECT_EQ (page->getSelectedMidiNote(), 60);
         EXPECT_EQ (box.getText(), "60");
 
-        selectNote (named::studioKitNames[0].note);
-        EXPECT_EQ (box.getTooltip(), c.labels.empty() ? juce::String ("36") : namedLabel (36, "Kick"));
+        const auto chosen = c.labels.empty() ? 36 : c.labels.begin()->first;
+        selectNote (chosen);
+        EXPECT_EQ (box.getTooltip(), c.labels.empty() ? juce::String ("36") : c.labels.begin()->second);
         page.reset();
     }
 }

@@ -77,20 +77,22 @@ TEST (PluginSelectionScan, MenuRunsARealScanThatListsAndSavesTheFixture)
     EXPECT_TRUE (testsupport::findAlertWindows ("Scan complete").empty()) << "every fixture plug-in loads";
 
     // Instruments listed, the effect known but not shown.
-    ASSERT_EQ (table.getNumRows(), 5);
+    ASSERT_EQ (table.getNumRows(), 6);
     EXPECT_EQ (pickertest::rowTexts (list, 0)[0], "Aardvark Drums");
     EXPECT_EQ (pickertest::rowTexts (list, 1)[0], "Kalvor Failing Names Test Instrument");
     EXPECT_EQ (pickertest::rowTexts (list, 2), juce::StringArray ({ "Kalvor Named Test Instrument", "VST3", "Kalvor Fixtures", "1.0.0" }));
     EXPECT_EQ (pickertest::rowTexts (list, 3)[0], "Kalvor Plain Test Instrument");
-    EXPECT_EQ (pickertest::rowTexts (list, 4), juce::StringArray ({ "Kalvor Test Instrument", "VST3", "Kalvor Fixtures", "1.0.0" }));
+    EXPECT_EQ (pickertest::rowTexts (list, 4)[0], "Kalvor Split Named Test Instrument");
+    EXPECT_EQ (pickertest::rowTexts (list, 5), juce::StringArray ({ "Kalvor Test Instrument", "VST3", "Kalvor Fixtures", "1.0.0" }));
 
     ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
-                                                 { return pickertest::savedPluginNames (settings).size() == 6; }));
+                                                 { return pickertest::savedPluginNames (settings).size() == 7; }));
     EXPECT_EQ (pickertest::savedPluginNames (settings),
                juce::StringArray ({ "Aardvark Drums",
                                     "Kalvor Failing Names Test Instrument",
                                     "Kalvor Named Test Instrument",
                                     "Kalvor Plain Test Instrument",
+                                    "Kalvor Split Named Test Instrument",
                                     "Kalvor Test Effect",
                                     "Kalvor Test Instrument" }));
     EXPECT_EQ (settings.getChildFile ("scan-dead-mans-pedal.txt").loadFileAsString().trim(), "") << "no plug-in crashed the scan";
@@ -117,6 +119,6 @@ TEST (PluginSelectionScan, MenuRunsARealScanThatListsAndSavesTheFixture)
     // Sorting by manufacturer reorders the known list, and so the saved file.
     table.getHeader().setSortColumnId (4, true);
     EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
-                                                 { return pickertest::savedPluginNames (settings).indexOf ("Aardvark Drums") == 5; }));
-    EXPECT_EQ (pickertest::rowTexts (list, 4)[0], "Aardvark Drums");
+                                                 { return pickertest::savedPluginNames (settings).indexOf ("Aardvark Drums") == 6; }));
+    EXPECT_EQ (pickertest::rowTexts (list, 5)[0], "Aardvark Drums");
 }

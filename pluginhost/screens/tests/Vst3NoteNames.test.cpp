@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 using namespace kalvor;
 using namespace kalvor::pluginhost;
@@ -38,6 +39,16 @@ namespace
         return found;
     }
 
+    /** Selects a program as a host does, and plays a block with it: a plug-in's processor
+        learns of the change only while it processes. */
+    void playProgram (juce::AudioPluginInstance& instrument, int program)
+    {
+        instrument.setCurrentProgram (program);
+        instrument.prepareToPlay (48000.0, 512);
+        testsupport::renderPlugin (instrument, {}, 512, 512);
+        instrument.releaseResources();
+    }
+
     template <std::size_t size>
     std::map<int, juce::String> expectedNames (const std::array<named::PitchName, size>& design)
     {
@@ -52,25 +63,44 @@ namespace
 
 TEST (Vst3NoteNames, TheUnitOfTheFirstChannelNamesTheNotesOfItsSelectedProgram)
 {
-    auto instrument = createNamedInstrument (named::instrumentName);
-
-    struct Case
+    struct Step
     {
-        int program;
+        std::optional<int> program; // none: as loaded
         std::map<int, juce::String> names;
     };
 
+    struct Case
+    {
+        std::string_view instrument;
+        std::vector<Step> steps;
+    };
+
+    // The split instrument's controller selects "Jazz Kit" until it is handed its component's
+    // state, which says "Rock Kit" as loaded and then follows the program played.
     const std::vector<Case> cases {
-        { named::studioKitProgram, expectedNames (named::studioKitNames) },
-        { named::brushKitProgram, expectedNames (named::brushKitNames) },
-        { named::plainKitProgram, {} },
-        { named::studioKitProgram, expectedNames (named::studioKitNames) },
+        { named::instrumentName,
+          { { std::nullopt, expectedNames (named::studioKitNames) },
+            { named::brushKitProgram, expectedNames (named::brushKitNames) },
+            { named::plainKitProgram, {} },
+            { named::studioKitProgram, expectedNames (named::studioKitNames) } } },
+        { named::splitInstrumentName,
+          { { std::nullopt, expectedNames (named::rockKitNames) },
+            { named::jazzKitProgram, expectedNames (named::jazzKitNames) },
+            { named::rockKitProgram, expectedNames (named::rockKitNames) } } },
     };
 
     for (const auto& c : cases)
     {
-        instrument->setCurrentProgram (c.program);
-        EXPECT_EQ (namedNotes (readVst3NoteNames (*instrument)), c.names) << "program " << c.program;
+        SCOPED_TRACE (std::string (c.instrument));
+        auto instrument = createNamedInstrument (c.instrument);
+
+        for (const auto& step : c.steps)
+        {
+            if (step.program.has_value())
+                playProgram (*instrument, *step.program);
+
+            EXPECT_EQ (namedNotes (readVst3NoteNames (*instrument)), step.names) << "program " << step.program.value_or (-1);
+        }
     }
 }
 

@@ -5,9 +5,8 @@
 // sees only the component can still read the names it gives its notes.
 
 #include "tools/testinstrument/NamedInstrumentDesign.h"
-#include "tools/testinstrument/named/HitVoices.h"
+#include "tools/testinstrument/named/HitAudioProcessor.h"
 
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <public.sdk/source/vst/vsteditcontroller.h>
 
@@ -17,7 +16,7 @@ namespace kalvor::testinstrument::named
 {
     class NamedTestInstrument : public Steinberg::Vst::EditControllerEx1,
                                 public Steinberg::Vst::IComponent,
-                                public Steinberg::Vst::IAudioProcessor
+                                public HitAudioProcessor
     {
     public:
         /** With failingNames, every pitch name query is answered with an internal error. */
@@ -53,21 +52,6 @@ namespace kalvor::testinstrument::named
         Steinberg::tresult PLUGIN_API setActive (Steinberg::TBool state) override;
 
         //==============================================================================
-        Steinberg::tresult PLUGIN_API setBusArrangements (Steinberg::Vst::SpeakerArrangement* inputs,
-                                                          Steinberg::int32 numIns,
-                                                          Steinberg::Vst::SpeakerArrangement* outputs,
-                                                          Steinberg::int32 numOuts) override;
-        Steinberg::tresult PLUGIN_API getBusArrangement (Steinberg::Vst::BusDirection dir,
-                                                         Steinberg::int32 index,
-                                                         Steinberg::Vst::SpeakerArrangement& arrangement) override;
-        Steinberg::tresult PLUGIN_API canProcessSampleSize (Steinberg::int32 symbolicSampleSize) override;
-        Steinberg::uint32 PLUGIN_API getLatencySamples() override;
-        Steinberg::tresult PLUGIN_API setupProcessing (Steinberg::Vst::ProcessSetup& setup) override;
-        Steinberg::tresult PLUGIN_API setProcessing (Steinberg::TBool state) override;
-        Steinberg::tresult PLUGIN_API process (Steinberg::Vst::ProcessData& data) override;
-        Steinberg::uint32 PLUGIN_API getTailSamples() override;
-
-        //==============================================================================
         Steinberg::tresult PLUGIN_API setComponentState (Steinberg::IBStream* state) override;
         Steinberg::tresult PLUGIN_API getUnitByBus (Steinberg::Vst::MediaType type,
                                                     Steinberg::Vst::BusDirection dir,
@@ -87,11 +71,9 @@ namespace kalvor::testinstrument::named
         REFCOUNT_METHODS (EditControllerEx1)
 
     private:
-        Steinberg::Vst::SpeakerArrangement arrangementOf (int bus) const;
         Steinberg::int32 currentProgram();
 
         const bool failingNames;
         std::array<bool, busCount> activeBuses { true, true, true, true };
-        HitVoices voices;
     };
 } // namespace kalvor::testinstrument::named

@@ -2,6 +2,8 @@
 
 #include "tools/testinstrument/NamedInstrumentDesign.h"
 #include "tools/testinstrument/named/NamedTestInstrument.h"
+#include "tools/testinstrument/named/SplitNamedController.h"
+#include "tools/testinstrument/named/SplitNamedProcessor.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
@@ -17,6 +19,9 @@ namespace kalvor::testinstrument::named
 
     namespace
     {
+        /** The split instrument's controller class; hosts list only the instruments. */
+        constexpr std::string_view splitControllerName = "Kalvor Split Named Test Instrument Controller";
+
         template <std::size_t size>
         void copyText (char8 (&target)[size], std::string_view text)
         {
@@ -25,15 +30,39 @@ namespace kalvor::testinstrument::named
             target[length] = 0;
         }
 
+        /** A new object with the one reference its creator holds. */
+        using Create = FUnknown* (*) ();
+
         struct ClassEntry
         {
             const TUID& classId;
             std::string_view name;
-            bool failingNames;
+            const char* category;
+            Create create;
         };
 
-        const std::array<ClassEntry, 2> classes { { { NamedTestInstrument::namedClassId, instrumentName, false },
-                                                    { NamedTestInstrument::failingClassId, failingInstrumentName, true } } };
+        const std::array<ClassEntry, 4> classes { {
+            { NamedTestInstrument::namedClassId,
+              instrumentName,
+              kVstAudioEffectClass,
+              []() -> FUnknown*
+              { return static_cast<Vst::IComponent*> (new NamedTestInstrument (false)); } },
+            { NamedTestInstrument::failingClassId,
+              failingInstrumentName,
+              kVstAudioEffectClass,
+              []() -> FUnknown*
+              { return static_cast<Vst::IComponent*> (new NamedTestInstrument (true)); } },
+            { SplitNamedProcessor::classId,
+              splitInstrumentName,
+              kVstAudioEffectClass,
+              []() -> FUnknown*
+              { return static_cast<Vst::IComponent*> (new SplitNamedProcessor()); } },
+            { SplitNamedController::classId,
+              splitControllerName,
+              kVstComponentControllerClass,
+              []() -> FUnknown*
+              { return static_cast<Vst::IEditController*> (new SplitNamedController()); } },
+        } };
 
         /** Lives as long as the library; the host's references to it cost nothing. */
         class Factory : public IPluginFactory2
@@ -96,9 +125,9 @@ namespace kalvor::testinstrument::named
                     if (! FUnknownPrivate::iidEqual (cid, entry.classId))
                         continue;
 
-                    auto* instrument = new NamedTestInstrument (entry.failingNames);
-                    const auto result = instrument->queryInterface (interfaceId, obj);
-                    instrument->release();
+                    auto* object = entry.create();
+                    const auto result = object->queryInterface (interfaceId, obj);
+                    object->release();
                     return result;
                 }
 
@@ -117,7 +146,7 @@ namespace kalvor::testinstrument::named
                 *info = {};
                 std::memcpy (info->cid, entry.classId, sizeof (TUID));
                 info->cardinality = PClassInfo::kManyInstances;
-                copyText (info->category, kVstAudioEffectClass);
+                copyText (info->category, entry.category);
                 copyText (info->name, entry.name);
                 return true;
             }

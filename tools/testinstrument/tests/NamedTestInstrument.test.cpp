@@ -18,9 +18,10 @@ namespace
     }
 } // namespace
 
-TEST (NamedTestInstrument, BothInstrumentsHitOnTheirFourBuses)
+TEST (NamedTestInstrument, EveryInstrumentHitsOnItsFourBuses)
 {
-    for (const auto name : { named::instrumentName, named::failingInstrumentName })
+    // The split one through the component and controller classes the host made apart.
+    for (const auto name : { named::instrumentName, named::failingInstrumentName, named::splitInstrumentName })
     {
         SCOPED_TRACE (std::string (name));
         const auto description = describeTestPlugin (namedTestInstrumentBundle(), text (name));
