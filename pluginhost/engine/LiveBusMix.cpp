@@ -136,34 +136,4 @@ namespace kalvor::pluginhost::livebusmix
 
         return peak;
     }
-
-    void measureStereoDifferences (const StereoPair* pairs, int numPairs, int numSamples, float signalFloor, StereoDifference* differences) noexcept
-    {
-        int pair = 0;
-
-        if (numSamples <= 0 || ! std::isfinite (signalFloor) || signalFloor < 0.0f)
-        {
-            std::fill (differences, differences + std::max (numPairs, 0), StereoDifference {});
-            return;
-        }
-
-        for (; pair + 1 < numPairs; pair += 2)
-        {
-            const auto& a = pairs[pair];
-            const auto& b = pairs[pair + 1];
-            StereoDifferenceSums sumsA (signalFloor), sumsB (signalFloor);
-
-            for (int i = 0; i < numSamples; ++i)
-            {
-                sumsA.add (a.left[i], a.right[i]);
-                sumsB.add (b.left[i], b.right[i]);
-            }
-
-            differences[pair] = sumsA.result();
-            differences[pair + 1] = sumsB.result();
-        }
-
-        if (pair < numPairs)
-            differences[pair] = measureStereoDifference (pairs[pair].left, pairs[pair].right, numSamples, signalFloor);
-    }
 } // namespace kalvor::pluginhost::livebusmix

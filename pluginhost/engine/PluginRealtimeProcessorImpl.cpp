@@ -3,6 +3,7 @@
 #include "pluginhost/engine/DeviceOutputs.h"
 #include "pluginhost/engine/LiveBusMix.h"
 #include "pluginhost/engine/ReleaseSteps.h"
+#include "pluginhost/engine/StereoDetection.h"
 
 #include <cmath>
 #include <exception>
@@ -62,10 +63,7 @@ namespace kalvor::pluginhost
           busCount (std::max (0, pluginToPlay.getBusCount (false))),
           busPeaks (std::make_unique<std::atomic<float>[]> (static_cast<std::size_t> (busCount))),
           busStereoDifferences (std::make_unique<std::atomic<float>[]> (static_cast<std::size_t> (busCount))),
-          signalFloor (static_cast<float> (std::pow (10.0, -4.5))),
-          stereoPairs (static_cast<std::size_t> (busCount)),
-          stereoPairBuses (static_cast<std::size_t> (busCount)),
-          stereoDifferences (static_cast<std::size_t> (busCount))
+          signalFloor (static_cast<float> (std::pow (10.0, -4.5)))
     {
         resetMeters();
 
@@ -288,9 +286,6 @@ namespace kalvor::pluginhost
     {
         const auto buses = std::min (plugin.getBusCount (false), busCount);
 
-        // The stereo differences are measured after the mix, all two-channel buses together.
-        int numStereoPairs = 0;
-
         for (int index = 0; index < buses; ++index)
         {
             const auto* bus = plugin.getBus (false, index);
@@ -312,21 +307,12 @@ namespace kalvor::pluginhost
 
             if (channels == 2)
             {
-                stereoPairs[static_cast<std::size_t> (numStereoPairs)] = { busAudio[0], busAudio[1] };
-                stereoPairBuses[static_cast<std::size_t> (numStereoPairs)] = index;
-                ++numStereoPairs;
+                const auto difference = measureStereoDifference (busAudio[0], busAudio[1], numSamples, signalFloor);
+
+                // Any measurement replaces the -1 that stands for none.
+                if (difference.sampleCount > 0 && std::isfinite (difference.value) && difference.value >= 0.0)
+                    raiseTo (busStereoDifferences[static_cast<std::size_t> (index)], static_cast<float> (difference.value));
             }
-        }
-
-        livebusmix::measureStereoDifferences (stereoPairs.data(), numStereoPairs, numSamples, signalFloor, stereoDifferences.data());
-
-        for (int pair = 0; pair < numStereoPairs; ++pair)
-        {
-            // Any measurement replaces the -1 that stands for none.
-            const auto& difference = stereoDifferences[static_cast<std::size_t> (pair)];
-
-            if (difference.sampleCount > 0 && std::isfinite (difference.value) && difference.value >= 0.0)
-                raiseTo (busStereoDifferences[static_cast<std::size_t> (stereoPairBuses[static_cast<std::size_t> (pair)])], static_cast<float> (difference.value));
         }
     }
 

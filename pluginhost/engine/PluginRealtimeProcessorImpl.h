@@ -2,7 +2,6 @@
 
 // The implementation of PluginRealtimeProcessor; only its own sources include this.
 
-#include "pluginhost/engine/LiveBusMix.h"
 #include "pluginhost/engine/PluginRealtimeProcessor.h"
 
 #include <array>
@@ -68,12 +67,6 @@ namespace kalvor::pluginhost
         std::unique_ptr<std::atomic<float>[]> busPeaks;
         std::unique_ptr<std::atomic<float>[]> busStereoDifferences;
         float signalFloor = 0.0f;
-
-        // Per bus, sized once at construction: the two-channel buses of the current block.
-        std::vector<livebusmix::StereoPair> stereoPairs;
-        std::vector<int> stereoPairBuses;
-        std::vector<StereoDifference> stereoDifferences;
-
         std::array<PendingNoteOn, pendingCapacity> pendingNoteOns {};
         std::size_t pendingNoteCount = 0;
         bool pendingOverflow = false;

@@ -11,12 +11,33 @@ namespace kalvor::pluginhost
         if (left == nullptr || right == nullptr || sampleCount <= 0 || ! std::isfinite (signalFloor) || signalFloor < 0.0f)
             return {};
 
-        StereoDifferenceSums sums (signalFloor);
+        double leftSum = 0.0, rightSum = 0.0, differenceSum = 0.0;
+        int counted = 0;
 
         for (int i = 0; i < sampleCount; ++i)
-            sums.add (left[i], right[i]);
+        {
+            const auto l = left[i];
+            const auto r = right[i];
 
-        return sums.result();
+            if (std::max (std::abs (l), std::abs (r)) <= signalFloor)
+                continue;
+
+            const auto d = static_cast<double> (l) - static_cast<double> (r);
+            leftSum += static_cast<double> (l) * l;
+            rightSum += static_cast<double> (r) * r;
+            differenceSum += d * d;
+            ++counted;
+        }
+
+        if (counted == 0)
+            return {};
+
+        const auto louder = std::max (std::sqrt (leftSum / counted), std::sqrt (rightSum / counted));
+
+        if (! (louder > 0.0))
+            return {};
+
+        return { std::sqrt (differenceSum / counted) / louder, counted };
     }
 
     MonoDetection detectMonoCompatibleStereo (const juce::AudioBuffer<float>& buffer,

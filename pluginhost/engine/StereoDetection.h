@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-#include <cmath>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace kalvor::pluginhost
@@ -34,47 +32,6 @@ namespace kalvor::pluginhost
         int verdict = 0;
         double difference = 0.0;
         int sampleCount = 0;
-    };
-
-    /** The running sums of a stereo difference measurement, for a caller that passes over
-        the samples anyway: pairs are added one at a time, in sample order. */
-    class StereoDifferenceSums
-    {
-    public:
-        /** Sums for a floor (linear, finite and not negative). */
-        explicit StereoDifferenceSums (float signalFloorToUse) noexcept : signalFloor (signalFloorToUse) {}
-
-        /** Takes one pair of samples, unless both are no louder than the floor. */
-        void add (float left, float right) noexcept
-        {
-            if (std::max (std::abs (left), std::abs (right)) <= signalFloor)
-                return;
-
-            const auto difference = static_cast<double> (left) - static_cast<double> (right);
-            leftSum += static_cast<double> (left) * left;
-            rightSum += static_cast<double> (right) * right;
-            differenceSum += difference * difference;
-            ++counted;
-        }
-
-        /** The measurement of the pairs added so far. */
-        StereoDifference result() const noexcept
-        {
-            if (counted == 0)
-                return {};
-
-            const auto louder = std::max (std::sqrt (leftSum / counted), std::sqrt (rightSum / counted));
-
-            if (! (louder > 0.0))
-                return {};
-
-            return { std::sqrt (differenceSum / counted) / louder, counted };
-        }
-
-    private:
-        float signalFloor;
-        double leftSum = 0.0, rightSum = 0.0, differenceSum = 0.0;
-        int counted = 0;
     };
 
     /** Measures how much two channels differ over the samples where either is louder than

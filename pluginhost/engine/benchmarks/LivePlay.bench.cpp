@@ -120,7 +120,9 @@ namespace
             } });
     }
 
-    /** The same blocks through the plug-in's own call. */
+    /** The same blocks through the plug-in's own call, each note where live play's MIDI
+        collector puts a note queued just before the block: at its end, so that the plug-in
+        renders the same in both. */
     double plainRun (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& blockMidi, int first, int count)
     {
         return secondsOf ([&]
@@ -131,7 +133,7 @@ namespace
                 blockMidi.clear();
 
                 if (block % blocksBetweenHits == 0)
-                    blockMidi.addEvent (hitOf (block), blockSize / 2);
+                    blockMidi.addEvent (hitOf (block), blockSize - 1);
 
                 const juce::ScopedLock lock (plugin.getCallbackLock());
                 plugin.processBlock (buffer, blockMidi);
@@ -220,4 +222,4 @@ static void BM_LivePlay (benchmark::State& state)
     state.counters["extra_x_copy_and_sums"] = (liveSeconds - plainSeconds) / copyAndSumsSeconds;
 }
 
-BENCHMARK (BM_LivePlay)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (16);
+BENCHMARK (BM_LivePlay)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (32);

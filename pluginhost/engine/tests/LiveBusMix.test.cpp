@@ -1,6 +1,6 @@
-// The one-pass meters and mix of live play against the plain passes they replace: the
-// framework's vector minimum and maximum for the peak, measureStereoDifference bus by bus,
-// and the framework's vector adds into the device outputs. Same numbers, bit for bit.
+// The one-pass peak and mix of live play against the plain passes they replace: the
+// framework's vector minimum and maximum for the peak and its vector adds into the device
+// outputs. Same numbers, bit for bit.
 
 #include "pluginhost/engine/LiveBusMix.h"
 
@@ -12,8 +12,6 @@ using namespace kalvor::pluginhost;
 
 namespace
 {
-    constexpr float signalFloor = 3.1622776e-05f; // -90 dB
-
     float plainPeak (const juce::AudioBuffer<float>& bus, int numSamples)
     {
         float peak = 0.0f;
@@ -51,7 +49,7 @@ namespace
         }
     }
 
-    /** Decaying noise with silent stretches, so that samples fall on both sides of the floor. */
+    /** Decaying noise with near-silent stretches. */
     void fill (juce::AudioBuffer<float>& buffer, std::mt19937& random)
     {
         std::normal_distribution<float> noise (0.0f, 0.3f);
@@ -93,34 +91,4 @@ TEST (LiveBusMix, PeaksAndMixesEqualThePlainPasses)
                         ASSERT_EQ (std::memcmp (expected.getReadPointer (output), actual.getReadPointer (output), sizeof (float) * static_cast<size_t> (numSamples)), 0)
                             << context << ", output " << output;
                 }
-}
-
-TEST (LiveBusMix, StereoDifferencesEqualMeasuringEachBusAlone)
-{
-    std::mt19937 random (9);
-
-    for (const int numPairs : { 0, 1, 2, 3, 5 })
-        for (const int numSamples : { 1, 64, 256 })
-        {
-            juce::AudioBuffer<float> buses (2 * numPairs + 1, numSamples);
-            fill (buses, random);
-            buses.clear (0, 0, numSamples); // a silent left channel: a difference of exactly 1
-
-            if (numPairs > 1)
-                buses.copyFrom (2, 0, buses, 3, 0, numSamples); // identical channels: 0
-
-            std::vector<livebusmix::StereoPair> pairs;
-            for (int pair = 0; pair < numPairs; ++pair)
-                pairs.push_back ({ buses.getReadPointer (2 * pair), buses.getReadPointer (2 * pair + 1) });
-
-            std::vector<StereoDifference> differences (static_cast<size_t> (numPairs));
-            livebusmix::measureStereoDifferences (pairs.data(), numPairs, numSamples, signalFloor, differences.data());
-
-            for (int pair = 0; pair < numPairs; ++pair)
-            {
-                const auto alone = measureStereoDifference (pairs[static_cast<size_t> (pair)].left, pairs[static_cast<size_t> (pair)].right, numSamples, signalFloor);
-                EXPECT_EQ (differences[static_cast<size_t> (pair)].value, alone.value) << numPairs << " pairs, pair " << pair;
-                EXPECT_EQ (differences[static_cast<size_t> (pair)].sampleCount, alone.sampleCount) << numPairs << " pairs, pair " << pair;
-            }
-        }
 }
