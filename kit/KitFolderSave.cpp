@@ -163,7 +163,8 @@ namespace kalvor::studio
             }
 
             // A draft takes all its files along, referenced or not, except its marker and
-            // what killed writers left in it (a sound save's temporary project, say).
+            // what killed writers left in it (a sound save's temporary project, a capture's
+            // staging folder, a bulk capture's unfinished sound, say).
             void registerDraftFiles()
             {
                 const auto& folder = relocation.currentKitFolder;
@@ -171,7 +172,8 @@ namespace kalvor::studio
 
                 for (auto entry = std::filesystem::recursive_directory_iterator (folder); entry != std::filesystem::recursive_directory_iterator(); ++entry)
                 {
-                    if (isWriterTemporaryName (entry->path().filename().string()))
+                    if (isWriterTemporaryName (entry->path().filename().string())
+                        || (entry->is_directory() && ! entry->is_symlink() && temporaries::isUnfinishedFolder (entry->path())))
                     {
                         entry.disable_recursion_pending();
                         continue;

@@ -386,6 +386,12 @@ private:
     void loadKitPicture();
     std::unique_ptr<juce::FileChooser> makeInstrumentPictureChooser();
     void reportFailure (const char* title, const std::exception& failure) const;
+    /** The "imagePath" texts of the instruments, for removeUnusedDefaultPictures. */
+    std::vector<std::string> picturePathsOf (const std::vector<const rapidjson::Value*>& instruments) const;
+    /** Once instruments are gone from the saved kit: deletes each built-in picture file of
+        theirs ("images/default/<key>.png") that no instrument of the kit shows any more.
+        The studio writes those again whenever one is needed; pictures the user chose stay. */
+    void removeUnusedDefaultPictures (const std::vector<std::string>& picturePaths) const;
     std::vector<ArticulationPanel::Entry> panelEntriesFor (size_t instrument, const SoundComponent* pad) const;
     const rapidjson::Value* instrumentAt (size_t index) const;
 

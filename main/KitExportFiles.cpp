@@ -18,6 +18,8 @@ namespace kalvor::studio
             return juce::String (path.wstring().c_str());
         }
 
+        constexpr std::string_view kitExportRootPrefix = "kalvor-kit-export-";
+
         rapidjson::Value textValue (const std::string& text, rapidjson::Document::AllocatorType& allocator)
         {
             return rapidjson::Value (text.c_str(), static_cast<rapidjson::SizeType> (text.size()), allocator);
@@ -62,7 +64,14 @@ namespace kalvor::studio
     std::filesystem::path makeKitExportRoot()
     {
         const auto uuid = juce::Uuid().toString().toLowerCase().toStdString();
-        return std::filesystem::temp_directory_path() / fmt::format ("kalvor-kit-export-{}", uuid);
+        return std::filesystem::temp_directory_path() / (std::string (kitExportRootPrefix) + uuid);
+    }
+
+    bool isKitExportRootName (std::string_view name)
+    {
+        constexpr std::size_t uuidDigits = 32;
+        return name.size() == kitExportRootPrefix.size() + uuidDigits && name.starts_with (kitExportRootPrefix)
+               && name.find_first_not_of ("0123456789abcdef", kitExportRootPrefix.size()) == std::string_view::npos;
     }
 
     std::string copyKitImage (const std::filesystem::path& picture, const std::filesystem::path& kitFolder)

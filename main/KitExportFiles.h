@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <juce_core/juce_core.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalvor::studio
@@ -36,6 +37,9 @@ namespace kalvor::studio
     /** A fresh, not yet created folder "kalvor-kit-export-<32 hex digits>" in the system's
         temporary folder (TMPDIR when set). */
     std::filesystem::path makeKitExportRoot();
+
+    /** Whether the name is that of an export root made by makeKitExportRoot. */
+    bool isKitExportRootName (std::string_view name);
 
     /** Copies the kit picture into the kit folder, replacing a file of its name, and returns
         its file name; an empty picture path copies nothing and returns "". Throws

@@ -174,6 +174,11 @@ void MainComponent::promptForKalvorPassword (std::shared_ptr<kalvor::studio::Net
     passwordWindow->addButton ("Connect", 1, juce::KeyPress (juce::KeyPress::returnKey));
     passwordWindow->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    // The framework puts its buttons first in the focus order; the keyboard belongs to the
+    // password field whenever the prompt takes it, so what the user types goes there.
+    auto* passwordField = passwordWindow->getTextEditor ("password");
+    passwordField->setExplicitFocusOrder (1);
+
     passwordWindow->enterModalState (true,
                                      juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<juce::Component> (this), request] (int result)
                                                                           {
@@ -192,4 +197,5 @@ void MainComponent::promptForKalvorPassword (std::shared_ptr<kalvor::studio::Net
                                                                               else
                                                                                   screen->prepareNetworkKitExport (request, std::move (typed)); }),
                                      false);
+    passwordField->grabKeyboardFocus();
 }

@@ -11,6 +11,7 @@
 #include "pluginhost/screens/PluginSelectionComponent.h"
 #include "pluginhost/screens/tests/BusAssignment.h"
 #include "testsupport/ComponentQueries.h"
+#include "testsupport/NativeWindows.h"
 #include "testsupport/TestInstrument.h"
 
 using kalvor::testsupport::findAlertButton;
@@ -86,6 +87,39 @@ TEST_F (MainScreenCapture, AnUnsavedSoundIsSavedFirstAndThePickerServesOneReques
     EXPECT_EQ (mainScreen->getPluginPickerWindow(), nullptr);
 }
 
+TEST_F (MainScreenCapture, ThePickersScanWindowComesUpInFrontOfThePicker)
+{
+    mainScreen->menuItemSelected (newSoundCommand, 0);
+    mainScreen->menuItemSelected (captureCommand, 0);
+    answerSaveChooser (folder / "sounds", "Snare");
+    auto* picker = waitForPicker();
+    ASSERT_NE (picker, nullptr);
+    auto* pickerWindow = mainScreen->getPluginPickerWindow();
+
+    // The scan asks for its folders in a window of the framework's own.
+    picker->showPluginScanMenu();
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    {
+                                        menu = juce::Component::getCurrentlyModalComponent();
+                                        return menu != nullptr && menu != pickerWindow; }));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpMessagesUntil ([]
+                                    { return ! findAlertWindows ("Select folders to scan...").empty(); }));
+    auto* folders = findAlertWindows ("Select folders to scan...").front();
+
+    const auto nativeWindowOf = [] (juce::Component& window)
+    { return window.getPeer()->getNativeHandle(); };
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return kalvor::testsupport::nativeTransientFor (nativeWindowOf (*folders)) == nativeWindowOf (*pickerWindow)
+                                             && kalvor::testsupport::isNativeWindowAbove (nativeWindowOf (*folders), nativeWindowOf (*pickerWindow)); }));
+
+    folders->exitModalState (0);
+    ASSERT_TRUE (pumpMessagesUntil ([picker]
+                                    { return ! picker->getPluginListComponent()->isScanning(); }));
+}
+
 TEST_F (MainScreenCapture, AFinishedSweepOfThreeBusesBecomesTheSoundsTracks)
 {
     auto* page = openCapturePage();
@@ -118,7 +152,14 @@ TEST_F (MainScreenCapture, AFinishedSweepOfThreeBusesBecomesTheSoundsTracks)
         EXPECT_GT (tracks[index]->files.size(), 0u);
     }
 
-    answerBox ("Sample similarity", getAlertMessage (*findAlertWindows ("Sample similarity").back()));
+    // The instrument's kick plays above full scale on its own bus at the top velocities:
+    // the sound is imported as captured, and the box warns that the files clipped.
+    auto* similarityBox = findAlertWindows ("Sample similarity").back();
+    const auto summary = getAlertMessage (*similarityBox);
+    EXPECT_EQ (similarityBox->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+    EXPECT_TRUE (summary.contains (" went above full scale (peak +") && summary.endsWith (" and were clipped. Turn the plug-in's output down and capture again."))
+        << summary;
+    answerBox ("Sample similarity", summary);
 
     // The page went in a later step, and the sound editor is back.
     ASSERT_TRUE (pumpMessagesUntil ([this]

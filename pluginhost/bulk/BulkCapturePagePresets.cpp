@@ -315,6 +315,11 @@ namespace kalvor::pluginhost
                 folder = documents.empty() ? juce::File() : juce::File (juce::String (documents.wstring().c_str()));
             }
 
+            // The system may name a Documents folder that does not exist: no file can be
+            // saved there, so the chooser starts in the home folder instead.
+            if (! folder.isDirectory())
+                folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
             auto initialFile = folder;
 
             if (saveAs)

@@ -1,7 +1,6 @@
 #include "pluginhost/screens/PluginSelectionComponent.h"
 
 #include "pluginhost/screens/tests/PickerTestHelpers.h"
-#include "pluginhost/screens/tests/StudioLookForTests.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/DrawnText.h"
 #include "testsupport/MessageLoop.h"
@@ -24,11 +23,30 @@ namespace
         const auto windows = testsupport::findAlertWindows (folderWindowTitle);
         return windows.empty() ? nullptr : windows.front();
     }
+
+    /** Scans the stored folders through the menu, as the user would with the keys, and
+        waits until the scan is over. */
+    void scanTheStoredFolders (PluginSelectionComponent& page)
+    {
+        page.showPluginScanMenu();
+        auto* menu = pickertest::waitForModalComponent();
+        ASSERT_NE (menu, nullptr);
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+        ASSERT_TRUE (testsupport::pumpMessagesUntil ([]
+                                                     { return folderWindow() != nullptr; }));
+        auto* scan = testsupport::findAlertButton (*folderWindow(), "Scan");
+        ASSERT_NE (scan, nullptr);
+        scan->triggerClick();
+        ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                     { return ! page.getPluginListComponent()->isScanning(); },
+                                                     std::chrono::seconds (120)));
+    }
 } // namespace
 
 TEST (PluginSelectionScan, MenuRunsARealScanThatListsAndSavesTheFixture)
 {
-    StudioLookForTests look;
     testsupport::TestFolder folder ("picker");
     const juce::File settings (juce::String (folder.path().string()));
     pickertest::writeScanSettings (settings, { pickertest::otherMakersInstrument() }, testsupport::testPluginFolder().getFullPathName());
@@ -121,4 +139,40 @@ TEST (PluginSelectionScan, MenuRunsARealScanThatListsAndSavesTheFixture)
     EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
                                                  { return pickertest::savedPluginNames (settings).indexOf ("Aardvark Drums") == 6; }));
     EXPECT_EQ (pickertest::rowTexts (list, 5)[0], "Aardvark Drums");
+}
+
+TEST (PluginSelectionScan, AFileThatFailsToLoadIsRememberedAndNotReportedByLaterScans)
+{
+    testsupport::TestFolder folder ("picker");
+    const juce::File settings (juce::String ((folder / "settings").string()));
+    const juce::File plugins (juce::String ((folder / "plugins").string()));
+    const auto broken = plugins.getChildFile ("Broken.vst3");
+    plugins.createDirectory();
+    ASSERT_TRUE (broken.replaceWithText ("not a plug-in"));
+    pickertest::writeScanSettings (settings, {}, plugins.getFullPathName());
+
+    for (const auto scan : { 1, 2 })
+    {
+        SCOPED_TRACE (scan);
+        pickertest::Selections selections;
+        PluginSelectionComponent page (selections.callback(), settings);
+        pickertest::settle();
+        scanTheStoredFolders (page);
+
+        // The scan that finds it says so; it is saved as failed, and later scans pass it by.
+        const auto reports = testsupport::findAlertWindows ("Scan complete");
+        EXPECT_EQ (reports.size(), scan == 1 ? 1u : 0u);
+
+        if (! reports.empty())
+        {
+            EXPECT_TRUE (testsupport::getAlertMessage (*reports.front()).contains (broken.getFileName())) << testsupport::getAlertMessage (*reports.front());
+            reports.front()->exitModalState (0);
+            pickertest::settle();
+        }
+
+        EXPECT_EQ (page.getPluginListComponent()->getTableListBox().getNumRows(), 0);
+        ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                     { return pickertest::savedFailedPlugins (settings) == juce::StringArray (broken.getFullPathName()); }))
+            << pickertest::savedFailedPlugins (settings).joinIntoString (", ");
+    }
 }
