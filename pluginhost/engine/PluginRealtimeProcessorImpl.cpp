@@ -286,6 +286,11 @@ namespace kalvor::pluginhost
     {
         const auto buses = std::min (plugin.getBusCount (false), busCount);
 
+        // Stereo differences are measured two buses at a time: a two-channel bus waits here
+        // for the next one.
+        int waitingBus = -1;
+        const float* const* waitingAudio = nullptr;
+
         for (int index = 0; index < buses; ++index)
         {
             const auto* bus = plugin.getBus (false, index);
@@ -305,15 +310,31 @@ namespace kalvor::pluginhost
             if (std::isfinite (peak) && peak > 0.0f)
                 raiseTo (busPeaks[static_cast<std::size_t> (index)], peak);
 
-            if (channels == 2)
-            {
-                const auto difference = measureStereoDifference (busAudio[0], busAudio[1], numSamples, signalFloor);
+            if (channels != 2)
+                continue;
 
-                // Any measurement replaces the -1 that stands for none.
-                if (difference.sampleCount > 0 && std::isfinite (difference.value) && difference.value >= 0.0)
-                    raiseTo (busStereoDifferences[static_cast<std::size_t> (index)], static_cast<float> (difference.value));
+            if (waitingBus < 0)
+            {
+                waitingBus = index;
+                waitingAudio = busAudio;
+                continue;
             }
+
+            const auto differences = measureStereoDifferences (waitingAudio[0], waitingAudio[1], busAudio[0], busAudio[1], numSamples, signalFloor);
+            noteStereoDifference (waitingBus, differences[0]);
+            noteStereoDifference (index, differences[1]);
+            waitingBus = -1;
         }
+
+        if (waitingBus >= 0)
+            noteStereoDifference (waitingBus, measureStereoDifference (waitingAudio[0], waitingAudio[1], numSamples, signalFloor));
+    }
+
+    void PluginRealtimeProcessor::Impl::noteStereoDifference (int bus, const StereoDifference& difference) noexcept
+    {
+        // Any measurement replaces the -1 that stands for none.
+        if (difference.sampleCount > 0 && std::isfinite (difference.value) && difference.value >= 0.0)
+            raiseTo (busStereoDifferences[static_cast<std::size_t> (bus)], static_cast<float> (difference.value));
     }
 
     //==============================================================================
