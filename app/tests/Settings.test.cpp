@@ -50,6 +50,7 @@ namespace
 
 TEST_F (SettingsFile, LivesInTheApplicationDataFolderBesideTheCleanMix)
 {
+    Settings::getInstance() = Settings(); // an earlier test of this process made it in its own home
     const auto folder = kalvor::studio::platform::applicationDataFolder() / "kalvor" / "kalvorstudio";
     EXPECT_EQ (settings.configPath, folder / "config.json");
     EXPECT_TRUE (std::filesystem::is_directory (folder));
