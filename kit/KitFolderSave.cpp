@@ -375,7 +375,7 @@ namespace kalvor::studio
 
         const auto& target = relocation.targetFolder;
 
-        if (target.filename() != std::filesystem::path (kitName))
+        if (target.filename() != pathFromUtf8 (kitName))
             throw std::runtime_error ("The kit folder must have the same name as the kit.");
 
         if (platform::entryExists (target))

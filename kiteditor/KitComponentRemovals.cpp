@@ -3,6 +3,7 @@
 
 #include "kiteditor/KitComponent.h"
 
+#include "app/Utf8Text.h"
 #include "kit/InstrumentImages.h"
 #include "kit/KitDocument.h"
 #include "kiteditor/KitEditing.h"
@@ -73,7 +74,7 @@ void KitComponent::removeUnusedDefaultPictures (const std::vector<std::string>& 
         if (! stillShown)
         {
             std::error_code ignored;
-            std::filesystem::remove (resolveKitPath (std::filesystem::path (path)), ignored);
+            std::filesystem::remove (resolveKitPath (kalvor::studio::pathFromUtf8 (path)), ignored);
         }
     }
 }

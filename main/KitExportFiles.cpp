@@ -2,6 +2,7 @@
 
 #include "app/JsonFiles.h"
 #include "app/JsonWriting.h"
+#include "app/Utf8Text.h"
 #include "kit/DeviceKitMap.h"
 #include "kit/PictureFiles.h"
 
@@ -30,7 +31,7 @@ namespace kalvor::studio
     {
         ExportedSoundEntry entry;
         entry.name = exportedName;
-        entry.from = std::filesystem::path (exportedName).filename().string();
+        entry.from = utf8Path (pathFromUtf8 (exportedName).filename());
         if (entry.from.empty())
             entry.from = exportedName;
         entry.import = exportedName;

@@ -163,7 +163,7 @@ void FatSample::addLayer (const std::shared_ptr<juce::AudioBuffer<float>>& sourc
 void FatSample::loadLayerFile (LayerFileJob& job, int index)
 {
     const auto& fileName = job.fileNames.at (static_cast<std::size_t> (index));
-    const auto path = job.folder / std::filesystem::path (fileName);
+    const auto path = job.folder / kalvor::studio::pathFromUtf8 (fileName);
     const juce::File file (kalvor::studio::juceFile (path));
 
     if (! file.existsAsFile())

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine: sets up the tree's own Wine prefix once,
 # keeps one Wine server running for the whole run, and runs ctest under Xvfb as the Linux
-# suite does (the framework's windows need a display under Wine too). The server's first
-# program starts Wine's own services, which keep the output they inherit open: wineboot
-# starts them with output going nowhere, or ctest would wait on the first test program's
-# output until its time-out.
-#   tools/windows/run-tests.sh <build tree> [jobs]
+# suite does (the framework's windows need a display under Wine too). Wine's services are
+# started once before the tests (wineboot), so that no test pays for them. Further
+# arguments go to ctest.
+#   tools/windows/run-tests.sh <build tree> [jobs] [ctest arguments...]
 set -euo pipefail
 
 tree="$(cd "$1" && pwd)"
@@ -24,7 +23,7 @@ status=0
 (
     cd "$tree"
     xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-        bash -c 'wineserver --persistent; wineboot < /dev/null > /dev/null 2>&1; ctest --output-on-failure -j "$1" --timeout 300; status=$?; wineserver --kill; exit $status' \
-        run-tests "$jobs"
+        bash -c 'wineserver --persistent; wineboot < /dev/null > /dev/null 2>&1; ctest --output-on-failure -j "$1" --timeout 300 "${@:2}"; status=$?; wineserver --kill; exit $status' \
+        run-tests "$jobs" "${@:3}"
 ) || status=$?
 exit $status

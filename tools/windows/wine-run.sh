@@ -26,7 +26,14 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 user="kalvortest-$$-$RANDOM"
 export USER="$user" USERNAME="$user" LOGNAME="$user"
 
-wine "$@"
+# The program's output goes through files: Wine's own processes that the program starts
+# on its way (the desktop, services) live on and would keep a pipe open, so that ctest
+# would wait on it until the test's time-out.
+output="$(mktemp)" errors="$(mktemp)"
+wine "$@" > "$output" 2> "$errors"
 status=$?
+cat "$output"
+cat "$errors" >&2
+rm -f "$output" "$errors"
 rm -rf "$WINEPREFIX/drive_c/users/$user"
 exit $status
