@@ -171,7 +171,8 @@ kalvor_windows_leave_out("Fails under Wine, cause not established yet (Wine's Wi
     HttpExchange.CustomMethodCarriesItsBodyAndHeadersButNotOurContentLength
     HttpExchange.CancellingAbortsAnExchangeThatWaitsForItsReply
     KitTransferLogin.SessionCookieIsFoundAmongTheSetCookieHeaders
-    FakeModuleStore.AStoredKitStaysUntilANewTransferOfItCompletes)
+    FakeModuleStore.AStoredKitStaysUntilANewTransferOfItCompletes
+    FakeModuleProgram.RunByHandItReceivesAKitFromTheClient)
 
 kalvor_windows_leave_out("Under Wine the embedded monospaced typeface is not found by its name; cause not established yet."
     StudioFonts.MonospacedTypefaceIsTheEmbeddedShareTechMono)

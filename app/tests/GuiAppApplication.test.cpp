@@ -6,8 +6,10 @@
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/TestFolder.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#if ! defined(_WIN32)
+    #include <fcntl.h>
+#endif
 
 using kalvor::testsupport::findAlertWindows;
 
@@ -115,6 +117,8 @@ TEST_F (Application, CleanMixThatCannotBeWrittenIsShownAndStartUpGoesOn)
         delete box;
 }
 
+// Linux only: the crash helper is handed descriptors.
+#if ! defined(_WIN32)
 TEST_F (Application, CrashHelperRoleOpensNothingAndTouchesNoSettings)
 {
     // The helper closes the descriptors it was handed and cannot use: hand it ones of its
@@ -135,3 +139,4 @@ TEST_F (Application, CrashHelperRoleOpensNothingAndTouchesNoSettings)
     application->shutdown();
     EXPECT_FALSE (std::filesystem::exists (settingsFolder().parent_path()));
 }
+#endif
