@@ -179,3 +179,6 @@ kalvor_windows_leave_out("Under Wine the embedded monospaced typeface is not fou
 
 kalvor_windows_leave_out("It loads a copy of a VST3 test plug-in, and the test plug-ins are not built for Windows yet."
     LoadedPluginLibrary.FindsOnlyALoadedLibraryAndHoldsItWhileItLives)
+
+kalvor_windows_leave_out("It makes a hundred thousand files, which under Wine, where every file-system call goes through the Wine server, takes longer than ctest's 300 seconds."
+    KitUploadScan.AcceptsAHundredThousandFilesButNotOneMore)

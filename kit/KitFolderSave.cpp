@@ -4,6 +4,7 @@
 #include "app/Temporaries.h"
 #include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
+#include "app/platform/TextCase.h"
 #include "kit/AssetReferences.h"
 #include "kit/KitDocument.h"
 #include "kit/KitDrafts.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <fstream>
 #include <juce_core/juce_core.h>
-#include <locale>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -35,25 +35,17 @@ namespace kalvor::studio
             return { value.GetString(), value.GetStringLength() };
         }
 
-        // Upper-cases every character, not only ASCII: the C locale that a process starts
-        // in leaves letters such as "ö" alone, so the UTF-8 locale's table is used.
-        std::wstring upperCased (const std::string& utf8)
+        // Letter case folded for every character, not only ASCII ("ö" and "Ö" are one letter
+        // to a file system that ignores case), the same whatever the process's locale.
+        std::u32string caseFolded (const std::string& utf8)
         {
-            static const std::locale unicode = []
-            {
-                try
-                {
-                    return std::locale ("C.UTF-8");
-                }
-                catch (const std::runtime_error&)
-                {
-                    return std::locale();
-                }
-            }();
+            std::u32string folded;
+            const auto text = kalvor::studio::juceText (utf8);
 
-            std::wstring text (kalvor::studio::juceText (utf8).toWideCharPointer());
-            std::use_facet<std::ctype<wchar_t>> (unicode).toupper (text.data(), text.data() + text.size());
-            return text;
+            for (auto character = text.getCharPointer(); ! character.isEmpty(); ++character)
+                folded.push_back (platform::lowerCase (static_cast<char32_t> (*character)));
+
+            return folded;
         }
 
         /** Stores the entries of the folder and of every folder inside it on disk. */
@@ -268,10 +260,10 @@ namespace kalvor::studio
             void refuseKitFileNameClash() const
             {
                 const auto newName = genericUtf8 (relocation.newKitFile.filename());
-                const auto newNameUpper = upperCased (newName);
+                const auto newNameFolded = caseFolded (newName);
 
                 for (const auto& [file, stamp] : linkedFiles)
-                    if (upperCased (genericUtf8 (lexicallyRelative (file, relocation.currentKitFolder))) == newNameUpper)
+                    if (caseFolded (genericUtf8 (lexicallyRelative (file, relocation.currentKitFolder))) == newNameFolded)
                         throw std::runtime_error ("The kit already contains a file named " + newName + ". Choose a different kit name to preserve that file.");
             }
 
