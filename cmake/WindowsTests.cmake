@@ -182,3 +182,6 @@ kalvor_windows_leave_out("It loads a copy of a VST3 test plug-in, and the test p
 
 kalvor_windows_leave_out("It makes a hundred thousand files, which under Wine, where every file-system call goes through the Wine server, takes longer than ctest's 300 seconds."
     KitUploadScan.AcceptsAHundredThousandFilesButNotOneMore)
+
+kalvor_windows_leave_out("Under Wine the clash of the kit's new file with \"RÖCK.K-STUDIO-KIT\" is not found (the plain ASCII case is); cause not established yet."
+    KitFolderSave.RefusesAKitNameThatWouldOverwriteAFileOfTheKit)
