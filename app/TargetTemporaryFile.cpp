@@ -1,17 +1,13 @@
 #include "app/TargetTemporaryFile.h"
 
 #include "app/Temporaries.h"
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 
 namespace kalvor::studio
 {
     namespace
     {
-        std::filesystem::path pathOf (const juce::File& file)
-        {
-            return std::filesystem::path (file.getFullPathName().toStdString());
-        }
-
         juce::TemporaryFile newTemporaryFor (const juce::File& target, TargetTemporaryFile::Name name)
         {
             const bool hidden = name == TargetTemporaryFile::Name::hidden;

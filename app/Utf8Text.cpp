@@ -89,6 +89,21 @@ namespace kalvor::studio
         return utf8 == nullptr ? juce::String() : juceText (std::string_view (utf8, std::strlen (utf8)));
     }
 
+    juce::String juceTextOf (const std::filesystem::path& path)
+    {
+        return juceText (utf8Of (path));
+    }
+
+    juce::File fileOf (const std::filesystem::path& path)
+    {
+        return path.empty() ? juce::File() : juce::File (juceTextOf (path));
+    }
+
+    std::filesystem::path pathOf (const juce::File& file)
+    {
+        return pathFromUtf8 (file.getFullPathName().toStdString());
+    }
+
     juce::String textOfFileData (const void* data, std::size_t size)
     {
         // A copy with a terminating zero after the bytes: the framework's conversion looks

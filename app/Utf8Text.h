@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/Utf8Paths.h"
+
+#include <filesystem>
 #include <juce_core/juce_core.h>
 #include <string>
 #include <string_view>
@@ -21,6 +24,15 @@ namespace kalvor::studio
 
     /** The same for a terminated text (an exception's message, say); empty for null. */
     juce::String juceText (const char* utf8);
+
+    /** A path's text as a juce::String, every character kept (see app/Utf8Paths.h). */
+    juce::String juceTextOf (const std::filesystem::path& path);
+
+    /** A path as a framework file, every character of its name kept; empty for an empty path. */
+    juce::File fileOf (const std::filesystem::path& path);
+
+    /** A framework file as a path, every character of its name kept. */
+    std::filesystem::path pathOf (const juce::File& file);
 
     /** A text file's bytes as juce::String::createStringFromData reads them (a UTF-16
         byte-order mark honoured, a UTF-8 one skipped, bytes that are not UTF-8 read as

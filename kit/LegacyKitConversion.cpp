@@ -2,6 +2,7 @@
 
 #include "app/JsonParsing.h"
 #include "app/Temporaries.h"
+#include "app/TextCase.h"
 #include "app/Utf8Text.h"
 #include "app/platform/EntryLock.h"
 #include "app/platform/PlatformFiles.h"
@@ -159,7 +160,7 @@ namespace kitdocument
 
     juce::File createConversionFolder (const juce::File& kitFile)
     {
-        const auto folder = kitFile.getSiblingFile (juce::String (std::string (kalvor::studio::kitConversionFolderPrefix)) + juce::Uuid().toString().toLowerCase());
+        const auto folder = kitFile.getSiblingFile (juce::String (std::string (kalvor::studio::kitConversionFolderPrefix)) + textcase::lowerCase (juce::Uuid().toString()));
 
         // Created exclusively: an existing folder of that name is not ours to fill or remove.
         std::error_code error;

@@ -61,7 +61,8 @@ void KitComponent::confirmRemoveArticulation (int articulation)
             view->confirmationOpen = false;
 
             if (answer == 1)
-                view->removeArticulation (instrumentIndex, articulation);
+                view->runAtEdge ("remove articulation answer", "Cannot remove articulation", [&]
+                                 { view->removeArticulation (instrumentIndex, articulation); });
         });
 }
 
@@ -150,7 +151,8 @@ bool KitComponent::confirmRemoveSelectedSounds()
             view->confirmationOpen = false;
 
             if (answer == 1)
-                view->removeInstruments (marked);
+                view->runAtEdge ("remove instrument answer", "Cannot remove instrument", [&]
+                                 { view->removeInstruments (marked); });
         });
 
     return true;

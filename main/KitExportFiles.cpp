@@ -2,6 +2,8 @@
 
 #include "app/JsonFiles.h"
 #include "app/JsonWriting.h"
+#include "app/TextCase.h"
+#include "app/Utf8Text.h"
 #include "kit/DeviceKitMap.h"
 
 #include <fmt/format.h>
@@ -12,11 +14,6 @@ namespace kalvor::studio
 {
     namespace
     {
-        juce::String fromPath (const std::filesystem::path& path)
-        {
-            return juce::String (path.wstring().c_str());
-        }
-
         rapidjson::Value textValue (const std::string& text, rapidjson::Document::AllocatorType& allocator)
         {
             return rapidjson::Value (text.c_str(), static_cast<rapidjson::SizeType> (text.size()), allocator);
@@ -27,7 +24,7 @@ namespace kalvor::studio
     {
         ExportedSoundEntry entry;
         entry.name = exportedName;
-        entry.from = std::filesystem::path (exportedName).filename().string();
+        entry.from = utf8Of (pathFromUtf8 (exportedName).filename());
         if (entry.from.empty())
             entry.from = exportedName;
         entry.import = exportedName;
@@ -41,7 +38,7 @@ namespace kalvor::studio
         auto candidate = kitName;
 
         if (candidate.isEmpty())
-            candidate = kitFile.empty() ? juce::String ("kit") : fromPath (kitFile.stem());
+            candidate = kitFile.empty() ? juce::String ("kit") : juceTextOf (kitFile.stem());
 
         auto legal = juce::File::createLegalFileName (candidate);
 
@@ -60,7 +57,7 @@ namespace kalvor::studio
 
     std::filesystem::path makeKitExportRoot()
     {
-        const auto uuid = juce::Uuid().toString().toLowerCase().toStdString();
+        const auto uuid = textcase::lowerCase (juce::Uuid().toString()).toStdString();
         return std::filesystem::temp_directory_path() / fmt::format ("kalvor-kit-export-{}", uuid);
     }
 
@@ -75,14 +72,14 @@ namespace kalvor::studio
             throw std::filesystem::filesystem_error ("status", picture, error);
 
         if (! std::filesystem::is_regular_file (status))
-            throw std::runtime_error (fmt::format ("kit image does not exist: {}", picture.string()));
+            throw std::runtime_error (fmt::format ("kit image does not exist: {}", utf8Of (picture)));
 
         const auto fileName = picture.filename();
         if (fileName.empty())
             throw std::runtime_error ("kit image filename is empty");
 
         std::filesystem::copy_file (picture, kitFolder / fileName, std::filesystem::copy_options::overwrite_existing);
-        return fileName.string();
+        return utf8Of (fileName);
     }
 
     void writeKitPresetIndex (const std::filesystem::path& kitFolder,

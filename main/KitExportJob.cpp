@@ -1,6 +1,7 @@
 #include "main/KitExportJob.h"
 
 #include "app/CleanMix.h"
+#include "app/Utf8Text.h"
 #include "kit/KitArchive.h"
 #include "kit/KitExport.h"
 #include "main/ExportSummary.h"
@@ -164,8 +165,8 @@ namespace kalvor::studio
         }
 
         double archiveProgress = 0.0;
-        writeKitArchive (screenfiles::toFile (kitFolder),
-                         screenfiles::toFile (request.destination),
+        writeKitArchive (fileOf (kitFolder),
+                         fileOf (request.destination),
                          request.overwrite,
                          archiveProgress,
                          [this, &token] (double fraction)

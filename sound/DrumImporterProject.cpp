@@ -21,17 +21,12 @@ namespace
         if (projectFolder.empty())
             return file.getFullPathName().toStdString();
 
-        return file.getRelativePathFrom (juce::File (juce::String (projectFolder.string()))).toStdString();
+        return file.getRelativePathFrom (kalvor::studio::fileOf (projectFolder)).toStdString();
     }
 
     rapidjson::Value stringValue (const std::string& text, rapidjson::Document::AllocatorType& allocator)
     {
         return rapidjson::Value (text, allocator);
-    }
-
-    juce::File fileFor (const std::filesystem::path& path)
-    {
-        return juce::File (kalvor::studio::juceText (path.string()));
     }
 
     /** Writes the text so that the target is always either the old file or the whole new
@@ -46,14 +41,14 @@ namespace
         switch (failure->step)
         {
             case FileReplacementFailure::Step::createTemporary:
-                return "Could not create a temporary sound project beside " + fileFor (target).getFullPathName();
+                return "Could not create a temporary sound project beside " + kalvor::studio::fileOf (target).getFullPathName();
             case FileReplacementFailure::Step::write:
                 return "Could not write the sound project: " + failure->reason;
             case FileReplacementFailure::Step::replace:
                 break;
         }
 
-        return "Could not commit the sound project: " + fileFor (target).getFullPathName();
+        return "Could not commit the sound project: " + kalvor::studio::fileOf (target).getFullPathName();
     }
 } // namespace
 
@@ -199,7 +194,7 @@ bool DrumImporter::save()
     if (failure.isEmpty())
         return true;
 
-    showWarning (fmt::format ("Cannot save: {}", projectFile.filename().string()), failure.toStdString());
+    showWarning (fmt::format ("Cannot save: {}", kalvor::studio::utf8Of (projectFile.filename())), failure.toStdString());
     return false;
 }
 

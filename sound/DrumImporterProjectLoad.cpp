@@ -102,7 +102,7 @@ namespace
     {
         // Projects saved on Windows store "\" separators; they resolve here as well.
         const auto path = kitdocument::resolveStoredPath ({ storedPath.GetString(), storedPath.GetStringLength() }, folder);
-        return juce::URL (juce::File (kalvor::studio::juceText (path.string())));
+        return juce::URL (kalvor::studio::fileOf (path));
     }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "sound/LayerFileRender.h"
 
 #include "app/Logging.h"
+#include "app/Utf8Paths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -128,7 +129,7 @@ std::vector<float> renderLayerFiles (const RenderTarget& target,
     target.prepareFolder();
 
     for (const auto& name : layerFileNames)
-        studiolog::debug ("rendering to: {}", name.string());
+        studiolog::debug ("rendering to: {}", kalvor::studio::utf8Of (name));
 
     std::vector<float> peaks (numTracks, -100.0f);
     std::atomic<std::size_t> nextTrack { 0 };

@@ -1,4 +1,5 @@
 #include "testsupport/AudioFixtures.h"
+#include "app/Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,23 +71,23 @@ namespace kalvor::testsupport
                 break;
         }
 
-        const juce::File target (juce::String (file.string()));
+        const juce::File target (kalvor::studio::fileOf (file));
         target.deleteFile();
         auto stream = target.createOutputStream();
 
         if (stream == nullptr)
-            throw std::runtime_error ("can't create fixture " + file.string());
+            throw std::runtime_error ("can't create fixture " + kalvor::studio::utf8Of (file));
 
         std::unique_ptr<juce::AudioFormatWriter> writer (
             audioFormat->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), bits, {}, 0));
 
         if (writer == nullptr)
-            throw std::runtime_error ("no writer for fixture " + file.string());
+            throw std::runtime_error ("no writer for fixture " + kalvor::studio::utf8Of (file));
 
         stream.release(); // the writer owns the stream now
 
         if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            throw std::runtime_error ("can't write fixture " + file.string());
+            throw std::runtime_error ("can't write fixture " + kalvor::studio::utf8Of (file));
     }
 
     void writeRecording (const std::filesystem::path& file, const TestRecording& recording, TestAudioFormat format)
@@ -113,10 +114,10 @@ namespace kalvor::testsupport
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (file.string())));
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (kalvor::studio::fileOf (file)));
 
         if (reader == nullptr)
-            throw std::runtime_error ("No audio reader takes " + file.string());
+            throw std::runtime_error ("No audio reader takes " + kalvor::studio::utf8Of (file));
 
         ReadAudioFile result;
         result.audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));

@@ -1,4 +1,5 @@
 #include "testsupport/FakeModule.h"
+#include "app/Utf8Paths.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -38,7 +39,7 @@ namespace kalvor::testsupport
         {
             std::unique_ptr<FILE, int (*) (FILE*)> stream (std::fopen (file.c_str(), "wb"), &std::fclose);
             if (stream == nullptr || write (stream.get()) != 1)
-                throw std::runtime_error ("cannot write " + file.string());
+                throw std::runtime_error ("cannot write " + kalvor::studio::utf8Of (file));
         }
     } // namespace
 

@@ -1,4 +1,5 @@
 #include "testsupport/TestFolder.h"
+#include "app/Utf8Paths.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -9,7 +10,7 @@ namespace kalvor::testsupport
 {
     TestFolder::TestFolder (const std::string& prefix)
     {
-        auto pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        auto pattern = kalvor::studio::utf8Of (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX"));
         if (::mkdtemp (pattern.data()) == nullptr)
             throw std::runtime_error ("cannot create test folder " + pattern);
 
@@ -31,14 +32,14 @@ namespace kalvor::testsupport
         std::ofstream out (file, std::ios::binary | std::ios::trunc);
         out.write (bytes.data(), static_cast<std::streamsize> (bytes.size()));
         if (! out)
-            throw std::runtime_error ("cannot write test file " + file.string());
+            throw std::runtime_error ("cannot write test file " + kalvor::studio::utf8Of (file));
     }
 
     std::string readFile (const std::filesystem::path& file)
     {
         std::ifstream in (file, std::ios::binary);
         if (! in)
-            throw std::runtime_error ("cannot read test file " + file.string());
+            throw std::runtime_error ("cannot read test file " + kalvor::studio::utf8Of (file));
 
         std::ostringstream bytes;
         bytes << in.rdbuf();

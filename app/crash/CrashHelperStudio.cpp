@@ -4,6 +4,7 @@
 #include "app/crash/Crash.h"
 #include "app/crash/CrashHelperProtocol.h"
 
+#include "app/Utf8Paths.h"
 #include "app/platform/AlternateSignalStack.h"
 #include "app/platform/EventDescriptor.h"
 #include "app/platform/PlatformProcesses.h"
@@ -189,13 +190,13 @@ namespace kalvor::studio::crash
             return;
         }
 
-        std::vector<std::string> arguments { platform::currentExecutablePath().string(), helperSwitch };
+        std::vector<std::string> arguments { kalvor::studio::utf8Of (platform::currentExecutablePath()), helperSwitch };
         for (auto descriptor : childDescriptors)
             arguments.push_back (formatHandle (static_cast<std::uint64_t> (descriptor)).toStdString());
 
         try
         {
-            state.helperProcess = launcher.launch (platform::selfExecutableLink().string(), arguments);
+            state.helperProcess = launcher.launch (kalvor::studio::utf8Of (platform::selfExecutableLink()), arguments);
         }
         catch (const std::system_error& error)
         {

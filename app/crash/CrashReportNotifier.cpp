@@ -1,4 +1,5 @@
 #include "app/crash/CrashReportNotifier.h"
+#include "app/Utf8Text.h"
 
 #include "app/ScopedMessageBox.h"
 #include "app/crash/Crash.h"
@@ -91,10 +92,10 @@ namespace kalvor::studio::crash
             catch (const std::exception& e)
             {
                 stopTimer();
-                logMessage (e.what());
+                logMessage (kalvor::studio::juceText (e.what()));
 
                 if (! failureShown)
-                    showFailure (e.what(), false);
+                    showFailure (kalvor::studio::juceText (e.what()), false);
             }
         }
 
@@ -107,7 +108,7 @@ namespace kalvor::studio::crash
             catch (const std::exception& e)
             {
                 pending = {};
-                pending.errorText = e.what();
+                pending.errorText = kalvor::studio::juceText (e.what());
             }
             catch (...)
             {
@@ -171,7 +172,7 @@ namespace kalvor::studio::crash
                     }
                     catch (const std::exception& e)
                     {
-                        logMessage (e.what());
+                        logMessage (kalvor::studio::juceText (e.what()));
                     }
                 }
                 else
@@ -188,7 +189,7 @@ namespace kalvor::studio::crash
                 }
                 catch (const std::exception& e)
                 {
-                    logMessage (e.what());
+                    logMessage (kalvor::studio::juceText (e.what()));
                 }
                 catch (...)
                 {

@@ -1,5 +1,6 @@
 #include "app/JsonFiles.h"
 
+#include "app/Utf8Paths.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/TestFolder.h"
 
@@ -145,7 +146,7 @@ TEST (ReadJsonFile, MissingFileFailsWithItsPath)
 
     EXPECT_EQ (messageOf ([&]
                           { readJsonFile (path); }),
-               "can't open: " + path.string());
+               "can't open: " + kalvor::studio::utf8Of (path));
 }
 
 TEST (ReadJsonFile, UnparsableFileIsReadThreeTimesBeforeItCountsAsBroken)
@@ -158,7 +159,7 @@ TEST (ReadJsonFile, UnparsableFileIsReadThreeTimesBeforeItCountsAsBroken)
         ChangingFile broken (path, { content });
         EXPECT_EQ (messageOf ([&]
                               { readJsonFile (path); }),
-                   "error while parsing json file: " + path.string())
+                   "error while parsing json file: " + kalvor::studio::utf8Of (path))
             << content;
         EXPECT_EQ (broken.reads(), 3) << content;
     }
@@ -176,11 +177,11 @@ TEST (ReadJsonFile, WithoutThePauseFailuresAndResultsStayTheSame)
 
     EXPECT_EQ (messageOf ([&]
                           { readJsonFile (broken, JsonReadPause::none); }),
-               "error while parsing json file: " + broken.string());
+               "error while parsing json file: " + kalvor::studio::utf8Of (broken));
     EXPECT_EQ ((*readJsonFile (good, JsonReadPause::none))["a"].GetInt(), 1);
     EXPECT_EQ (messageOf ([&]
                           { readJsonFile (folder / "absent.json", JsonReadPause::none); }),
-               "can't open: " + (folder / "absent.json").string());
+               "can't open: " + kalvor::studio::utf8Of (folder / "absent.json"));
 }
 
 TEST (ReadJsonFile, AFileRepairedBetweenAttemptsIsRead)
@@ -207,7 +208,7 @@ TEST (WriteTextFile, CreatesOrTruncates)
 
     EXPECT_EQ (messageOf ([&]
                           { writeTextFile (folder / "no" / "such" / "folder.txt", "x"); }),
-               "can't open: " + (folder / "no" / "such" / "folder.txt").string());
+               "can't open: " + kalvor::studio::utf8Of (folder / "no" / "such" / "folder.txt"));
 }
 
 TEST (WriteTextFile, AFailedWriteThrowsInsteadOfPassingAsWritten)
@@ -230,7 +231,7 @@ TEST (FolderAndFileFunctions, CreateRemoveAndExist)
 
     EXPECT_EQ (messageOf ([&]
                           { createFolder (nested); }),
-               "can't create folder: " + nested.string() + ", it already exists");
+               "can't create folder: " + kalvor::studio::utf8Of (nested) + ", it already exists");
 
     writeFile (nested / "f.txt", "x");
     EXPECT_TRUE (removeFileIfExists (nested / "f.txt"));

@@ -31,14 +31,4 @@ namespace kiteditor::detail
         const auto* text = textMember (object, key);
         return text != nullptr ? kitdocument::pathFromStoredText ({ text->GetString(), text->GetStringLength() }) : std::filesystem::path();
     }
-
-    juce::File fileOf (const std::filesystem::path& path)
-    {
-        return juce::File (kalvor::studio::juceText (path.string()));
-    }
-
-    std::filesystem::path pathOf (const juce::File& file)
-    {
-        return std::filesystem::path (file.getFullPathName().toStdString());
-    }
 } // namespace kiteditor::detail

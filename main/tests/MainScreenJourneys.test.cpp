@@ -6,6 +6,7 @@
 #include "main/tests/MainScreenFixture.h"
 
 #include "app/JsonFiles.h"
+#include "app/Utf8Text.h"
 #include "kit/KitDrafts.h"
 #include "kit/KitSavePanel.h"
 #include "main/ScreenFiles.h"
@@ -26,10 +27,7 @@ namespace
     constexpr int newSoundCommand = 1011, loadSoundCommand = 1012, saveSoundCommand = 1013, exportSoundCommand = 1014;
     constexpr int addIndividualWavsCommand = 1, addLongWavCommand = 2;
 
-    juce::File fileOf (const std::filesystem::path& path)
-    {
-        return screenfiles::toFile (path);
-    }
+    using kalvor::studio::fileOf;
 
     void writeText (const std::filesystem::path& file, const std::string& text)
     {
@@ -46,12 +44,12 @@ namespace
     void writeSoundProject (const std::filesystem::path& file, bool withHits = true)
     {
         auto sound = std::make_shared<DrumImporter> (false);
-        const auto wav = file.parent_path() / (file.stem().string() + ".wav");
+        const auto wav = file.parent_path() / (kalvor::studio::utf8Of (file.stem()) + ".wav");
         kalvor::testsupport::writeRecording (wav, withHits ? soundtest::hitsAt ({ 4800, 9600, 14400 }, { 0.0f, -6.0f, -12.0f }, 19200) : soundtest::hitsAt ({}, {}, 19200));
         sound->addTrack ({ soundtest::urlOf (wav) }, DrumImporter::TrackImportMode::longWav, withHits ? soundtest::cutsAt ({ 4800, 9600, 14400 }) : std::vector<Track::Chop> {});
         sound->projectFile = file;
         sound->projectFolder = file.parent_path();
-        sound->name = file.stem().string();
+        sound->name = kalvor::studio::utf8Of (file.stem());
         ASSERT_TRUE (sound->saveSoundProject().isEmpty());
     }
 } // namespace
@@ -227,7 +225,7 @@ TEST_F (MainScreenJourney, ANewKitGetsSoundsAndTracksAndIsSavedAsANamedKitThatRe
     EXPECT_FALSE (mainScreen->holdsDraftLock());
     EXPECT_FALSE (std::filesystem::exists (draftFolder));
     EXPECT_TRUE (std::filesystem::is_regular_file (folder / "kits/My Kit/sounds/Sound(2)/Sound(2).k-studio"));
-    EXPECT_EQ (readJsonFile (appData() / "config.json")->operator[] ("lastKitFolder").GetString(), (folder / "kits").string());
+    EXPECT_EQ (readJsonFile (appData() / "config.json")->operator[] ("lastKitFolder").GetString(), kalvor::studio::utf8Of (folder / "kits"));
     const auto savedSound = readText (folder / "kits/My Kit/sounds/Sound(2)/Sound(2).k-studio");
     EXPECT_NE (savedSound.find ("hit1.wav"), std::string::npos);
 

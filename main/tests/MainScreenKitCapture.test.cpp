@@ -4,6 +4,7 @@
 
 #include "main/tests/MainScreenCaptureFixture.h"
 
+#include "app/Utf8Text.h"
 #include "pluginhost/bulk/BulkCapturePresetJson.h"
 #include "pluginhost/bulk/tests/ShortRunPreset.h"
 #include "pluginhost/engine/PluginHostFolders.h"
@@ -22,7 +23,7 @@ namespace
 
     juce::var readJson (const std::filesystem::path& file)
     {
-        return juce::JSON::parse (screenfiles::toFile (file));
+        return juce::JSON::parse (kalvor::studio::fileOf (file));
     }
 
     /** The instrument of the kit named so, or a void var. */
@@ -95,7 +96,7 @@ protected:
     {
         const auto file = kit.folder / "captured" / (name + ".k-studio");
         kalvor::testsupport::writeFile (file, kalvor::testsupport::soundProjectText (name, "[]"));
-        return screenfiles::toFile (file);
+        return kalvor::studio::fileOf (file);
     }
 
     juce::Result commit (const juce::File& sound,
@@ -104,7 +105,7 @@ protected:
                          std::optional<std::uint64_t> generation = {})
     {
         return mainScreen->finishKitCapture (generation.value_or (mainScreen->getCaptureGeneration()),
-                                             screenfiles::toFile (kit.kitFile),
+                                             kalvor::studio::fileOf (kit.kitFile),
                                              sound,
                                              row,
                                              group);
@@ -152,7 +153,7 @@ TEST_F (MainScreenKitCapture, ThePageTakesTheKitViewsPlaceHoldsTheScreenWhileBus
 
     // A choice from a picker that is no longer current opens nothing.
     const auto generation = mainScreen->getCaptureGeneration();
-    mainScreen->bulkPluginSelectedForCapture (generation - 1, screenfiles::toFile (kit.kitFile), nullptr, kalvor::testsupport::describeTestPlugin());
+    mainScreen->bulkPluginSelectedForCapture (generation - 1, kalvor::studio::fileOf (kit.kitFile), nullptr, kalvor::testsupport::describeTestPlugin());
     EXPECT_EQ (mainScreen->getBulkCaptureView(), page);
 
     // The back button leads to the kit at once; the page goes in a later step.

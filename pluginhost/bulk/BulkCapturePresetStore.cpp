@@ -2,6 +2,7 @@
 
 #include "app/TargetTemporaryFile.h"
 #include "app/Temporaries.h"
+#include "app/TextCase.h"
 #include "app/platform/PlatformFiles.h"
 #include "pluginhost/bulk/BulkCapturePresetJson.h"
 #include "pluginhost/bulk/BulkPresetList.h"
@@ -102,7 +103,7 @@ namespace kalvor::pluginhost
 
         auto files = folder.findChildFiles (juce::File::findFiles, false, "*.json");
         std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-                   { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+                   { return textcase::compareIgnoringCase (a.getFullPathName(), b.getFullPathName()) < 0; });
 
         for (const auto& file : files)
         {
@@ -137,7 +138,7 @@ namespace kalvor::pluginhost
     {
         try
         {
-            if (! file.getParentDirectory().getFullPathName().equalsIgnoreCase (userDirectory.getFullPathName())
+            if (! textcase::equalIgnoringCase (file.getParentDirectory().getFullPathName(), userDirectory.getFullPathName())
                 || ! file.hasFileExtension ("json")
                 || ! isRegularFile (file))
                 return false;
@@ -197,7 +198,7 @@ namespace kalvor::pluginhost
         if (isInFactoryDirectory (destination))
             throw std::invalid_argument (factoryRefusal);
 
-        const auto target = canonicalPathOf (destination.getParentDirectory()) / filesystemPathOf (destination).filename();
+        const auto target = canonicalPathOf (destination.getParentDirectory()) / studio::pathOf (destination).filename();
         const bool exists = checkDestination (target, replacementApproved);
 
         const studio::TargetTemporaryFile temporary (fileOf (target), studio::TargetTemporaryFile::Name::plain);
@@ -288,7 +289,7 @@ namespace kalvor::pluginhost
 
     void BulkCapturePresetStore::checkProfileListFile (const juce::File& listFile) const
     {
-        const auto path = filesystemPathOf (listFile);
+        const auto path = studio::pathOf (listFile);
         std::error_code error;
         const auto status = std::filesystem::symlink_status (path, error);
 
@@ -339,7 +340,7 @@ namespace kalvor::pluginhost
         checkProfileListFile (listFile);
 
         std::error_code error;
-        std::filesystem::rename (filesystemPathOf (temporary.getFile()), filesystemPathOf (listFile), error);
+        std::filesystem::rename (studio::pathOf (temporary.getFile()), studio::pathOf (listFile), error);
 
         if (error)
             throw std::runtime_error ("Could not remember the capture profile: " + error.message());

@@ -1,5 +1,6 @@
 #include "SoundTestSupport.h"
 
+#include "app/Utf8Paths.h"
 #include "testsupport/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +170,7 @@ TEST (SoundProjectFile, WindowsBackslashPathsLoad)
 
     const auto loaded = loadProject (folder / "Kick.k-studio");
     ASSERT_EQ (loaded->tracks->size(), 1u);
-    EXPECT_EQ (loaded->tracks->at (0)->files[0].getLocalFile().getFullPathName().toStdString(), (folder / "audio/kick in.wav").string());
+    EXPECT_EQ (loaded->tracks->at (0)->files[0].getLocalFile().getFullPathName().toStdString(), kalvor::studio::utf8Of (folder / "audio/kick in.wav"));
     EXPECT_EQ (loaded->fatSamples->size(), 2u);
     EXPECT_NE (loaded->toJson().find ("\"audio/kick in.wav\""), std::string::npos);
 }
@@ -230,7 +231,7 @@ TEST (SoundProjectFile, AFailedSaveLeavesTheTargetAsItWas)
 
     importer->projectFile = folder / "missing/Kick.k-studio";
     EXPECT_EQ (importer->saveSoundProject().toStdString(),
-               "Could not create a temporary sound project beside " + (folder / "missing/Kick.k-studio").string());
+               "Could not create a temporary sound project beside " + kalvor::studio::utf8Of (folder / "missing/Kick.k-studio"));
     EXPECT_FALSE (std::filesystem::exists (folder / "missing"));
 
     importer->projectFile = folder / "Kick.k-studio";

@@ -4,6 +4,7 @@
 // importer posts, and quick ways to build importers from generated recordings.
 
 #include "app/LogHistory.h"
+#include "app/Utf8Text.h"
 #include "sound/DrumImporter.h"
 #include "testsupport/AudioFixtures.h"
 #include "testsupport/Exceptions.h"
@@ -60,7 +61,7 @@ namespace soundtest
 
     inline juce::URL urlOf (const std::filesystem::path& file)
     {
-        return juce::URL (juce::File (juce::String (file.string())));
+        return juce::URL (kalvor::studio::fileOf (file));
     }
 
     inline juce::Array<juce::URL> urlsOf (const std::vector<std::filesystem::path>& files)

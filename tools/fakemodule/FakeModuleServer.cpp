@@ -1,5 +1,6 @@
 #include "tools/fakemodule/FakeModuleServer.h"
 
+#include "app/Utf8Paths.h"
 #include "tools/fakemodule/FakeModuleJson.h"
 #include "tools/fakemodule/ModuleLogin.h"
 #include "tools/fakemodule/ModuleTransfers.h"
@@ -92,9 +93,9 @@ namespace kalvor::fakemodule
 
         fs::path makeStagingRoot()
         {
-            auto pattern = (fs::temp_directory_path() / "kalvor-fakemodule-XXXXXX").string();
+            auto pattern = kalvor::studio::utf8Of (fs::temp_directory_path() / "kalvor-fakemodule-XXXXXX");
             if (::mkdtemp (pattern.data()) == nullptr)
-                throw std::runtime_error ("cannot create a staging folder under " + fs::temp_directory_path().string());
+                throw std::runtime_error ("cannot create a staging folder under " + kalvor::studio::utf8Of (fs::temp_directory_path()));
 
             return pattern;
         }

@@ -1,4 +1,5 @@
 #include "pluginhost/bulk/BulkCapturePresetJson.h"
+#include "app/Utf8Text.h"
 #include "pluginhost/bulk/PresetJsonText.h"
 #include "pluginhost/bulk/PresetSectionsJson.h"
 #include "pluginhost/bulk/tests/BulkFixtures.h"
@@ -68,7 +69,7 @@ namespace
 
     juce::File writePresetFile (const TestFolder& folder, const juce::String& text, const char* name = "preset.json")
     {
-        const juce::File file ((folder / name).string());
+        const juce::File file (kalvor::studio::fileOf (folder / name));
         file.replaceWithText (text);
         return file;
     }
@@ -312,12 +313,12 @@ TEST (BulkCapturePresetJson, TextsTheParserMustNotSeeAndFilesThatAreNone)
                    .rfind (prefix + broken.getFullPathName().toStdString() + ": 1:", 0),
                0u);
 
-    const juce::File missing ((folder / "missing.json").string());
+    const juce::File missing (kalvor::studio::fileOf (folder / "missing.json"));
     EXPECT_EQ (messageOf ([&]
                           { readBulkCapturePresetJson (missing); }),
                prefix + "file does not exist: " + missing.getFullPathName().toStdString());
 
-    const juce::File directory ((folder / "folder.json").string());
+    const juce::File directory (kalvor::studio::fileOf (folder / "folder.json"));
     ASSERT_TRUE (directory.createDirectory());
     EXPECT_EQ (messageOf ([&]
                           { readBulkCapturePresetJson (directory); }),

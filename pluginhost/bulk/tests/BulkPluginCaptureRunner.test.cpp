@@ -5,6 +5,7 @@
 #include "pluginhost/bulk/tests/BulkFixtures.h"
 #include "pluginhost/engine/tests/SessionTestHelpers.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestFolder.h"
@@ -122,7 +123,7 @@ namespace
     struct KitFolder
     {
         TestFolder temporary { "bulk-run" };
-        juce::File folder { juce::String ((temporary / "Kit").string()) };
+        juce::File folder { kalvor::studio::juceTextOf (temporary / "Kit") };
 
         KitFolder() { folder.createDirectory(); }
     };

@@ -5,6 +5,7 @@
 #include "pluginhost/engine/SamplingResultChecks.h"
 #include "pluginhost/engine/tests/SimilarityFixtures.h"
 
+#include "app/Utf8Text.h"
 #include "sound/TailTrimmer.h"
 #include "testsupport/AudioFixtures.h"
 #include "testsupport/Exceptions.h"
@@ -95,7 +96,7 @@ namespace
 
         AutomaticSamplingSettings settings;
         TestFolder folder { "sampler" };
-        juce::File parent { folder.path().string() };
+        juce::File parent { kalvor::studio::fileOf (folder.path()) };
         juce::File destination = parent.getChildFile ("Capture");
         std::shared_ptr<AutomaticPluginSampler> sampler;
     };
@@ -381,7 +382,7 @@ TEST (AutomaticPluginSampler, RefusesCapturesThatDoNotBelongToTheSweep)
 TEST (AutomaticPluginSampler, NeverReplacesAnythingAtTheDestination)
 {
     TestFolder folder ("sampler-destination");
-    const juce::File parent (folder.path().string());
+    const juce::File parent (kalvor::studio::fileOf (folder.path()));
     const auto settings = settingsOf (127, 127);
 
     // Taken when the sweep starts: a folder or a file.

@@ -1,5 +1,6 @@
 #include "pluginhost/screens/tests/CapturePageFixture.h"
 
+#include "app/Utf8Text.h"
 #include "pluginhost/engine/VelocitySweepRequests.h"
 #include "pluginhost/screens/MidiNoteName.h"
 #include "testsupport/Exceptions.h"
@@ -65,7 +66,7 @@ TEST_F (CapturePageTest, LoadsThePluginInTheBackgroundWithItsEditorNotesAndOutpu
 TEST_F (CapturePageTest, AFailedLoadLeavesOnlyTheWayBack)
 {
     // A bundle that was there when scanned and is gone when the page loads it.
-    const auto bundleFolder = juce::File (folder.path().string()).getChildFile ("removed");
+    const auto bundleFolder = kalvor::studio::fileOf (folder.path()).getChildFile ("removed");
     const auto bundle = bundleFolder.getChildFile (testsupport::testInstrumentBundle().getFileName());
     ASSERT_TRUE (testsupport::testInstrumentBundle().copyDirectoryTo (bundle));
     const auto description = testsupport::describeTestPlugin (bundle);

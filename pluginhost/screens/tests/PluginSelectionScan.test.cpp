@@ -1,5 +1,6 @@
 #include "pluginhost/screens/PluginSelectionComponent.h"
 
+#include "app/Utf8Text.h"
 #include "pluginhost/screens/tests/PickerTestHelpers.h"
 #include "pluginhost/screens/tests/StudioLookForTests.h"
 #include "testsupport/ComponentQueries.h"
@@ -30,7 +31,7 @@ TEST (PluginSelectionScan, MenuRunsARealScanThatListsAndSavesTheFixture)
 {
     StudioLookForTests look;
     testsupport::TestFolder folder ("picker");
-    const juce::File settings (juce::String (folder.path().string()));
+    const juce::File settings (kalvor::studio::fileOf (folder.path()));
     pickertest::writeScanSettings (settings, { pickertest::otherMakersInstrument() }, testsupport::testPluginFolder().getFullPathName());
 
     pickertest::Selections selections;
