@@ -4,6 +4,7 @@
 #include "KitViewTestSupport.h"
 
 #include "app/Utf8Paths.h"
+#include "app/WorkflowEdge.h"
 #include "app/platform/PlatformFolders.h"
 #include "kiteditor/detail/KitText.h"
 #include "testsupport/FileSizeLimit.h"
@@ -400,5 +401,56 @@ TEST (KitViewAppearance, KitTitlesOutsideLatinShowTheirLettersNotBoxes)
         EXPECT_GT (inkOf (letters), 0) << c.script;
         EXPECT_GT (inkOf (boxes), 0) << c.script;
         EXPECT_TRUE (differ (letters, boxes)) << c.script << ": the title shows missing-glyph boxes";
+    }
+}
+
+namespace
+{
+    struct KitViewEdge
+    {
+        const char* edge;
+        std::function<void (KitComponent&)> trigger;
+        const char* title;
+    };
+} // namespace
+
+// A fault at an edge of the kit view (a key, a button, the title, the panel) reaches the
+// view's owner as the failure of that step, and the kit is left as it was.
+TEST (KitViewAppearance, AFaultAtAnEdgeIsReportedAndTheKitStaysAsItWas)
+{
+    const std::vector<KitViewEdge> edges {
+        { "kit view key", [] (KitComponent& view)
+          { view.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)); },
+          "Cannot change kit" },
+        { "kit title", [] (KitComponent& view)
+          { view.getKitTitle().setText ("Renamed", juce::sendNotificationSync); },
+          "Cannot rename kit" },
+        { "add instrument button", [] (KitComponent& view)
+          { kalvor::testsupport::findComponentByIdAs<juce::Button> (view, "kit-add-sound")->triggerClick(); },
+          "Cannot add sound" },
+        { "articulation panel", [] (KitComponent& view)
+          { view.getArticulationPanel().onArticulationSelected (0); },
+          "Cannot change kit" },
+    };
+
+    for (const auto& edge : edges)
+    {
+        KitView kit;
+        kit.open (padsKit (2));
+        const auto before = kalvor::testsupport::readFile (kit.view.getKitFile());
+        const std::string name = edge.edge;
+
+        {
+            const workflowedge::ScopedFault fault ([name] (std::string_view at)
+                                                   {
+                                                       if (at == name)
+                                                           throw std::runtime_error ("Injected fault at the " + name); });
+            edge.trigger (kit.view);
+            ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
+        }
+
+        EXPECT_EQ (kit.take(), juce::StringArray (juce::String (edge.title) + ": Injected fault at the " + name)) << name;
+        EXPECT_EQ (kalvor::testsupport::readFile (kit.view.getKitFile()), before) << name;
+        EXPECT_EQ (kit.view.getKitName(), "Pads") << name;
     }
 }
