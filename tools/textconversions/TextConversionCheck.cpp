@@ -442,9 +442,19 @@ namespace kalvor::textconversions
                     return patterns;
                 }();
 
+                // Asking which locale is set changes nothing: setlocale (category, nullptr).
+                static const std::regex query (R"(^\s*\(\s*[\w:]+\s*,\s*(nullptr|NULL)\s*\))");
+
                 for (const auto& [function, call] : calls)
                     forEachMatch (call, function, [this, function = function] (const std::cmatch& match, std::size_t line)
-                                  { report (line + static_cast<std::size_t> (match.position (0) + match.length (1)), "locale-conversion", std::string (function) + " depends on a locale; convert through app/Utf8Text.h"); });
+                                  {
+                                      const auto end = line + static_cast<std::size_t> (match.position (0) + match.length (0));
+                                      const auto rest = text.substr (end, std::min<std::size_t> (80, text.size() - end));
+
+                                      if (std::string_view (function) == "setlocale" && std::regex_search (rest.begin(), rest.end(), query))
+                                          return;
+
+                                      report (line + static_cast<std::size_t> (match.position (0) + match.length (1)), "locale-conversion", std::string (function) + " depends on a locale; convert through app/Utf8Text.h"); });
 
                 static const std::regex frameworkCase (R"(\.\s*(toUpperCase|toLowerCase|equalsIgnoreCase|compareIgnoreCase|containsIgnoreCase|startsWithIgnoreCase|endsWithIgnoreCase|indexOfIgnoreCase|lastIndexOfIgnoreCase)\s*\()");
                 forEachMatch (frameworkCase, "Case", [this] (const std::cmatch& match, std::size_t line)

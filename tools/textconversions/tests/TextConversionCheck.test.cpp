@@ -66,6 +66,7 @@ TEST (TextConversionCheck, FindsConversionsThatThrowOrGarbleOutsideAscii)
         // Locales.
         { "locale functions", "std::setlocale (LC_ALL, \"\");\nstatic const std::locale utf8 (\"C.UTF-8\");\nauto u = towupper (c);\nstd::use_facet<std::ctype<wchar_t>> (utf8);", { "1 locale-conversion", "2 locale-conversion", "3 locale-conversion", "4 locale-conversion" } },
         { "the framework's letter case", "g.drawText (name.toUpperCase(), area);\nif (a.equalsIgnoreCase (b)) {}\nauto t = textcase::upperCase (name);", { "1 locale-conversion", "2 locale-conversion" } },
+        { "asking for the locale", "ASSERT_STREQ (std::setlocale (LC_ALL, nullptr), \"C\");", {} },
         { "the classic locale", "auto l = std::locale::classic(); std::locale copy;", {} },
 
         // What the check skips.
