@@ -39,8 +39,9 @@
                        conversion reads it as ASCII. The functions and variables are found
                        in the file and the project headers it includes, and in a list of
                        the framework's own (kFrameworkTextFunctions). Use juceText.
-    locale-conversion  setlocale (but for a query: setlocale (category, nullptr)), named std::locale objects, newlocale/uselocale, use_facet,
-                       the C library's multibyte and wide conversions and case mappings
+    locale-conversion  setlocale (but for a query: setlocale (category, nullptr)), named
+                       std::locale objects, newlocale/uselocale, use_facet, the C
+                       library's multibyte and wide conversions and case mappings
                        (mbstowcs, wcstombs, mbrtowc, towupper, ...), std::wstring_convert and
                        std::codecvt: each depends on a locale. So do the framework's letter
                        case functions (toUpperCase, equalsIgnoreCase, ...): under "C" they
