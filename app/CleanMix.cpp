@@ -1,14 +1,13 @@
 #include "app/CleanMix.h"
 
 #include "app/JsonParsing.h"
+#include "app/RegularFiles.h"
 #include "app/TargetTemporaryFile.h"
 #include "app/Utf8Text.h"
 
 #include <BinaryData.h>
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <juce_core/juce_core.h>
 #include <optional>
 #include <rapidjson/document.h>
@@ -80,21 +79,17 @@ namespace cleanmix
 
     std::string readFile (const std::filesystem::path& path)
     {
-        // A folder opens as a stream on this platform; it is no file to read either.
-        std::error_code ignored;
-        std::ifstream in;
-        if (! std::filesystem::is_directory (path, ignored))
-            in.open (path, std::ios::binary);
+        // Only a regular file is opened (a FIFO would wait for a writer), and only one of a
+        // document's size is read.
+        auto content = kalvor::studio::readRegularFile (path, kalvor::studio::largestJsonFile);
 
-        if (! in.is_open())
+        if (content.access == kalvor::studio::FileAccess::notARegularFile)
             throw std::runtime_error ("cannot open clean mix file for reading: " + quoted (path));
 
-        std::string text { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
-
-        if (in.bad())
+        if (content.access != kalvor::studio::FileAccess::readable)
             throw std::runtime_error ("cannot read clean mix file: " + quoted (path));
 
-        return text;
+        return std::move (content.bytes);
     }
 
     void validate (std::string_view text, const std::string& context)

@@ -1,13 +1,13 @@
 #include "app/JsonFiles.h"
 
 #include "app/JsonParsing.h"
+#include "app/RegularFiles.h"
 #include "app/TargetTemporaryFile.h"
 #include "app/Utf8Text.h"
 
 #include <chrono>
 #include <fmt/format.h>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -20,13 +20,13 @@ std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& 
 
     for (int attempt = 0; attempt < attempts; ++attempt)
     {
-        std::ifstream in (path);
-        if (! in.is_open())
+        // Only a regular file of a document's size is opened: a FIFO would hold the reader
+        // until some writer came, a device or a huge file would fill the memory.
+        auto content = kalvor::studio::readRegularFile (path, kalvor::studio::largestJsonFile);
+        if (content.access != kalvor::studio::FileAccess::readable)
             throw std::runtime_error (fmt::format ("can't open: {}", kalvor::studio::utf8Of (path)));
 
-        std::ostringstream content;
-        content << in.rdbuf();
-        auto text = content.str();
+        auto text = std::move (content.bytes);
 
         // The bytes of the last failed attempt would fail the same way again: only a file
         // that changed in between is worth parsing anew. Too deep a text counts as

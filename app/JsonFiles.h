@@ -14,8 +14,10 @@ enum class JsonReadPause
     none
 };
 
-/** Reads and parses a whole JSON file (comments allowed). A file that cannot be
-    opened fails at once with "can't open: {}"; a file that does not parse is read
+/** Reads and parses a whole JSON file (comments allowed). A path that leads to no
+    regular file (nothing, a folder, a FIFO, a device), a file larger than
+    kalvor::studio::largestJsonFile and a file that cannot be opened fail at once with
+    "can't open: {}", without being opened or read; a file that does not parse is read
     again, up to three attempts (200 ms apart unless the pause is JsonReadPause::none),
     before "error while parsing json file: {}" (a writer may be halfway through
     replacing it). Text nested too deeply for the studio's readers counts as not

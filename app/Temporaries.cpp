@@ -67,6 +67,48 @@ namespace temporaries
         return isTemporaryNumber (name.substr (prefix.size(), name.size() - prefix.size() - extension.size()));
     }
 
+    bool isCaptureStagingFolderName (std::string_view name)
+    {
+        if (! name.starts_with (captureStagingFolderName))
+            return false;
+
+        const auto rest = name.substr (captureStagingFolderName.size());
+        return rest.empty()
+               || (rest.size() > 1 && rest[0] == '-' && rest[1] != '0' && rest.find_first_not_of ("0123456789", 1) == std::string_view::npos);
+    }
+
+    bool isUnfinishedFolder (const std::filesystem::path& folder)
+    {
+        std::error_code error;
+        const auto marker = std::filesystem::symlink_status (folder / unfinishedFolderMarkerName, error);
+        return ! error && std::filesystem::is_regular_file (marker);
+    }
+
+    void removeUnheldUnfinishedFolders (const std::filesystem::path& parent) noexcept
+    {
+        try
+        {
+            std::vector<std::filesystem::path> candidates;
+            std::error_code error;
+
+            for (std::filesystem::directory_iterator entry (parent, error), end; ! error && entry != end; entry.increment (error))
+                if (entry->is_directory (error) && ! entry->is_symlink (error) && isUnfinishedFolder (entry->path()))
+                    candidates.push_back (entry->path());
+
+            for (const auto& candidate : candidates)
+            {
+                // Held while the folder goes, so that no writer can take the marker meanwhile.
+                kalvor::studio::platform::EntryLock lock;
+                if (lock.tryLock (candidate / unfinishedFolderMarkerName))
+                    std::filesystem::remove_all (candidate, error);
+            }
+        }
+        catch (...)
+        {
+            // As with every leftover: what cannot go now is tried again next time.
+        }
+    }
+
     void removeUnheld (const std::filesystem::path& folder, const std::function<bool (const std::string& name)>& isTemporary) noexcept
     {
         try

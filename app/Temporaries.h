@@ -27,6 +27,27 @@ namespace temporaries
         juce::TemporaryFile makes from that target's name. */
     bool isTemporaryFileNameOf (std::string_view name, const std::filesystem::path& target, bool hidden);
 
+    /** The name of the folder in which a velocity sweep writes its captures before they
+        are renamed into their capture folder; when taken, the same followed by "-" and a
+        number (2, 3 and so on). */
+    inline constexpr std::string_view captureStagingFolderName = ".capture-tmp";
+
+    /** Whether the name is that of a capture's staging folder. */
+    bool isCaptureStagingFolderName (std::string_view name);
+
+    /** The file that marks a folder a writer fills under its final name as unfinished
+        (kalvor::studio::UnfinishedFolderMark): the writer holds its EntryLock until the
+        folder is complete, and then removes it. */
+    inline constexpr std::string_view unfinishedFolderMarkerName = ".kalvor-unfinished";
+
+    /** Whether the folder holds the unfinished marker, held by its writer or not. */
+    bool isUnfinishedFolder (const std::filesystem::path& folder);
+
+    /** Removes, with everything inside, each folder directly in `parent` whose unfinished
+        marker no writer holds: what a killed writer left half-made. Symbolic links are left
+        alone. Never throws. */
+    void removeUnheldUnfinishedFolders (const std::filesystem::path& parent) noexcept;
+
     /** Removes, with everything inside, each entry directly in the folder whose name
         `isTemporary` accepts and that no writer holds (its EntryLock can be taken).
         Symbolic links, and entries that are neither files nor folders, are left alone.

@@ -1,5 +1,7 @@
 #include "app/Utf8Text.h"
 
+#include "app/RegularFiles.h"
+
 #include <climits>
 #include <cstring>
 
@@ -114,7 +116,7 @@ namespace kalvor::studio
 
     juce::String readTextFile (const juce::File& file)
     {
-        juce::MemoryBlock bytes;
-        return file.loadFileAsData (bytes) ? textOfFileData (bytes.getData(), bytes.getSize()) : juce::String();
+        const auto content = readRegularFile (file, largestJsonFile);
+        return content.access == FileAccess::readable ? textOfFileData (content.bytes.data(), content.bytes.size()) : juce::String();
     }
 } // namespace kalvor::studio

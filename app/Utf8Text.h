@@ -40,6 +40,7 @@ namespace kalvor::studio
     juce::String textOfFileData (const void* data, std::size_t size);
 
     /** The whole text of a file as juce::File::loadFileAsString reads it, through
-        textOfFileData; empty when the file cannot be read. */
+        textOfFileData; empty when the file cannot be read, and for anything but a regular
+        file of at most largestJsonFile bytes (app/RegularFiles.h), which is not opened. */
     juce::String readTextFile (const juce::File& file);
 } // namespace kalvor::studio

@@ -5,6 +5,11 @@
 
 set(KALVOR_LINK_GRAPH_FILE "${CMAKE_BINARY_DIR}/kalvor-link-graph.txt")
 
+# Beside it, the programs of the tree (tests, benchmarks, tools): each with the targets it
+# depends on by add_dependencies and its source files, for the check that every program
+# hosting the VST3 test plug-ins has them built first.
+set(KALVOR_PROGRAMS_FILE "${CMAKE_BINARY_DIR}/kalvor-programs.txt")
+
 function(kalvor_collect_targets directory out)
     get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
     get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
@@ -18,11 +23,28 @@ endfunction()
 function(kalvor_write_link_graph)
     kalvor_collect_targets("${CMAKE_SOURCE_DIR}" targets)
     set(text "")
+    set(programs "")
 
     foreach(target IN LISTS targets)
         get_target_property(type ${target} TYPE)
         get_target_property(sourceDir ${target} SOURCE_DIR)
         file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}" "${sourceDir}")
+
+        if(type STREQUAL "EXECUTABLE" AND NOT folder MATCHES "^\\.\\.")
+            string(APPEND programs "program ${target}\n")
+            get_target_property(dependencies ${target} MANUALLY_ADDED_DEPENDENCIES)
+            if(dependencies)
+                foreach(dependency IN LISTS dependencies)
+                    string(APPEND programs "depends ${dependency}\n")
+                endforeach()
+            endif()
+            get_target_property(sources ${target} SOURCES)
+            foreach(source IN LISTS sources)
+                get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${sourceDir}")
+                string(APPEND programs "source ${path}\n")
+            endforeach()
+            string(APPEND programs "end\n")
+        endif()
 
         # Only libraries of the layout's folders; JUCE's own library sits at the top.
         if(NOT type STREQUAL "STATIC_LIBRARY" OR folder STREQUAL "" OR folder MATCHES "^\\.\\.")
@@ -63,6 +85,7 @@ function(kalvor_write_link_graph)
     endforeach()
 
     file(WRITE "${KALVOR_LINK_GRAPH_FILE}" "${text}")
+    file(WRITE "${KALVOR_PROGRAMS_FILE}" "${programs}")
 endfunction()
 
 cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL kalvor_write_link_graph)

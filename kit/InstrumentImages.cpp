@@ -5,6 +5,7 @@
 #include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "kit/KitDocument.h"
+#include "kit/PictureFiles.h"
 #include "ui/style/BinaryDataLookup.h"
 
 #include <algorithm>
@@ -224,17 +225,9 @@ namespace instrumentimages
 
     juce::Image loadPicture (const juce::File& file)
     {
-        const auto hash = file.getFullPathName().hashCode64();
-        auto image = juce::ImageCache::getFromHashCode (hash);
-
-        if (! image.isValid())
-        {
-            image = juce::ImageFileFormat::loadFrom (file);
-            if (image.isValid())
-                juce::ImageCache::addImageToCache (image, hash);
-        }
-
-        return trimTransparentMargins (image);
+        // A kit's picture paths can name any file: only a picture whose header declares a
+        // size the studio takes is decoded (kit/PictureFiles.h).
+        return trimTransparentMargins (picturefiles::loadFileCached (file));
     }
 
     juce::Image trimTransparentMargins (const juce::Image& image)

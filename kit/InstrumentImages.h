@@ -80,7 +80,8 @@ namespace instrumentimages
     bool migrateToImagePaths (rapidjson::Document& kit, const juce::File& kitFile);
 
     /** A picture file (PNG, JPEG or GIF) decoded through the image cache and trimmed; a null
-        image when it cannot be decoded. */
+        image when it cannot be decoded, and for any file that picturefiles::checkFile does
+        not find a picture the studio takes (which is not decoded). */
     juce::Image loadPicture (const juce::File& file);
 
     /** The image cut to the pixels that are visibly there (alpha 2 or more; alpha 1 when

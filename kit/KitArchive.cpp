@@ -1,6 +1,7 @@
 #include "kit/KitArchive.h"
 
 #include "app/TargetTemporaryFile.h"
+#include "app/Temporaries.h"
 #include "app/ZipEntryTime.h"
 #include "kit/KitArchiveInputStream.h"
 #include "kit/KitFileUtilities.h"
@@ -155,8 +156,12 @@ namespace kalvor::studio
 
         report (0.0);
 
+        // Archives written into this folder that were killed left their temporary files,
+        // whatever archive each was to become; those nobody writes any more go first.
+        temporaries::removeUnheld (fullPath (target.getParentDirectory()), [] (const std::string& name)
+                                   { return name.ends_with (".kit-zip") && temporaries::isTemporaryFileName (name, true); });
+
         // Removes the temporary file on every way out; after a publish there is none left.
-        // Temporaries that killed exports to this target left behind go first.
         TargetTemporaryFile temporary (target, TargetTemporaryFile::Name::hidden);
 
         {

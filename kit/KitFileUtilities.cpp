@@ -1,6 +1,7 @@
 #include "kit/KitFileUtilities.h"
 
 #include "app/JsonParsing.h"
+#include "app/RegularFiles.h"
 #include "app/platform/PlatformFiles.h"
 
 #include <fstream>
@@ -56,19 +57,13 @@ namespace kalvor::studio
 
     rapidjson::Document readJsonFile (const std::filesystem::path& path)
     {
-        std::ifstream stream (path, std::ios::binary);
-        if (! stream.is_open())
+        // A kit's paths can name a FIFO, a device or a huge file: only a regular file of a
+        // document's size is opened.
+        const auto read = readRegularFile (path, largestJsonFile);
+        if (read.access != FileAccess::readable)
             throw std::runtime_error ("Cannot read " + fileNameForMessage (path));
 
-        // istream::read turns a failing read (a folder, an I/O error) into badbit.
-        std::string content;
-        std::vector<char> chunk (65536);
-
-        while (stream.read (chunk.data(), static_cast<std::streamsize> (chunk.size())) || stream.gcount() > 0)
-            content.append (chunk.data(), static_cast<std::size_t> (stream.gcount()));
-
-        if (stream.bad())
-            throw std::runtime_error ("Cannot read " + fileNameForMessage (path));
+        const auto& content = read.bytes;
 
         std::size_t start = 0;
         if (content.size() >= 3 && content.compare (0, 3, "\xEF\xBB\xBF") == 0)

@@ -35,7 +35,9 @@ namespace kalvor::studio
     bool isWithinFolder (const std::filesystem::path& path, const std::filesystem::path& folder);
 
     /** Reads and parses a whole file whose root must be a JSON object; a UTF-8 byte-order
-        mark is skipped. Throws "Cannot read <name>" or "Invalid JSON in <name>". */
+        mark is skipped. Throws "Cannot read <name>" or "Invalid JSON in <name>"; a path
+        that leads to no regular file, or to one larger than largestJsonFile, is not opened
+        and cannot be read. */
     rapidjson::Document readJsonFile (const std::filesystem::path& path);
 
     /** The text writeJsonFile writes for the value; nothing when it cannot be serialised. */

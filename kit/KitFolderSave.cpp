@@ -11,6 +11,7 @@
 #include "kit/KitFileUtilities.h"
 #include "kit/KitFolderName.h"
 #include "kit/KitReferencePaths.h"
+#include "kit/PictureFiles.h"
 #include "kit/TemporaryFolder.h"
 #include "kit/WriterTemporaries.h"
 
@@ -62,7 +63,16 @@ namespace kalvor::studio
                     registerDraftFiles();
 
                 kitdocument::collectAssetReferences (kit, [this] (const std::string& reference, kitdocument::ReferenceKind kind)
-                                                     { registerLinkedFile (oldLocation (reference, kind), kind == kitdocument::ReferenceKind::soundProject); });
+                                                     {
+                                                         const auto file = oldLocation (reference, kind);
+
+                                                         // The kit's own references to files other than sound projects are its
+                                                         // pictures, which can name any file: one that is no picture the studio
+                                                         // takes is passed over like a missing one.
+                                                         if (kind == kitdocument::ReferenceKind::asset && ! picturefiles::isPictureToShip (file))
+                                                             return;
+
+                                                         registerLinkedFile (file, kind == kitdocument::ReferenceKind::soundProject); });
 
                 readSoundProjects();
                 rewriteKit (kit, kitName);
@@ -132,7 +142,8 @@ namespace kalvor::studio
             }
 
             // A draft takes all its files along, referenced or not, except its marker and
-            // what killed writers left in it (a sound save's temporary project, say).
+            // what killed writers left in it (a sound save's temporary project, a capture's
+            // staging folder, a bulk capture's unfinished sound, say).
             void registerDraftFiles()
             {
                 const auto& folder = relocation.currentKitFolder;
@@ -140,7 +151,8 @@ namespace kalvor::studio
 
                 for (auto entry = std::filesystem::recursive_directory_iterator (folder); entry != std::filesystem::recursive_directory_iterator(); ++entry)
                 {
-                    if (isWriterTemporaryName (utf8Of (entry->path().filename())))
+                    if (isWriterTemporaryName (utf8Of (entry->path().filename()))
+                        || (entry->is_directory() && ! entry->is_symlink() && temporaries::isUnfinishedFolder (entry->path())))
                     {
                         entry.disable_recursion_pending();
                         continue;

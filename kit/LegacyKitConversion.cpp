@@ -1,6 +1,7 @@
 #include "kit/LegacyKitConversion.h"
 
 #include "app/JsonParsing.h"
+#include "app/RegularFiles.h"
 #include "app/Temporaries.h"
 #include "app/TextCase.h"
 #include "app/Utf8Text.h"
@@ -136,12 +137,13 @@ namespace kitdocument
 
     juce::MemoryBlock readKitFileText (const juce::File& file)
     {
-        juce::MemoryBlock bytes;
+        // Only a regular file of a document's size: a FIFO would hold the message thread.
+        const auto content = kalvor::studio::readRegularFile (file, kalvor::studio::largestJsonFile);
 
-        if (file == juce::File() || ! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        if (file == juce::File() || content.access != kalvor::studio::FileAccess::readable)
             fail ("The kit file could not be read.");
 
-        return bytes;
+        return juce::MemoryBlock (content.bytes.data(), content.bytes.size());
     }
 
     void writeConversionFile (const juce::File& file, const void* data, size_t size)

@@ -1,7 +1,9 @@
 #include "kit/ProjectShare.h"
 
 #include "kit/KitFileUtilities.h"
+#include "kit/PictureFiles.h"
 #include "kit/TemporaryFolder.h"
+#include "sound/AudioFileReading.h"
 
 #include <algorithm>
 #include <array>
@@ -21,7 +23,6 @@ namespace ProjectShare
         // extension (any letter case) of the file a reference finally leads to.
         constexpr std::array<std::string_view, 1> soundProjectExtensions { ".k-studio" };
         constexpr std::array<std::string_view, 6> audioFileExtensions { ".wav", ".wave", ".flac", ".aif", ".aiff", ".ogg" };
-        constexpr std::array<std::string_view, 4> pictureExtensions { ".png", ".jpg", ".jpeg", ".gif" };
 
         [[noreturn]] void invalidKit (const std::string& reason, const std::filesystem::path& kitFile)
         {
@@ -53,12 +54,17 @@ namespace ProjectShare
 
             bool belongs (const std::filesystem::path& file, Extensions extensions) const
             {
-                const auto real = std::filesystem::weakly_canonical (file);
-                if (kalvor::studio::isWithinFolder (real, folder))
+                if (isInside (file))
                     return true;
 
-                const auto extension = lowerCase (genericUtf8Of (real.extension()));
+                const auto extension = lowerCase (genericUtf8Of (std::filesystem::weakly_canonical (file).extension()));
                 return std::find (extensions.begin(), extensions.end(), extension) != extensions.end();
+            }
+
+            /** True when the file, its links followed, lies inside the kit's folder. */
+            bool isInside (const std::filesystem::path& file) const
+            {
+                return kalvor::studio::isWithinFolder (std::filesystem::weakly_canonical (file), folder);
             }
 
         private:
@@ -125,12 +131,27 @@ namespace ProjectShare
             plan.soundProjects.emplace (project, std::move (document));
         }
 
-        void planPicture (SharePlan& plan, rapidjson::Value& reference, const std::filesystem::path& kitFile, const KitMembership& membership, const std::string& what)
+        /** Throws unless the file opens as audio the way the importer opens a recording. */
+        void requireReadableAudio (const std::filesystem::path& file)
+        {
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+
+            const auto utf8 = file.u8string();
+            const juce::File audioFile (juce::String::fromUTF8 (reinterpret_cast<const char*> (utf8.data()), static_cast<int> (utf8.size())));
+
+            if (audiofiles::OpenedAudioFile::open (audioFile, formats) == nullptr)
+                throw std::runtime_error (genericUtf8Of (file.filename()) + " is not an audio file Studio can read");
+        }
+
+        void planPicture (SharePlan& plan, rapidjson::Value& reference, const std::filesystem::path& kitFile, const std::string& what)
         {
             const auto picture = resolveReference (kitFile, textOf (reference));
             requireRegularFile (picture, what);
 
-            if (membership.belongs (picture, pictureExtensions))
+            // Whatever file the reference leads to, inside the kit folder or out, goes into
+            // the share only when it is a picture that decodes, of a size the studio takes.
+            if (picturefiles::isPictureToShip (picture))
             {
                 plan.copyList.insert (picture);
                 plan.references.emplace_back (&reference, picture);
@@ -298,15 +319,20 @@ namespace ProjectShare
             if (! membership.belongs (audioFile, audioFileExtensions))
                 throw std::runtime_error ("referenced audio file is outside the kit folder and not an audio file: " + genericUtf8Of (audioFile));
 
+            // A file outside the kit that merely has an audio file's name is checked as an
+            // export would read it.
+            if (! membership.isInside (audioFile))
+                requireReadableAudio (audioFile);
+
             plan.copyList.insert (audioFile);
         }
 
         for (auto* reference : pictureReferences)
-            planPicture (plan, *reference, kit, membership, "referenced instrument picture");
+            planPicture (plan, *reference, kit, "referenced instrument picture");
 
         if (const auto picture = document->FindMember ("picture");
             picture != document->MemberEnd() && picture->value.IsString() && picture->value.GetStringLength() > 0)
-            planPicture (plan, picture->value, kit, membership, "referenced kit picture");
+            planPicture (plan, picture->value, kit, "referenced kit picture");
 
         placeFiles (plan, share);
         const auto total = totalSize (plan.copyList);

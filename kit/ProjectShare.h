@@ -7,9 +7,11 @@
 //
 // A kit may come from someone else, and its references can name any file on this computer.
 // Only what belongs to a kit is copied: files inside the kit's own folder, and elsewhere
-// sound projects (".k-studio"), audio files and pictures recognised by their extensions.
-// A sound project or audio file of another kind refuses the share; such a picture is left
-// out (its reference emptied) and listed in the result.
+// sound projects (".k-studio") and audio files recognised by their extensions, audio files
+// only when they also open as audio the way the importer reads them. A sound project or
+// audio file of another kind refuses the share. A picture, wherever it lies, is copied only
+// when it decodes as a PNG, JPEG or GIF of a size the studio takes (kit/PictureFiles.h);
+// anything else is left out (its reference emptied) and listed in the result.
 
 #include <cstdint>
 #include <filesystem>
@@ -32,8 +34,8 @@ namespace ProjectShare
         std::uint64_t audioFileCount = 0;
         std::uint64_t fileCount = 0; ///< files copied below "files", plus the kit file
 
-        /** Pictures outside the kit folder that are not picture files: not copied, and their
-            references in the shared kit emptied. */
+        /** Picture references that lead to no picture the studio takes: not copied, and
+            their references in the shared kit emptied. */
         std::vector<std::filesystem::path> skippedFiles;
     };
 

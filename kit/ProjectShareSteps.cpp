@@ -1,10 +1,10 @@
 #include "app/JsonParsing.h"
+#include "app/RegularFiles.h"
 #include "app/StoredPaths.h"
 #include "kit/KitFileUtilities.h"
 #include "kit/ProjectShare.h"
 
 #include <fstream>
-#include <iterator>
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -57,11 +57,13 @@ namespace ProjectShare
 
     std::unique_ptr<rapidjson::Document> readJsonDocument (const std::filesystem::path& path, const std::string& what)
     {
-        std::ifstream stream (path, std::ios::binary);
-        if (! stream.is_open())
+        // Only a regular file of a document's size is opened: a kit's paths can name a
+        // FIFO, a device or a huge file.
+        const auto read = kalvor::studio::readRegularFile (path, kalvor::studio::largestJsonFile);
+        if (read.access != kalvor::studio::FileAccess::readable)
             fail ("cannot open " + what + ": ", path);
 
-        const std::string content { std::istreambuf_iterator<char> (stream), std::istreambuf_iterator<char>() };
+        const auto& content = read.bytes;
 
         // Parsed as a zero-terminated text: the document ends at its first zero byte (and a
         // byte-order mark is not skipped). Iteratively, and never deeper than the studio's

@@ -1,25 +1,17 @@
 #include "kit/SoundProjectName.h"
 
 #include "app/JsonParsing.h"
-
-#include <fstream>
-#include <sstream>
+#include "app/RegularFiles.h"
 
 namespace kitdocument
 {
     std::optional<std::string> readSoundProjectName (const std::filesystem::path& project)
     {
-        std::error_code error;
-        if (! std::filesystem::is_regular_file (project, error))
+        auto read = kalvor::studio::readRegularFile (project, kalvor::studio::largestJsonFile);
+        if (read.access != kalvor::studio::FileAccess::readable)
             return std::nullopt;
 
-        std::ifstream in (project, std::ios::binary);
-        if (! in.is_open())
-            return std::nullopt;
-
-        std::ostringstream content;
-        content << in.rdbuf();
-        std::string text = content.str();
+        auto text = std::move (read.bytes);
 
         if (text.starts_with ("\xEF\xBB\xBF"))
             text.erase (0, 3);

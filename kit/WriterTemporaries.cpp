@@ -21,6 +21,8 @@ namespace kalvor::studio
     bool isWriterTemporaryName (const std::string& name)
     {
         return isKitWorkFolderName (name)
+               || temporaries::isCaptureStagingFolderName (name)
+               || name == temporaries::unfinishedFolderMarkerName
                || temporaries::isTemporaryFileName (name, true)
                || (name.ends_with (".k-studio-kit") && temporaries::isTemporaryFileName (name, false));
     }

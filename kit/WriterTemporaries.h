@@ -5,7 +5,8 @@
 // project, a picture's or an archive's temporary file, the kit file's own temporary, a
 // conversion folder, a kit save's staging folder. Collections of a kit's files pass over
 // these names, and each writer clears the leftovers of its own target before it writes
-// (app/Temporaries.h).
+// (app/Temporaries.h). A folder filled in place, a bulk capture's sound, is unfinished while
+// it holds its marker (app/UnfinishedFolderMark.h), and collections pass over it too.
 
 #include <string>
 #include <string_view>
@@ -22,7 +23,8 @@ namespace kalvor::studio
     bool isKitWorkFolderName (std::string_view name);
 
     /** Whether an entry of a kit folder, by its name, is a writer's temporary file or
-        folder: a kit save's staging folder, a conversion folder, a hidden temporary file
-        (sound projects, pictures, archives) or the kit file's temporary file. */
+        folder: a kit save's staging folder, a conversion folder, a capture's staging folder,
+        a folder's unfinished marker, a hidden temporary file (sound projects, pictures,
+        archives) or the kit file's temporary file. */
     bool isWriterTemporaryName (const std::string& name);
 } // namespace kalvor::studio

@@ -9,6 +9,7 @@
 #include "kit/InstrumentImages.h"
 #include "kit/KitDocument.h"
 #include "kit/KitFileUtilities.h"
+#include "kit/PictureFiles.h"
 #include "kiteditor/KitFileWriter.h"
 #include "kiteditor/detail/KitText.h"
 #include "kiteditor/detail/SoundProjectSummary.h"
@@ -310,7 +311,7 @@ void KitComponent::loadKitPicture()
     kitPicture = {};
 
     if (const auto picture = resolveKitPath (storedPathOf (document, "picture")); ! picture.empty())
-        kitPicture = juce::ImageCache::getFromFile (fileOf (picture));
+        kitPicture = picturefiles::loadFileCached (fileOf (picture));
 }
 
 //==============================================================================

@@ -10,6 +10,7 @@
 #include "kit/InstrumentImages.h"
 #include "kit/KitDocument.h"
 #include "kit/KitFileUtilities.h"
+#include "kit/PictureFiles.h"
 #include "kiteditor/KitFileWriter.h"
 #include "kiteditor/detail/KitText.h"
 #include "kiteditor/detail/SoundProjectSummary.h"
@@ -301,7 +302,7 @@ void KitComponent::setKitPicture (const std::filesystem::path& pictureFile)
         if (pictureFile.empty())
             throw std::runtime_error ("Picture file is empty");
 
-        auto picture = juce::ImageFileFormat::loadFrom (fileOf (pictureFile));
+        auto picture = picturefiles::loadFile (pictureFile);
 
         if (! picture.isValid())
             throw std::runtime_error ("The selected file is not a supported image");

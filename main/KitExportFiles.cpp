@@ -5,6 +5,7 @@
 #include "app/TextCase.h"
 #include "app/Utf8Text.h"
 #include "kit/DeviceKitMap.h"
+#include "kit/PictureFiles.h"
 
 #include <fmt/format.h>
 #include <rapidjson/document.h>
@@ -14,6 +15,8 @@ namespace kalvor::studio
 {
     namespace
     {
+        constexpr std::string_view kitExportRootPrefix = "kalvor-kit-export-";
+
         rapidjson::Value textValue (const std::string& text, rapidjson::Document::AllocatorType& allocator)
         {
             return rapidjson::Value (text.c_str(), static_cast<rapidjson::SizeType> (text.size()), allocator);
@@ -58,7 +61,14 @@ namespace kalvor::studio
     std::filesystem::path makeKitExportRoot()
     {
         const auto uuid = textcase::lowerCase (juce::Uuid().toString()).toStdString();
-        return std::filesystem::temp_directory_path() / fmt::format ("kalvor-kit-export-{}", uuid);
+        return std::filesystem::temp_directory_path() / (std::string (kitExportRootPrefix) + uuid);
+    }
+
+    bool isKitExportRootName (std::string_view name)
+    {
+        constexpr std::size_t uuidDigits = 32;
+        return name.size() == kitExportRootPrefix.size() + uuidDigits && name.starts_with (kitExportRootPrefix)
+               && name.find_first_not_of ("0123456789abcdef", kitExportRootPrefix.size()) == std::string_view::npos;
     }
 
     std::string copyKitImage (const std::filesystem::path& picture, const std::filesystem::path& kitFolder)
@@ -73,6 +83,16 @@ namespace kalvor::studio
 
         if (! std::filesystem::is_regular_file (status))
             throw std::runtime_error (fmt::format ("kit image does not exist: {}", utf8Of (picture)));
+
+        // The picture path comes from the kit, which can name any file of this computer:
+        // only a picture the studio reads, of a size it takes, goes with the kit.
+        const auto check = picturefiles::checkFile (picture);
+
+        if (check.verdict == picturefiles::Verdict::tooLarge)
+            throw std::runtime_error (fmt::format ("kit image is too large: {}", kalvor::studio::utf8Of (picture)));
+
+        if (check.verdict != picturefiles::Verdict::picture || ! picturefiles::isPictureToShip (picture))
+            throw std::runtime_error (fmt::format ("kit image is not a PNG, JPEG or GIF picture: {}", kalvor::studio::utf8Of (picture)));
 
         const auto fileName = picture.filename();
         if (fileName.empty())

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <juce_core/juce_core.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalvor::studio
@@ -37,9 +38,14 @@ namespace kalvor::studio
         temporary folder (TMPDIR when set). */
     std::filesystem::path makeKitExportRoot();
 
+    /** Whether the name is that of an export root made by makeKitExportRoot. */
+    bool isKitExportRootName (std::string_view name);
+
     /** Copies the kit picture into the kit folder, replacing a file of its name, and returns
         its file name; an empty picture path copies nothing and returns "". Throws
-        "kit image does not exist: <path>" when it is not a regular file. */
+        "kit image does not exist: <path>" when it is not a regular file, "kit image is not
+        a PNG, JPEG or GIF picture: <path>" when it is no picture that decodes, and "kit
+        image is too large: <path>" when it declares a size beyond picturefiles' limits. */
     std::string copyKitImage (const std::filesystem::path& picture, const std::filesystem::path& kitFolder);
 
     /** Writes "all.preset.json": "name", "map", "mix", "image" (only with a picture) and

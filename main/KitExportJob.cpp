@@ -1,13 +1,16 @@
 #include "main/KitExportJob.h"
 
 #include "app/CleanMix.h"
+#include "app/Temporaries.h"
 #include "app/Utf8Text.h"
 #include "kit/KitArchive.h"
 #include "kit/KitExport.h"
+#include "kit/TemporaryFolder.h"
 #include "main/ExportSummary.h"
 #include "main/ScreenFiles.h"
 #include "sound/DrumImporter.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace kalvor::studio
@@ -37,8 +40,16 @@ namespace kalvor::studio
         progress = &sharedProgress;
         const auto sending = request.transfer != nullptr;
 
+        // Held while the job fills it, so that another studio clearing the leftovers of
+        // killed exports leaves it alone; removed whatever the outcome.
+        std::optional<TemporaryFolder> root;
+
         try
         {
+            // Exports killed half-way left their roots behind; nobody fills them any more.
+            temporaries::removeUnheld (exportRoot.parent_path(), [] (const std::string& name)
+                                       { return isKitExportRootName (name); });
+            root.emplace (exportRoot);
             std::filesystem::create_directories (kitFolder);
             renderSounds (token, showStatus);
 
@@ -59,8 +70,7 @@ namespace kalvor::studio
             problems.push_back (exportProblem (sending ? "kit transfer" : "kit archive", e.what()));
         }
 
-        std::error_code ignored;
-        std::filesystem::remove_all (exportRoot, ignored);
+        root.reset();
 
         Outcome outcome;
         outcome.transfer = request.transfer;

@@ -357,7 +357,8 @@ void MainComponent::importPluginCapture (std::uint64_t generation,
     }
 
     dismissPluginCaptureView (generation, soundPath);
+    // A capture that clipped is imported as it is, with a warning to turn the plug-in down.
     showMessageBox ("Sample similarity",
                     kalvor::pluginhost::formatSimilaritySummary (result).toStdString(),
-                    juce::MessageBoxIconType::InfoIcon);
+                    result.clipping.hasClipped() ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon);
 }

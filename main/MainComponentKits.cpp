@@ -6,6 +6,7 @@
 #include "main/MainComponent.h"
 
 #include "app/JsonParsing.h"
+#include "app/RegularFiles.h"
 #include "app/Settings.h"
 #include "app/Utf8Text.h"
 #include "kit/KitDocument.h"
@@ -86,7 +87,9 @@ void MainComponent::loadKit (const std::filesystem::path& kitFile)
     {
         const auto file = kalvor::studio::fileOf (kitFile);
 
-        if (kitFile.empty() || ! file.existsAsFile())
+        // A chosen FIFO or device is no kit file either, and opening it would hold the
+        // message thread.
+        if (kitFile.empty() || ! kalvor::studio::isRegularFile (kitFile))
             throw std::runtime_error ("The kit file does not exist.");
 
         const auto text = kalvor::studio::readTextFile (file);

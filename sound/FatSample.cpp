@@ -1,10 +1,11 @@
 #include "sound/FatSample.h"
 #include "app/Utf8Text.h"
 
+#include "sound/AudioFileReading.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
-#include <limits>
 #include <stdexcept>
 
 float FatSample::StreamLayer::fadeGainAt (juce::int64 position) const
@@ -168,17 +169,12 @@ void FatSample::loadLayerFile (LayerFileJob& job, int index)
     if (! file.existsAsFile())
         throw std::runtime_error (fmt::format ("{} does not exist", fileName));
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    const auto opened = audiofiles::OpenedAudioFile::open (file, formatManager);
 
-    if (reader == nullptr)
+    if (opened == nullptr)
         throw std::runtime_error (fmt::format ("{} is not an audio file Studio can read", fileName));
 
-    if (reader->lengthInSamples > std::numeric_limits<int>::max())
-        throw std::runtime_error ("file length too big");
-
-    const auto length = static_cast<int> (reader->lengthInSamples);
-    juce::AudioBuffer<float> audio (static_cast<int> (reader->numChannels), length);
-    reader->read (&audio, 0, length, 0, true, true);
+    auto audio = opened->readAll (static_cast<int> (opened->getReader().numChannels));
 
     const std::lock_guard lock (job.mutex);
     job.results.at (static_cast<std::size_t> (index)) = std::move (audio);

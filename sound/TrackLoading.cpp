@@ -4,6 +4,7 @@
 
 #include "app/Logging.h"
 #include "app/platform/PlatformFiles.h"
+#include "sound/AudioFileReading.h"
 #include "sound/FileNameOrder.h"
 
 #include <algorithm>
@@ -14,55 +15,6 @@
 namespace
 {
     constexpr juce::int64 maxBufferLength = std::numeric_limits<int>::max();
-
-    // No compressed format the importer reads packs more sample frames into a byte: a FLAC
-    // frame holds at most 65536 frames, and at that block size it takes at least 12 bytes
-    // (an eight-byte header, a constant subframe of at least two bytes, a two-byte checksum).
-    constexpr juce::int64 maxFramesPerCompressedByte = 65536 / 12;
-
-    /** The file's length in samples as far as the file can hold it. A header is taken at
-        its word only up to what the file's size allows: a damaged or cut-short file whose
-        header claims gigabytes would otherwise have the importer allocate, and fill with
-        silence, a buffer of that size. Sound files give their own length. */
-    juce::int64 lengthHeld (const juce::AudioFormatReader& reader, const juce::File& file)
-    {
-        const auto fileSize = file.getSize();
-        const auto channels = static_cast<juce::int64> (std::max (1u, reader.numChannels));
-        const bool uncompressed = reader.getFormatName() == "WAV file" || reader.getFormatName() == "AIFF file";
-
-        juce::int64 mostThatFits = 0;
-
-        if (uncompressed)
-        {
-            const auto bytesPerFrame = channels * ((static_cast<juce::int64> (reader.bitsPerSample) + 7) / 8);
-            mostThatFits = bytesPerFrame > 0 ? fileSize / bytesPerFrame : 0;
-        }
-        else
-        {
-            mostThatFits = fileSize > std::numeric_limits<juce::int64>::max() / maxFramesPerCompressedByte
-                               ? std::numeric_limits<juce::int64>::max()
-                               : fileSize * maxFramesPerCompressedByte;
-        }
-
-        return std::clamp<juce::int64> (reader.lengthInSamples, 0, mostThatFits);
-    }
-
-    /** Whether the framework opened the file with a channel count a buffer can have. A WAV
-        header states at most 65535 channels, but the framework reads a count from 32768 up
-        as a negative number turned into one of some four billion, which as a buffer's
-        channel count would corrupt memory; a count of 0 leaves nothing to read. */
-    bool isReadable (const std::unique_ptr<juce::AudioFormatReader>& reader)
-    {
-        constexpr unsigned int mostChannelsAHeaderStates = 65535;
-        return reader != nullptr && reader->numChannels > 0 && reader->numChannels <= mostChannelsAHeaderStates;
-    }
-
-    /** Reads the first `length` samples of a file into the buffer at `offset`: the first
-    channel, and the second when the file has more than one. */
-    void readInto (juce::AudioFormatReader& reader, int length, juce::AudioBuffer<float>& audio, int offset)
-    {
-        reader.read (&audio, offset, length, 0, true, reader.numChannels > 1);
-    }
 
     std::string describeRate (double sampleRate)
     {
@@ -92,47 +44,61 @@ void Track::loadTrackFiles (juce::Array<juce::URL> trackFiles)
 
     studiolog::debug ("loading audio files:");
 
-    std::vector<std::unique_ptr<juce::AudioFormatReader>> readers;
-    std::vector<juce::int64> lengths;
+    // Each file is read whole into a buffer shaped like the track's (the first file's
+    // channels) before the track's buffer is made: a compressed file's length is known
+    // only once it is decoded, whatever its header claims.
+    std::vector<juce::AudioBuffer<float>> audio;
+    double firstRate = 0.0;
+    int channels = 0;
     juce::int64 total = 0;
 
     for (const auto& url : files)
     {
         const auto file = url.getLocalFile();
-        std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+        const auto opened = audiofiles::OpenedAudioFile::open (file, formatManager);
 
-        if (! isReadable (reader))
+        if (opened == nullptr)
             throw std::runtime_error (fmt::format ("Can't find: {}", file.getFileName().toStdString()));
+
+        const auto& reader = opened->getReader();
 
         // Hits of one sound are cut, compared and exported at one rate; a file at
         // another rate would play at the wrong pitch and length.
-        if (! readers.empty() && reader->sampleRate != readers.front()->sampleRate)
+        if (! audio.empty() && reader.sampleRate != firstRate)
             throw std::runtime_error (fmt::format ("{} is recorded at {}, but {} is at {}: all files of a sound must have the same sample rate",
                                                    file.getFileName().toStdString(),
-                                                   describeRate (reader->sampleRate),
+                                                   describeRate (reader.sampleRate),
                                                    files.getReference (0).getLocalFile().getFileName().toStdString(),
-                                                   describeRate (readers.front()->sampleRate)));
+                                                   describeRate (firstRate)));
 
-        lengths.push_back (lengthHeld (*reader, file));
-        total += lengths.back();
+        if (audio.empty())
+        {
+            firstRate = reader.sampleRate;
+            channels = static_cast<int> (reader.numChannels);
+        }
+
+        audio.push_back (opened->readAll (channels));
+        total += audio.back().getNumSamples();
 
         if (total > maxBufferLength)
             throw std::runtime_error ("file length too big");
-
-        readers.push_back (std::move (reader));
     }
 
     totalLength = static_cast<int> (total);
-    sampleRate = readers.front()->sampleRate;
+    sampleRate = firstRate;
     chops->clear();
-    buffer = std::make_shared<juce::AudioBuffer<float>> (static_cast<int> (readers.front()->numChannels), totalLength);
+    buffer = std::make_shared<juce::AudioBuffer<float>> (channels, totalLength);
 
     int offset = 0;
 
-    for (std::size_t i = 0; i < readers.size(); ++i)
+    for (std::size_t i = 0; i < audio.size(); ++i)
     {
-        const auto length = static_cast<int> (lengths[i]);
-        readInto (*readers[i], length, *buffer, offset);
+        const auto length = audio[i].getNumSamples();
+
+        for (int channel = 0; channel < channels; ++channel)
+            buffer->copyFrom (channel, offset, audio[i], channel, 0, length);
+
+        audio[i] = {};
 
         auto chop = std::make_shared<Chop>();
         chop->start = offset;
@@ -168,20 +134,15 @@ void Track::loadLongWav (const juce::URL& url)
 
     files.add (url);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    const auto opened = audiofiles::OpenedAudioFile::open (file, formatManager);
 
-    if (! isReadable (reader))
+    if (opened == nullptr)
         throw std::runtime_error (fmt::format ("{} is not an audio file Studio can read", file.getFileName().toStdString()));
 
-    const auto length = lengthHeld (*reader, file);
-
-    if (length > maxBufferLength)
-        throw std::runtime_error ("file length too big");
-
-    totalLength = static_cast<int> (length);
-    buffer = std::make_shared<juce::AudioBuffer<float>> (static_cast<int> (reader->numChannels), totalLength);
-    sampleRate = reader->sampleRate;
-    readInto (*reader, totalLength, *buffer, 0);
+    const auto channels = static_cast<int> (opened->getReader().numChannels);
+    buffer = std::make_shared<juce::AudioBuffer<float>> (opened->readAll (channels));
+    totalLength = buffer->getNumSamples();
+    sampleRate = opened->getReader().sampleRate;
     clearRmsCache();
     individualWavs = false;
 }

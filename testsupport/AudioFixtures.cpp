@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>
 #include <stdexcept>
@@ -108,6 +109,27 @@ namespace kalvor::testsupport
         recording.length = length;
         recording.hits = { { 0, hitLength, levelDb } };
         writeRecording (file, recording);
+    }
+
+    void claimFlacLength (const std::filesystem::path& flacFile, std::uint64_t samples)
+    {
+        juce::MemoryBlock bytes;
+        const juce::File file (kalvor::studio::juceTextOf (flacFile));
+
+        // "fLaC", then the stream information block: a 4-byte block header and 34 bytes,
+        // whose 36-bit total sample count starts in the low half of byte 13.
+        constexpr std::size_t total = 4 + 4 + 13;
+        if (! file.loadFileAsData (bytes) || bytes.getSize() < total + 5 || std::memcmp (bytes.getData(), "fLaC", 4) != 0
+            || (static_cast<const std::uint8_t*> (bytes.getData())[4] & 0x7f) != 0)
+            throw std::runtime_error ("not a FLAC file that starts with its stream information: " + kalvor::studio::utf8Of (flacFile));
+
+        auto* data = static_cast<std::uint8_t*> (bytes.getData());
+        data[total] = static_cast<std::uint8_t> ((data[total] & 0xf0) | ((samples >> 32) & 0x0f));
+        for (int i = 0; i < 4; ++i)
+            data[total + 1 + static_cast<std::size_t> (i)] = static_cast<std::uint8_t> ((samples >> (24 - 8 * i)) & 0xff);
+
+        if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
+            throw std::runtime_error ("cannot rewrite " + kalvor::studio::utf8Of (flacFile));
     }
 
     ReadAudioFile readAudioFile (const std::filesystem::path& file)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <vector>
@@ -64,6 +65,11 @@ namespace kalvor::testsupport
                          int hitLength,
                          double sampleRate = 48000.0,
                          int numChannels = 1);
+
+    /** Overwrites the total sample count in the stream information of a FLAC file that
+        JUCE's writer wrote (its first metadata block), as a damaged or crafted file would
+        state it: the file holds as much audio as before. */
+    void claimFlacLength (const std::filesystem::path& flacFile, std::uint64_t samples);
 
     /** An audio file as JUCE's readers give it back. */
     struct ReadAudioFile

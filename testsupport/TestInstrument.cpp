@@ -34,6 +34,11 @@ namespace kalvor::testsupport
         return testPluginFolder().getChildFile ("KalvorTestEffect.vst3");
     }
 
+    juce::File namedTestInstrumentBundle()
+    {
+        return testPluginFolder().getChildFile ("KalvorNamedTestInstrument.vst3");
+    }
+
     juce::File writeBrokenTestPlugin (const juce::File& folder, const juce::String& name)
     {
         const auto bundle = folder.getChildFile (name + ".vst3");
@@ -48,16 +53,23 @@ namespace kalvor::testsupport
 
     juce::PluginDescription describeTestPlugin (const juce::File& bundle)
     {
+        return describeTestPlugin (bundle, {});
+    }
+
+    juce::PluginDescription describeTestPlugin (const juce::File& bundle, const juce::String& name)
+    {
         JUCE_ASSERT_MESSAGE_THREAD
 
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
         format.findAllTypesForFile (found, bundle.getFullPathName());
 
-        if (found.isEmpty())
-            throw std::runtime_error (("No plug-in found in " + bundle.getFullPathName()).toStdString());
+        for (const auto* description : found)
+            if (name.isEmpty() || description->name == name)
+                return *description;
 
-        return *found.getFirst();
+        const auto what = name.isEmpty() ? juce::String ("No plug-in") : "No plug-in named " + name;
+        throw std::runtime_error ((what + " found in " + bundle.getFullPathName()).toStdString());
     }
 
     std::unique_ptr<juce::AudioPluginInstance> createTestPlugin (const juce::PluginDescription& description, double sampleRate, int blockSize)

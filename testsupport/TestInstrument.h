@@ -20,6 +20,10 @@ namespace kalvor::testsupport
     /** A stereo pass-through effect without MIDI: a plug-in that is no instrument. */
     juce::File testEffectBundle();
 
+    /** The two instruments built on the VST3 SDK alone that name their notes
+        (tools/testinstrument/NamedInstrumentDesign.h), one of them failing every name query. */
+    juce::File namedTestInstrumentBundle();
+
     /** Writes "<name>.vst3" into the folder: a bundle whose library cannot be loaded.
         Returns the bundle. */
     juce::File writeBrokenTestPlugin (const juce::File& folder, const juce::String& name = "KalvorBrokenPlugin");
@@ -27,6 +31,10 @@ namespace kalvor::testsupport
     /** Describes the plug-in of a VST3 bundle as a scan would. Message thread; throws
         std::runtime_error when the bundle holds no plug-in. */
     juce::PluginDescription describeTestPlugin (const juce::File& bundle = testInstrumentBundle());
+
+    /** Describes the plug-in of this name in a VST3 bundle. Message thread; throws
+        std::runtime_error when the bundle holds no such plug-in. */
+    juce::PluginDescription describeTestPlugin (const juce::File& bundle, const juce::String& name);
 
     /** Creates an instance of a described plug-in on the message thread. Throws
         std::runtime_error with the framework's error text when it cannot be loaded. */

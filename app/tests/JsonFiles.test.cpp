@@ -1,4 +1,5 @@
 #include "app/JsonFiles.h"
+#include "app/RegularFiles.h"
 
 #include "app/Utf8Paths.h"
 #include "testsupport/Exceptions.h"
@@ -6,11 +7,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/inotify.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -23,109 +23,91 @@ using kalvor::testsupport::writeFile;
 
 namespace
 {
-    /** A named pipe standing in for a file whose content changes between reads: each time
-        a reader opens it, it is given the next of the texts (the last one again once they
-        run out). Every read is seen, and no read can come before or after a change of the
-        content, however slowly either side runs. */
+    /** A regular file whose content changes between reads: each time a reader opens it, it
+        is given the next of the texts (the last one again once they run out). Every open
+        is held by the kernel until the file holds its text (fanotify's permission events),
+        so every read is seen, and no read can come before or after a change of the content,
+        however slowly either side runs. Needs the right to watch the file system
+        (CAP_SYS_ADMIN); available() tells. */
     class ChangingFile
     {
     public:
-        ChangingFile (std::filesystem::path fifoPath, std::vector<std::string> textsToServe)
-            : path (std::move (fifoPath)), texts (std::move (textsToServe))
+        ChangingFile (std::filesystem::path filePath, std::vector<std::string> textsToServe)
+            : path (std::move (filePath)), texts (std::move (textsToServe))
         {
-            if (::mkfifo (path.c_str(), 0600) != 0)
-                throw std::runtime_error ("mkfifo failed");
+            writeFile (path, texts.front());
 
-            // A reader's close of its end, seen without racing it.
-            watch = ::inotify_init1 (IN_CLOEXEC);
-            ::inotify_add_watch (watch, path.c_str(), IN_CLOSE_NOWRITE);
+            // The events carry a descriptor of the file open for writing, through which
+            // the text is changed without an open of our own (which would be held too).
+            group = ::fanotify_init (FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDWR | O_LARGEFILE);
+            if (group < 0)
+                return;
 
-            writer = std::thread ([this]
-                                  { serve(); });
+            if (::fanotify_mark (group, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, path.c_str()) != 0)
+            {
+                ::close (group);
+                group = -1;
+                return;
+            }
+
+            answering = std::thread ([this]
+                                     { answerOpens(); });
         }
 
         ~ChangingFile()
         {
-            // A reader end of our own lets the writer's pending open return, so that it
-            // sees the stop.
             stopping = true;
-            while (! finished)
-            {
-                const int release = ::open (path.c_str(), O_RDONLY | O_NONBLOCK);
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                ::close (release);
-            }
 
-            writer.join();
-            ::close (watch);
-            std::filesystem::remove (path);
+            if (answering.joinable())
+                answering.join();
+
+            if (group >= 0)
+                ::close (group);
         }
+
+        bool available() const { return group >= 0; }
 
         /** How many times a reader opened the file. */
         int reads() const { return served; }
 
     private:
-        void serve()
+        void answerOpens()
         {
-            // A reader that goes early must not end the test program.
-            sigset_t pipeSignal;
-            sigemptyset (&pipeSignal);
-            sigaddset (&pipeSignal, SIGPIPE);
-            pthread_sigmask (SIG_BLOCK, &pipeSignal, nullptr);
-
             while (! stopping)
             {
-                const int out = ::open (path.c_str(), O_WRONLY); // waits for a reader
-                if (out < 0)
-                    break;
-
-                if (! stopping)
-                {
-                    const auto& text = texts[std::min<std::size_t> (static_cast<std::size_t> (served), texts.size() - 1)];
-                    [[maybe_unused]] const auto written = ::write (out, text.data(), text.size());
-                    ++served;
-                }
-
-                ::close (out);
-
-                // The next open must wait for the next read, not join this one: the reader
-                // closes its end first.
-                waitForReaderToClose();
-            }
-
-            finished = true;
-        }
-
-        void waitForReaderToClose()
-        {
-            for (;;)
-            {
-                pollfd entry { watch, POLLIN, 0 };
+                pollfd entry { group, POLLIN, 0 };
                 if (::poll (&entry, 1, 10) <= 0)
-                {
-                    if (stopping)
-                        return;
                     continue;
-                }
 
-                alignas (inotify_event) char events[4096];
-                const auto length = ::read (watch, events, sizeof (events));
-                for (ssize_t at = 0; at < length;)
+                alignas (fanotify_event_metadata) char events[4096];
+                const auto length = ::read (group, events, sizeof (events));
+                auto* event = reinterpret_cast<fanotify_event_metadata*> (events);
+
+                for (auto remaining = length; FAN_EVENT_OK (event, remaining); event = FAN_EVENT_NEXT (event, remaining))
                 {
-                    const auto* event = reinterpret_cast<const inotify_event*> (events + at);
-                    if ((event->mask & IN_CLOSE_NOWRITE) != 0)
-                        return;
-                    at += static_cast<ssize_t> (sizeof (inotify_event) + event->len);
+                    if ((event->mask & FAN_OPEN_PERM) != 0 && event->fd >= 0)
+                    {
+                        const auto& text = texts[std::min<std::size_t> (static_cast<std::size_t> (served), texts.size() - 1)];
+                        [[maybe_unused]] const auto cut = ::ftruncate (event->fd, 0);
+                        [[maybe_unused]] const auto written = ::pwrite (event->fd, text.data(), text.size(), 0);
+                        ++served;
+
+                        const fanotify_response allow { event->fd, FAN_ALLOW };
+                        [[maybe_unused]] const auto answered = ::write (group, &allow, sizeof (allow));
+                    }
+
+                    if (event->fd >= 0)
+                        ::close (event->fd);
                 }
             }
         }
 
         std::filesystem::path path;
         std::vector<std::string> texts;
-        std::atomic<bool> stopping { false }, finished { false };
+        std::atomic<bool> stopping { false };
         std::atomic<int> served { 0 };
-        int watch = -1;
-        std::thread writer;
+        int group = -1;
+        std::thread answering;
     };
 } // namespace
 
@@ -149,6 +131,24 @@ TEST (ReadJsonFile, MissingFileFailsWithItsPath)
                "can't open: " + kalvor::studio::utf8Of (path));
 }
 
+TEST (ReadJsonFile, WhatIsNoRegularFileOfADocumentsSizeFailsAsUnopenable)
+{
+    TestFolder folder;
+    ASSERT_EQ (::mkfifo ((folder / "fifo.json").c_str(), 0600), 0);
+    std::filesystem::create_directories (folder / "folder.json");
+    writeFile (folder / "huge.json", "");
+    std::filesystem::resize_file (folder / "huge.json", kalvor::studio::largestJsonFile + 1);
+
+    // Opening the FIFO would wait for a writer for ever, reading "/dev/zero" or the huge
+    // file would fill the memory: the reader answers at once.
+    for (const auto& path : { folder / "fifo.json", folder / "folder.json", folder / "huge.json", std::filesystem::path ("/dev/zero") })
+    {
+        EXPECT_EQ (messageOf ([&]
+                              { readJsonFile (path); }),
+                   "can't open: " + kalvor::studio::utf8Of (path));
+    }
+}
+
 TEST (ReadJsonFile, UnparsableFileIsReadThreeTimesBeforeItCountsAsBroken)
 {
     TestFolder folder;
@@ -157,6 +157,9 @@ TEST (ReadJsonFile, UnparsableFileIsReadThreeTimesBeforeItCountsAsBroken)
     {
         const auto path = folder / "broken.json";
         ChangingFile broken (path, { content });
+        if (! broken.available())
+            GTEST_SKIP() << "watching opens needs CAP_SYS_ADMIN";
+
         EXPECT_EQ (messageOf ([&]
                               { readJsonFile (path); }),
                    "error while parsing json file: " + kalvor::studio::utf8Of (path))
@@ -191,6 +194,8 @@ TEST (ReadJsonFile, AFileRepairedBetweenAttemptsIsRead)
 
     // The first read finds a writer halfway through; the next one finds its work done.
     ChangingFile halfway (path, { "{\"a\":", "{\"a\": 5}" });
+    if (! halfway.available())
+        GTEST_SKIP() << "watching opens needs CAP_SYS_ADMIN";
 
     const auto document = readJsonFile (path);
     EXPECT_EQ ((*document)["a"].GetInt(), 5);

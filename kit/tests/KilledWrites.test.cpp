@@ -2,6 +2,7 @@
 // behind never breaks a later workflow, and the next write of the same file clears it.
 
 #include "app/Temporaries.h"
+#include "app/UnfinishedFolderMark.h"
 #include "app/Utf8Text.h"
 #include "app/platform/EntryLock.h"
 #include "kit/KitArchive.h"
@@ -125,4 +126,60 @@ TEST (KilledWrites, LeftoversOfKilledKitWritesAreClearedByTheNextWriteAndNeverCo
     juce::ZipFile archive (kalvor::studio::fileOf (root / "Rock.kit-zip"));
     ASSERT_EQ (archive.getNumEntries(), 1);
     EXPECT_EQ (archive.getEntry (0)->filename, "default.map.json");
+}
+
+TEST (KilledWrites, AKilledCaptureIntoADraftLeavesNothingThatTheKitSaveTakesAlong)
+{
+    TestFolder root;
+    const auto draft = createDraftKit (root.path());
+    const auto kitFolder = draft.kitFile.parent_path();
+    writeFile (draft.kitFile, R"({"name": "Untitled Kit", "instruments": [{"name": "Kick", "articulations": [{"soundPath": "Kick/Kick.k-studio", "mapping": "kick"}]}]})");
+    const auto importer = std::make_shared<DrumImporter> (false);
+    importer->name = "Kick";
+    importer->projectFolder = kitFolder / "Kick";
+    importer->projectFile = kitFolder / "Kick" / "Kick.k-studio";
+    std::filesystem::create_directories (importer->projectFolder);
+    ASSERT_EQ (importer->saveSoundProject(), juce::String());
+
+    // As killed writers leave them: a bulk capture's sound half-made (its marker nobody
+    // holds, a partial WAV, the sweep's staging folder), and a single capture's staging
+    // folder beside a sound.
+    writeFile (kitFolder / "Snare-note-38" / ".kalvor-unfinished", "");
+    writeFile (kitFolder / "Snare-note-38" / ".capture-tmp" / "01-Main" / "001-v127.wav", "RIFF");
+    writeFile (kitFolder / "Kick" / ".capture-tmp-2" / "01-Main" / "001-v127.wav", "RIFF");
+
+    // A bulk capture another studio is running into the draft right now.
+    std::filesystem::create_directories (kitFolder / "Tom-note-45");
+    const UnfinishedFolderMark running (kitFolder / "Tom-note-45");
+    writeFile (kitFolder / "Tom-note-45" / "capture" / "01-Main" / "001-v127.wav", "RIFF");
+
+    saveKitToFolder (draft.kitFile, root / "Rock", "Rock", {});
+    EXPECT_EQ (filesUnder (root / "Rock"), (std::vector<std::string> { "Kick/Kick.k-studio", "Rock.k-studio-kit" }));
+
+    // The next run into the folder clears the sound nobody finishes, and only that one.
+    temporaries::removeUnheldUnfinishedFolders (kitFolder);
+    EXPECT_FALSE (std::filesystem::exists (kitFolder / "Snare-note-38"));
+    EXPECT_TRUE (std::filesystem::exists (kitFolder / "Tom-note-45" / "capture"));
+    EXPECT_TRUE (std::filesystem::exists (kitFolder / "Kick" / "Kick.k-studio"));
+}
+
+TEST (KilledWrites, AnArchiveClearsWhatKilledArchivesOfAnyNameLeftInItsFolder)
+{
+    TestFolder root;
+    const auto exportFolder = root / "export";
+    writeFile (exportFolder / "default.map.json", "{}");
+
+    // Killed while writing archives that never existed, and one being written right now.
+    writeFile (root / ".Rock_temp1a2b3c4d.kit-zip", "PK");
+    writeFile (root / ".Jazz_tempdeadbeef.kit-zip", "PK");
+    writeFile (root / ".Funk_temp0badf00d.kit-zip", "PK");
+    writeFile (root / ".Notes_temp1a2b3c4d.txt", "mine");
+    platform::EntryLock anotherStudio;
+    ASSERT_TRUE (anotherStudio.tryLock (root / ".Funk_temp0badf00d.kit-zip"));
+
+    double progress = 0;
+    writeKitArchive (kalvor::studio::fileOf (exportFolder), kalvor::studio::fileOf (root / "Blues.kit-zip"), false, progress, {});
+
+    EXPECT_EQ (kalvor::testsupport::entryNames (root.path()),
+               (std::vector<std::string> { ".Funk_temp0badf00d.kit-zip", ".Notes_temp1a2b3c4d.txt", "Blues.kit-zip", "export" }));
 }

@@ -5,6 +5,7 @@
 #include "kit/KitFolderName.h"
 #include "kit/tests/KitTestHelpers.h"
 #include "testsupport/KitFolderFixtures.h"
+#include "testsupport/PictureFixtures.h"
 #include "testsupport/TestFolder.h"
 
 #include <map>
@@ -226,16 +227,37 @@ TEST (KitFolderSave, AKitWithoutLinkedFilesReportsOnlyTheStartAndTheEnd)
 TEST (KitFolderSave, ALargeFileIsCopiedAndReportedBufferByBuffer)
 {
     TestFolder root;
-    writeFile (root / "Drums/Drums.k-studio-kit", "{\"picture\": \"big.bin\", \"instruments\": []}");
-    writeFile (root / "Drums/big.bin", std::string (200000, '\x5a'));
+    writeFile (root / "Drums/Drums.k-studio-kit", "{\"picture\": \"big.png\", \"instruments\": []}");
+
+    // A picture that decodes, with what follows its end making it 200000 bytes long.
+    auto picture = kalvor::testsupport::smallPictureBytes (kalvor::testsupport::PictureFormat::png);
+    picture += std::string (200000 - picture.size(), '\x5a');
+    writeFile (root / "Drums/big.png", picture);
 
     ProgressLog log;
     const auto newKitFile = saveKitToFolder (root / "Drums/Drums.k-studio-kit", root / "Rock", "Rock", recordInto (log));
 
-    EXPECT_EQ (log.statuses(), (std::vector<std::string> { "Preparing kit", "Saving big.bin", "Saving big.bin", "Saving big.bin", "Saving big.bin", "Saving kit files", "Finishing kit save" }));
+    EXPECT_EQ (log.statuses(), (std::vector<std::string> { "Preparing kit", "Saving big.png", "Saving big.png", "Saving big.png", "Saving big.png", "Saving kit files", "Finishing kit save" }));
     EXPECT_DOUBLE_EQ (log.reports[1].first, 65536 * 0.9 / 200000);
     EXPECT_DOUBLE_EQ (log.reports[4].first, 0.9);
-    EXPECT_EQ (readFile (newKitFile.parent_path() / "big.bin"), std::string (200000, '\x5a'));
+    EXPECT_EQ (readFile (newKitFile.parent_path() / "big.png"), picture);
+}
+
+TEST (KitFolderSave, APictureReferenceThatLeadsToNoPictureIsPassedOverLikeAMissingFile)
+{
+    TestFolder root;
+    writeFile (root / "Drums/Drums.k-studio-kit", "{\"picture\": \"images/notes.png\", \"instruments\": ["
+                                                  "{\"name\": \"A\", \"imagePath\": \"images/bomb.gif\", \"articulations\": []},"
+                                                  "{\"name\": \"B\", \"imagePath\": \"images/real.png\", \"articulations\": []}]}");
+    writeFile (root / "Drums/images/notes.png", "not a picture");
+    kalvor::testsupport::writePicture (root / "Drums/images/bomb.gif", kalvor::testsupport::pictureDeclaringSize (kalvor::testsupport::PictureFormat::gif, 65535, 65535));
+    kalvor::testsupport::writeTestPng (root / "Drums/images/real.png");
+
+    const auto newKitFile = saveKitToFolder (root / "Drums/Drums.k-studio-kit", root / "Rock", "Rock", {});
+
+    EXPECT_EQ (filesUnder (newKitFile.parent_path()), (std::vector<std::string> { "Rock.k-studio-kit", "images/real.png" }));
+    EXPECT_EQ (compact (readJsonFile (newKitFile)), "{'picture':'images/notes.png','instruments':[{'name':'A','imagePath':'images/bomb.gif','articulations':[]},"
+                                                    "{'name':'B','imagePath':'images/real.png','articulations':[]}],'name':'Rock'}");
 }
 
 TEST (KitFolderSave, AFileChangedDuringTheSaveEndsItWithoutATargetFolder)

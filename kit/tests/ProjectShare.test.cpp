@@ -7,15 +7,19 @@
 #include "kit/KitFolderSave.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/KitFolderFixtures.h"
+#include "testsupport/PictureFixtures.h"
 #include "testsupport/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 using kalvor::testsupport::filesUnder;
+using kalvor::testsupport::pictureDeclaringSize;
+using kalvor::testsupport::PictureFormat;
 using kalvor::testsupport::readFile;
 using kalvor::testsupport::soundProjectText;
 using kalvor::testsupport::TestFolder;
 using kalvor::testsupport::writeFile;
+using kalvor::testsupport::writePicture;
 using kalvor::testsupport::writeTestPng;
 using kalvor::testsupport::writeTestWav;
 using kittest::compact;
@@ -266,21 +270,28 @@ TEST (ProjectShare, OnlyFilesThatBelongToTheKitLeaveTheComputer)
     const auto secret = root / "private" / "id_rsa";
     writeFile (secret, "secret key");
     writeFile (root / "private" / "settings.json", "{\"audioFiles\": []}");
-    writeFile (kitFolder / "images/custom/cover.bmp", "a picture of the kit's own");
-    std::filesystem::create_directories (kitFolder / "images/custom");
+    writeFile (kitFolder / "images/custom/notes.png", "the kit's own notes");
+    writePicture (kitFolder / "images/custom/bomb.png", pictureDeclaringSize (PictureFormat::png, 100000, 100000));
+    writeTestPng (kitFolder / "images/custom/cover.png");
+    writeTestPng (root / "pics" / "bg.png");
     std::filesystem::create_symlink (secret, kitFolder / "images/custom/linked.png");
     const auto secretPath = utf8 (secret);
 
-    // Pictures that are not pictures are left out, and the result says which.
+    // Only pictures that decode, of a size the studio takes, go with the kit, wherever they
+    // lie; the others are left out, and the result says which.
     writeKit (kitFile, "{'picture': '" + secretPath + "', 'instruments': ["
                                                       "{'imagePath': 'images/custom/linked.png', 'articulations': []},"
-                                                      "{'imagePath': 'images/custom/cover.bmp', 'articulations': []}]}");
+                                                      "{'imagePath': 'images/custom/notes.png', 'articulations': []},"
+                                                      "{'imagePath': 'images/custom/bomb.png', 'articulations': []},"
+                                                      "{'imagePath': 'images/custom/cover.png', 'articulations': []},"
+                                                      "{'imagePath': '../pics/bg.png', 'articulations': []}]}");
 
     const auto result = ProjectShare::create (kitFile, root / "Share", {});
 
-    EXPECT_EQ (result.skippedFiles, (std::vector<std::filesystem::path> { kitFolder / "images/custom/linked.png", secret }));
-    EXPECT_EQ (filesUnder (root / "Share"), (std::vector<std::string> { "Kit.k-studio-kit", "files/cover.bmp" }));
-    EXPECT_EQ (compact (readJson (result.kitFile)), "{'picture':'','instruments':[{'imagePath':'','articulations':[]},{'imagePath':'files/cover.bmp','articulations':[]}]}");
+    EXPECT_EQ (result.skippedFiles, (std::vector<std::filesystem::path> { kitFolder / "images/custom/linked.png", kitFolder / "images/custom/notes.png", kitFolder / "images/custom/bomb.png", secret }));
+    EXPECT_EQ (filesUnder (root / "Share"), (std::vector<std::string> { "Kit.k-studio-kit", "files/Kit/images/custom/cover.png", "files/pics/bg.png" }));
+    EXPECT_EQ (compact (readJson (result.kitFile)), "{'picture':'','instruments':[{'imagePath':'','articulations':[]},{'imagePath':'','articulations':[]},{'imagePath':'','articulations':[]},"
+                                                    "{'imagePath':'files/Kit/images/custom/cover.png','articulations':[]},{'imagePath':'files/pics/bg.png','articulations':[]}]}");
 
     // A sound project or an audio file of another kind refuses the share.
     writeKit (kitFile, "{'instruments': [{'articulations': [{'soundPath': '" + utf8 (root / "private/settings.json") + "'}]}]}");
@@ -294,6 +305,15 @@ TEST (ProjectShare, OnlyFilesThatBelongToTheKitLeaveTheComputer)
                           { ProjectShare::create (kitFile, root / "Share 3", {}); }),
                "referenced audio file is outside the kit folder and not an audio file: " + secretPath);
     EXPECT_FALSE (std::filesystem::exists (root / "Share 3"));
+
+    // Outside the kit, an audio file's name is not enough: it must open as audio, as an
+    // export reads it.
+    writeFile (root / "private" / "key.wav", "secret key");
+    writeFile (kitFolder / "sounds/s.k-studio", soundProjectText ("S", "[\"" + utf8 (root / "private/key.wav") + "\"]"));
+    EXPECT_EQ (messageOf ([&]
+                          { ProjectShare::create (kitFile, root / "Share 4", {}); }),
+               "key.wav is not an audio file Studio can read");
+    EXPECT_FALSE (std::filesystem::exists (root / "Share 4"));
 }
 
 TEST (ProjectShare, CopyCutShortByTheDiskFails)

@@ -212,9 +212,10 @@ namespace kalvor::studio
 
         curl_multi_add_handle (multi.get(), handle);
 
-        // The exchange runs in small steps so that cancellation and the time-out are
-        // noticed while waiting for a slow reply, not only while bytes move.
+        // The exchange runs in small steps so that cancellation, the time-out and the
+        // deadline are noticed while waiting for a slow reply, not only while bytes move.
         const auto timeout = std::chrono::milliseconds (request.timeoutMs);
+        const auto deadline = Clock::now() + std::chrono::milliseconds (request.deadlineMs);
         bool finished = false;
         bool stalled = false;
 
@@ -236,7 +237,8 @@ namespace kalvor::studio
                 break;
             }
 
-            if (Clock::now() - exchange.lastActivity > timeout)
+            // A reply that keeps trickling in never stalls; the deadline ends it all the same.
+            if (const auto now = Clock::now(); now - exchange.lastActivity > timeout || now > deadline)
             {
                 stalled = true;
                 break;

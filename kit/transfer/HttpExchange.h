@@ -11,8 +11,8 @@ namespace kalvor::studio::httpexchange
         to libcurl), no redirects followed, HTTPS peers verified against the system's
         certificate authorities, or only against certificateAuthorityFile when one is
         given (tests use it to trust their own server). Gives up with status 0 when
-        nothing moves for request.timeoutMs, when the connection fails or the reply is
-        cut off. Throws KitNetworkTransfer::Error code 0 once cancelled (polled every few
+        nothing moves for request.timeoutMs, when the whole exchange takes longer than
+        request.deadlineMs, when the connection fails or the reply is cut off. Throws KitNetworkTransfer::Error code 0 once cancelled (polled every few
         milliseconds while waiting) and code 4 for a reply body above 1 MiB. */
     KitNetworkTransfer::Response perform (const KitNetworkTransfer::Request& request,
                                           const KitNetworkTransfer::CancelCheck& cancelled,

@@ -213,7 +213,8 @@ namespace kalvor::studio
                                                               std::vector<char> body,
                                                               const std::string& contentType,
                                                               const CancelCheck& cancelled,
-                                                              int timeoutMs)
+                                                              int timeoutMs,
+                                                              int deadlineMs)
     {
         throwIfCancelled (cancelled);
 
@@ -222,6 +223,7 @@ namespace kalvor::studio
         outgoing.url = address + path;
         outgoing.body = std::move (body);
         outgoing.timeoutMs = timeoutMs;
+        outgoing.deadlineMs = deadlineMs > 0 ? deadlineMs : deadlines.requestMs;
         outgoing.headers["Accept"] = "application/json";
 
         if (! contentType.empty())

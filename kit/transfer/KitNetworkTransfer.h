@@ -30,7 +30,10 @@ namespace kalvor::studio
             std::string url;
             std::map<std::string, std::string> headers;
             std::vector<char> body;
+            /** How long the exchange may go without any byte moving. */
             int timeoutMs = 10000;
+            /** How long the whole exchange may take, however steadily its bytes move. */
+            int deadlineMs = 120000;
         };
 
         /** One HTTP reply as the transport returns it. */
@@ -138,9 +141,25 @@ namespace kalvor::studio
         static void throwIfCancelled (const CancelCheck& cancelled);
 
         /** The default transport: one HTTP exchange over libcurl that follows no redirects,
-            verifies HTTPS certificates, gives up after timeoutMs without progress, aborts
-            when the cancel check answers true and refuses replies above 1 MiB. */
+            verifies HTTPS certificates, gives up after timeoutMs without progress and after
+            deadlineMs in all, aborts when the cancel check answers true and refuses replies
+            above 1 MiB. */
         static Response httpRequest (const Request& request, const CancelCheck& cancelled);
+
+        /** How long one request of this client may take in all. A module that keeps its
+            reply trickling in, a byte every few seconds, never trips the time-out without
+            progress; without a deadline it would hold the send as long as it liked. A
+            request that runs out of time fails as one that got no reply (code 3). */
+        struct Deadlines
+        {
+            /** Every request but the completion: its body is at most a 1 MiB chunk. */
+            int requestMs = 120000;
+            /** The completion, which may wait minutes while the module installs the kit. */
+            int completionMs = 900000;
+        };
+
+        /** The deadlines of this client's requests; tests shorten them. */
+        Deadlines deadlines;
 
         /** True after checkSelectionUpdate(): the next send updates selected instruments. */
         bool selectionUpdate = false;
@@ -154,7 +173,8 @@ namespace kalvor::studio
                           std::vector<char> body,
                           const std::string& contentType,
                           const CancelCheck& cancelled,
-                          int timeoutMs = 10000);
+                          int timeoutMs = 10000,
+                          int deadlineMs = 0);
 
         void createTransfer (const std::vector<ExportedFile>& files, const std::string& kitName, const CancelCheck& cancelled, std::string& transferId, std::string& transferPath);
         void uploadFiles (const std::filesystem::path& exportFolder, const std::vector<ExportedFile>& files, const std::string& transferPath, std::uint64_t total, const ProgressFunction& progress, const CancelCheck& cancelled);

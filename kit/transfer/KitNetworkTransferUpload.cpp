@@ -292,7 +292,7 @@ namespace kalvor::studio
         // installing the kit, only its answer (or the confirmation below) can say how it went.
         try
         {
-            const auto reply = request ("POST", transferPath + "/complete", { '{', '}' }, "application/json", {}, completionTimeoutMs);
+            const auto reply = request ("POST", transferPath + "/complete", { '{', '}' }, "application/json", {}, completionTimeoutMs, deadlines.completionMs);
             reply.requireStatus (200, false);
             const auto answer = reply.json();
 

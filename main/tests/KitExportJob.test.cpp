@@ -6,6 +6,7 @@
 
 #include "app/CleanMix.h"
 #include "app/JsonFiles.h"
+#include "app/platform/EntryLock.h"
 #include "testsupport/FakeModule.h"
 #include "testsupport/TestTimeouts.h"
 
@@ -112,6 +113,34 @@ TEST (KitExportJob, ArchiveHoldsEverySoundsDeviceFilesAndTheKitFiles)
     EXPECT_EQ (readFile (unpacked / "default.mix.json"), cleanmix::embeddedTemplate());
 
     EXPECT_TRUE (exportRootsLeft().empty());
+}
+
+TEST (KitExportJob, AnExportClearsTheRootsThatKilledExportsLeftAndNoOtherOnes)
+{
+    TestFolder folder;
+    const auto kit = writeThreeSoundKit (folder.path());
+    const auto temporary = folder / "tmp";
+    const std::string prefix = "kalvor-kit-export-";
+
+    // As exports killed half-way leave them, one that another studio is filling right now,
+    // and a folder that only looks like one.
+    const auto killed = temporary / (prefix + std::string (32, 'a'));
+    const auto running = temporary / (prefix + std::string (32, 'b'));
+    kalvor::testsupport::writeFile (killed / "Drums" / "Kick" / "Kick.preset.json", "{");
+    kalvor::testsupport::writeFile (running / "Drums" / "Kick" / "Kick.preset.json", "{");
+    kalvor::testsupport::writeFile (temporary / (prefix + "notes") / "notes.txt", "mine");
+    platform::EntryLock anotherStudio;
+    ASSERT_TRUE (anotherStudio.tryLock (running));
+
+    std::atomic<double> progress { 0.0 };
+    KitExportJob job (requestFor (kit, folder / "Drums.kit-zip"), cleanmix::embeddedTemplate(), temporary / (prefix + std::string (32, 'c')));
+    const auto outcome = job.run (CancellationToken (std::make_shared<std::atomic<bool>> (false)), progress, [] (const std::string&) {});
+
+    ASSERT_TRUE (outcome.success) << outcome.summary;
+    EXPECT_EQ (kalvor::testsupport::entryNames (temporary), (std::vector<std::string> { prefix + std::string (32, 'b'), prefix + "notes" }));
+
+    for (const auto& c : { std::make_pair (prefix + std::string (32, '0'), true), std::make_pair (prefix + std::string (31, '0'), false), std::make_pair (prefix + std::string (32, 'A'), false), std::make_pair ("kalvor-kit-export" + std::string (33, '0'), false) })
+        EXPECT_EQ (isKitExportRootName (c.first), c.second) << c.first;
 }
 
 // A sound that renders nothing, or two sounds whose names differ only in letter case,

@@ -2,6 +2,7 @@
 // the real kit view, file chooser, prompts and message boxes, and the fake module.
 
 #include "ExportTestKits.h"
+#include "JourneyDialogs.h"
 #include "MainScreenFixture.h"
 #include "main/KitExportContent.h"
 #include "main/KitExportFiles.h"
@@ -28,67 +29,6 @@ using namespace maintest;
 namespace
 {
     constexpr int shareKit = 1005, exportKit = 1006, sendKit = 1007, sendSelection = 1008, cancelTransfer = 1009, exportSelection = 1010;
-
-    template <typename ComponentClass>
-    ComponentClass* findChild (juce::Component& parent, const std::function<bool (ComponentClass&)>& matches = {})
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* found = dynamic_cast<ComponentClass*> (child); found != nullptr && (! matches || matches (*found)))
-                return found;
-
-            if (auto* deeper = findChild<ComponentClass> (*child, matches))
-                return deeper;
-        }
-
-        return nullptr;
-    }
-
-    /** The file chooser window of that title, once it is open. */
-    juce::FileChooserDialogBox* waitForChooser (const juce::String& title)
-    {
-        return kalvor::testsupport::waitForDesktopWindow<juce::FileChooserDialogBox> (title);
-    }
-
-    juce::FileBrowserComponent& browserOf (juce::FileChooserDialogBox& chooser)
-    {
-        auto* browser = findChild<juce::FileBrowserComponent> (chooser);
-        EXPECT_NE (browser, nullptr);
-        return *browser;
-    }
-
-    /** The user picks this file (or folder) in the chooser and confirms. */
-    void choose (juce::FileChooserDialogBox& chooser, const std::filesystem::path& file)
-    {
-        auto& browser = browserOf (chooser);
-        browser.setRoot (kalvor::studio::fileOf (file.parent_path()));
-        browser.setFileName (kalvor::studio::juceTextOf (file.filename()));
-        auto* save = findChild<juce::TextButton> (chooser, [] (juce::TextButton& b)
-                                                  { return b.getButtonText() == "Save"; });
-        ASSERT_NE (save, nullptr);
-        const juce::Component::SafePointer<juce::Component> window (&chooser);
-        save->triggerClick();
-        ASSERT_TRUE (pumpMessagesUntil ([&]
-                                        { return window == nullptr; }));
-    }
-
-    juce::AlertWindow* waitForBox (const juce::String& title)
-    {
-        juce::AlertWindow* found = nullptr;
-        pumpMessagesUntil ([&]
-                           {
-                               const auto windows = findAlertWindows (title);
-                               found = windows.empty() ? nullptr : windows.back();
-                               return found != nullptr; });
-        return found;
-    }
-
-    void press (juce::AlertWindow& window, const juce::String& button)
-    {
-        auto* found = findAlertButton (window, button);
-        ASSERT_NE (found, nullptr) << button;
-        found->triggerClick();
-    }
 
     /** The kit's export as an archive made directly, unpacked. */
     void exportDirectly (const kalvor::testsupport::ExampleKitFolder& kit, const std::filesystem::path& unpacked)

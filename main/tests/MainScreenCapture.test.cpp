@@ -119,7 +119,14 @@ TEST_F (MainScreenCapture, AFinishedSweepOfThreeBusesBecomesTheSoundsTracks)
         EXPECT_GT (tracks[index]->files.size(), 0u);
     }
 
-    answerBox ("Sample similarity", getAlertMessage (*findAlertWindows ("Sample similarity").back()));
+    // The instrument's kick plays above full scale on its own bus at the top velocities:
+    // the sound is imported as captured, and the box warns that the files clipped.
+    auto* similarityBox = findAlertWindows ("Sample similarity").back();
+    const auto summary = getAlertMessage (*similarityBox);
+    EXPECT_EQ (similarityBox->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+    EXPECT_TRUE (summary.contains (" went above full scale (peak +") && summary.endsWith (" and were clipped. Turn the plug-in's output down and capture again."))
+        << summary;
+    answerBox ("Sample similarity", summary);
 
     // The page went in a later step, and the sound editor is back.
     ASSERT_TRUE (pumpMessagesUntil ([this]

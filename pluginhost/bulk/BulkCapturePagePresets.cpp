@@ -316,6 +316,11 @@ namespace kalvor::pluginhost
                 folder = studio::fileOf (studio::platform::documentsFolder());
             }
 
+            // The system may name a Documents folder that does not exist: no file can be
+            // saved there, so the chooser starts in the home folder instead.
+            if (! folder.isDirectory())
+                folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
             auto initialFile = folder;
 
             if (saveAs)

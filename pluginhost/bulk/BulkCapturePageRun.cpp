@@ -8,11 +8,49 @@
 #include "pluginhost/bulk/CaptureGrouping.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
 namespace kalvor::pluginhost
 {
+    namespace
+    {
+        constexpr int namedClippedSounds = 8;
+
+        /** The sentence that tells which committed sounds the plug-in clipped, or an empty
+            string when none did. */
+        juce::String bulkClippingWarning (const BulkPluginCaptureRunner::Completion& completion)
+        {
+            const auto sounds = completion.clippedSounds.size();
+
+            if (sounds == 0)
+                return {};
+
+            juce::StringArray named;
+
+            for (int i = 0; i < std::min (sounds, namedClippedSounds); ++i)
+                named.add (completion.clippedSounds[i]);
+
+            auto names = named.joinIntoString (", ");
+
+            if (sounds > namedClippedSounds)
+                names << " and " << (sounds - namedClippedSounds) << " more";
+
+            juce::String text;
+            text << completion.clippedSamples << (completion.clippedSamples == 1 ? " sample in " : " samples in ")
+                 << static_cast<juce::int64> (completion.clippedFiles) << (completion.clippedFiles == 1 ? " file of " : " files of ")
+                 << sounds << (sounds == 1 ? " sound (" : " sounds (") << names << ") went above full scale";
+
+            if (completion.peak > 0.0f)
+                text << " (peak " << formatPeakDecibels (20.0 * std::log10 (static_cast<double> (completion.peak))) << ")";
+
+            text << " and " << (completion.clippedSamples == 1 ? "was" : "were") << " clipped. Turn the plug-in's output down and capture "
+                 << (sounds == 1 ? "it" : "them") << " again.";
+            return text;
+        }
+    } // namespace
+
     /** The commit callback's memory of one run: which group id each destination mapping got
         and which sounds of shared mappings are in the kit already. */
     struct BulkPluginCaptureComponent::CommitContext
@@ -212,12 +250,17 @@ namespace kalvor::pluginhost
         if (finished)
             progressValue = 1.0;
 
+        // The sounds stay as captured; a run whose files clipped says so, in the error
+        // colour, so that the user turns the plug-in down and captures them again.
+        const auto clipping = bulkClippingWarning (completion);
+        const auto clippingLine = clipping.isEmpty() ? juce::String() : "\n" + clipping;
+
         if (stopped)
-            setStatus ("Stopped after " + completed + " completed sounds.\n" + completion.message, true);
+            setStatus ("Stopped after " + completed + " completed sounds.\n" + completion.message + clippingLine, true);
         else if (completion.cancelled)
-            setStatus ("Cancelled. " + completed + " completed sounds remain in the kit.", false);
+            setStatus ("Cancelled. " + completed + " completed sounds remain in the kit." + clippingLine, clipping.isNotEmpty());
         else
-            setStatus ("Finished: " + completed + " sounds added to the kit.", false);
+            setStatus ("Finished: " + completed + " sounds added to the kit." + clippingLine, clipping.isNotEmpty());
 
         refreshStatus();
 
@@ -226,6 +269,10 @@ namespace kalvor::pluginhost
         if (stopped)
             text << "\n\n"
                  << completion.message;
+
+        if (clipping.isNotEmpty())
+            text << "\n\n"
+                 << clipping;
 
         text << (finished ? "\n\n" : "\n\nSample totals for sounds added to the kit:\n")
              << "Samples generated: " << juce::String (completion.samplesGenerated)

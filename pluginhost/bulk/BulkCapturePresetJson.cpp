@@ -1,5 +1,8 @@
 #include "pluginhost/bulk/BulkCapturePresetJson.h"
 
+#include "app/RegularFiles.h"
+#include "app/Utf8Text.h"
+
 #include "pluginhost/bulk/BulkCaptureValidation.h"
 #include "pluginhost/bulk/PresetJsonText.h"
 #include "pluginhost/bulk/PresetSectionsJson.h"
@@ -70,12 +73,22 @@ namespace kalvor::pluginhost
         {
             const auto path = file.getFullPathName();
 
-            if (path.isEmpty() || ! file.existsAsFile())
+            // Only a regular file is opened: a FIFO named as a preset would hold the
+            // message thread until some writer came, "/dev/zero" would never end.
+            const auto content = path.isEmpty() ? studio::FileContent() : studio::readRegularFile (file, studio::largestJsonFile);
+
+            if (content.access == studio::FileAccess::notARegularFile)
                 throwInvalidBulkCapturePreset ("file does not exist: " + path);
+
+            if (content.access == studio::FileAccess::tooLarge)
+                throwInvalidBulkCapturePreset (path + ": the file is too large for a preset");
+
+            if (content.access != studio::FileAccess::readable)
+                throwInvalidBulkCapturePreset (path + ": the file cannot be read");
 
             juce::var root;
 
-            if (const auto parsed = parsePresetJsonText (file.loadFileAsString(), root); parsed.failed())
+            if (const auto parsed = parsePresetJsonText (studio::textOfFileData (content.bytes.data(), content.bytes.size()), root); parsed.failed())
                 throwInvalidBulkCapturePreset (path + ": " + parsed.getErrorMessage());
 
             return root;

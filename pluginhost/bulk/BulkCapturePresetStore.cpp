@@ -3,6 +3,7 @@
 #include "app/TargetTemporaryFile.h"
 #include "app/Temporaries.h"
 #include "app/TextCase.h"
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "pluginhost/bulk/BulkCapturePresetJson.h"
 #include "pluginhost/bulk/BulkPresetList.h"
@@ -249,7 +250,7 @@ namespace kalvor::pluginhost
     {
         juce::var root;
 
-        if (parsePresetJsonText (userDirectory.getChildFile (profileListName).loadFileAsString(), root).failed()
+        if (parsePresetJsonText (studio::readTextFile (userDirectory.getChildFile (profileListName)), root).failed()
             || root.getDynamicObject() == nullptr
             || root.getProperty ("schemaVersion", {}) != juce::var (1))
             return {};

@@ -1,8 +1,12 @@
 #include "pluginhost/bulk/BulkPluginCaptureRunner.h"
 
+#include "app/Temporaries.h"
 #include "app/Utf8Text.h"
 #include "pluginhost/bulk/BulkCaptureValidation.h"
 #include "pluginhost/bulk/BulkPluginCaptureRunnerState.h"
+#include "pluginhost/engine/PluginCapture.h"
+
+#include <algorithm>
 
 namespace kalvor::pluginhost
 {
@@ -85,9 +89,16 @@ namespace kalvor::pluginhost
         run.samplesRemovedAsDuplicates = 0;
         run.samplesAboveMaxRoundRobins = 0;
         run.samplesKept = 0;
+        run.clippedSounds.clear();
+        run.clippedFiles = 0;
+        run.clippedSamples = 0;
+        run.peak = 0.0f;
         run.cancelled = false;
         run.errorMessage.clear();
         run.running = true;
+
+        // Runs into this kit that were killed left their unfinished sound folders behind.
+        temporaries::removeUnheldUnfinishedFolders (kitFolder.getFullPathName().toStdString());
 
         // The first sound's progress may destroy this runner; the state stays until the end.
         const auto keepState = state;
@@ -155,6 +166,10 @@ namespace kalvor::pluginhost
         completion.samplesRemovedAsDuplicates = samplesRemovedAsDuplicates;
         completion.samplesAboveMaxRoundRobins = samplesAboveMaxRoundRobins;
         completion.samplesKept = samplesKept;
+        completion.clippedSounds = clippedSounds;
+        completion.clippedFiles = clippedFiles;
+        completion.clippedSamples = clippedSamples;
+        completion.peak = peak;
 
         if (alive && callbacks.onComplete)
         {
@@ -203,6 +218,11 @@ namespace kalvor::pluginhost
         const auto keepState = self.lock();
         const auto stopped = batchCancelled || cancelled;
 
+        // A cancel that stopped a render is no failure, though the render says it in its
+        // own words: the run ends cancelled, as it does when the cancel came between items.
+        if (batchCancelled && message == renderCancelledMessage)
+            message.clear();
+
         if (errorMessage.isNotEmpty())
             message = errorMessage;
 
@@ -220,8 +240,13 @@ namespace kalvor::pluginhost
         if (cancelled || ! alive)
             return finishRun (errorMessage, true);
 
-        sound->handedOver = true;
         const auto projectFile = sound->exported->projectFile;
+
+        // Complete from here on: its folder stays, whatever becomes of the commit.
+        if (! sound->unfinished.finish())
+            return finishRun ("Could not complete the captured sound's folder:\n" + sound->soundFolder.getFullPathName(), false);
+
+        sound->handedOver = true;
         const auto keptFolderText = "\nThe completed sound is available at:\n" + projectFile.getFullPathName();
 
         try
@@ -246,6 +271,15 @@ namespace kalvor::pluginhost
         samplesRemovedAsDuplicates += sound->samplesRemovedAsDuplicates;
         samplesAboveMaxRoundRobins += sound->samplesAboveMaxRoundRobins;
         samplesKept += sound->samplesKept;
+        peak = std::max (peak, sound->clipping.peak);
+
+        if (sound->clipping.hasClipped())
+        {
+            clippedSounds.add (projectFile.getFileNameWithoutExtension());
+            clippedFiles += static_cast<std::size_t> (sound->clipping.clippedFiles.size());
+            clippedSamples += sound->clipping.clippedSamples;
+        }
+
         current.reset();
 
         if (cancelled || ! alive)

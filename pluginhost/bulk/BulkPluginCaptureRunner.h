@@ -70,6 +70,14 @@ namespace kalvor::pluginhost
             std::size_t samplesRemovedAsDuplicates = 0;
             std::size_t samplesAboveMaxRoundRobins = 0;
             std::size_t samplesKept = 0;
+
+            /** Of the committed sounds too: the names of those whose files the plug-in
+                clipped, their clipped files and samples, and the loudest peak of any
+                committed sound (1.0 is full scale). */
+            juce::StringArray clippedSounds;
+            std::size_t clippedFiles = 0;
+            std::int64_t clippedSamples = 0;
+            float peak = 0.0f;
         };
 
         /** Hands a finished sound project to the kit; a failure ends the run. */

@@ -2,6 +2,7 @@
 
 // The shared state of a bulk run and its current sound; private to the runner's sources.
 
+#include "app/UnfinishedFolderMark.h"
 #include "pluginhost/bulk/BulkPluginCaptureRunner.h"
 #include "pluginhost/engine/AutomaticPluginSampler.h"
 
@@ -18,6 +19,11 @@ namespace kalvor::pluginhost
         ~CurrentBulkSound();
 
         juce::File soundFolder;
+
+        /** Marks the folder as unfinished until it is handed over, so that what a killed
+            run leaves in the kit folder is recognised, never collected and cleared later. */
+        studio::UnfinishedFolderMark unfinished;
+
         BulkCaptureInstrument instrument;
         juce::String plannedName;
         AutomaticSamplingSettings settings;
@@ -37,6 +43,9 @@ namespace kalvor::pluginhost
         std::size_t samplesRemovedAsDuplicates = 0;
         std::size_t samplesAboveMaxRoundRobins = 0;
         std::size_t samplesKept = 0;
+
+        /** What the sweep's files clipped, written with the totals. */
+        CaptureClipping clipping;
 
         std::atomic<bool> cancelled { false };
         bool handedOver = false;
@@ -96,6 +105,10 @@ namespace kalvor::pluginhost
         std::size_t samplesRemovedAsDuplicates = 0;
         std::size_t samplesAboveMaxRoundRobins = 0;
         std::size_t samplesKept = 0;
+        juce::StringArray clippedSounds;
+        std::size_t clippedFiles = 0;
+        std::int64_t clippedSamples = 0;
+        float peak = 0.0f;
         std::atomic<bool> running { false };
         std::atomic<bool> cancelled { false };
         std::atomic<bool> alive { true };

@@ -69,6 +69,7 @@ namespace kalvor::pluginhost
             auto sound = std::make_shared<CurrentBulkSound>();
             sound->plannedName = plannedNames.at (currentIndex);
             sound->soundFolder = reserveUniqueCaptureDirectory (kitFolder, sound->plannedName);
+            sound->unfinished = studio::UnfinishedFolderMark (sound->soundFolder.getFullPathName().toStdString());
             sound->projectFile = sound->soundFolder.getChildFile (sound->soundFolder.getFileName() + ".k-studio");
             checkCapturePathLength (sound->projectFile, projectSaveReserve);
 
@@ -226,6 +227,7 @@ namespace kalvor::pluginhost
         sound->samplesRemovedAsDuplicates = sweep.removedDuplicateCaptureIndices.size();
         sound->samplesKept = exported.keptCaptureIndices.size();
         sound->samplesAboveMaxRoundRobins = sweep.retainedCaptureIndices.size() - juce::jmin (sweep.retainedCaptureIndices.size(), sound->samplesKept);
+        sound->clipping = sweep.clipping;
         sound->exported = std::move (exported);
     }
 } // namespace kalvor::pluginhost

@@ -1,5 +1,7 @@
 #include "pluginhost/engine/AutomaticPluginSampler.h"
 
+#include "app/Temporaries.h"
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "pluginhost/engine/CaptureFolders.h"
 #include "pluginhost/engine/CaptureWavFiles.h"
@@ -22,6 +24,7 @@ namespace kalvor::pluginhost
         constexpr double sampleRateTolerance = 0.5;
         constexpr int rmsWindowMilliseconds = 50;
         constexpr int reservedWavCharacters = 13;
+        constexpr int stagingReservationAttempts = 3;
 
         /** A capture in which nothing sounds is kept for the note and this much more. */
         constexpr double silentCaptureExtraSeconds = 0.1;
@@ -136,7 +139,29 @@ namespace kalvor::pluginhost
         analysisInputs.reserve (sweepVelocities.size());
 
         checkCapturePathLength (outputDirectory.getChildFile ("sample-similarity.json"), similarityReportReservedCharacters);
-        stagingDirectory = reserveUniqueCaptureDirectory (parent, ".capture-tmp");
+        reserveStagingDirectory (parent);
+    }
+
+    void AutomaticPluginSampler::reserveStagingDirectory (const juce::File& parent)
+    {
+        // Sweeps into this folder that were killed left their staging folders behind.
+        temporaries::removeUnheld (parent.getFullPathName().toStdString(), [] (const std::string& name)
+                                   { return temporaries::isCaptureStagingFolderName (name); });
+
+        // Another studio clearing its leftovers here could take a folder in the moment
+        // between its making and its lock; it is gone then, and another one is made.
+        for (int attempt = 0; attempt < stagingReservationAttempts; ++attempt)
+        {
+            const auto staging = reserveUniqueCaptureDirectory (parent, studio::juceText (temporaries::captureStagingFolderName));
+
+            if (stagingLock.tryLock (staging.getFullPathName().toStdString()))
+            {
+                stagingDirectory = staging;
+                return;
+            }
+        }
+
+        failWith ("Could not reserve a unique capture directory");
     }
 
     AutomaticPluginSampler::~AutomaticPluginSampler()
@@ -386,7 +411,8 @@ namespace kalvor::pluginhost
             }
 
             const auto file = captureWavFile (stagingDirectory.getChildFile (active.folderName), static_cast<int> (captureIndex), velocity);
-            writeBusWav (file, bus->audio, active.storedChannels, settings.sampleRate, range.start, range.length);
+            const auto levels = writeBusWav (file, bus->audio, active.storedChannels, settings.sampleRate, range.start, range.length);
+            clipping.add (levels, active.folderName + juce::File::getSeparatorString() + file.getFileName());
             active.output.retainedFiles.add (file);
         }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/EntryLock.h"
 #include "pluginhost/engine/AutomaticSamplingResult.h"
 #include "pluginhost/engine/AutomaticSamplingSettings.h"
 #include "pluginhost/engine/CaptureResult.h"
@@ -69,7 +70,9 @@ namespace kalvor::pluginhost
         };
 
         /** Checks the settings and the destination, creates the destination's parent when
-            it is missing and reserves the staging folder beside the destination.
+            it is missing and reserves the staging folder beside the destination, which it
+            holds (its EntryLock) until the sweep is committed or discarded. Staging folders
+            there that nobody holds, left by sweeps that were killed, go first.
 
             Throws std::invalid_argument for bad settings or an empty destination, and
             std::runtime_error "Capture destination already exists: " + path when anything
@@ -95,8 +98,9 @@ namespace kalvor::pluginhost
 
         /** After the last capture: checks that audio reached a mapped bus (and a round-robin
             reference one, when the mapping has rows), puts the reference bus with the
-            loudest opening first and renames the staging folder into the capture folder,
-            never replacing anything there. Returns the sweep's result.
+            loudest opening first, stores every file and folder of the staging folder on disk
+            and renames it into the capture folder, never replacing anything there. Returns
+            the sweep's result.
 
             Throws "Automatic sampling was cancelled", std::logic_error when the sweep is
             incomplete or already finished, and std::runtime_error "Could not commit captured
@@ -130,6 +134,7 @@ namespace kalvor::pluginhost
             int length = 0;
         };
 
+        void reserveStagingDirectory (const juce::File& parent);
         void throwIfCancelled() const;
         void checkCaptureOrder (std::size_t captureIndex) const;
         void recordReferenceLayout (const CaptureResult& result);
@@ -149,6 +154,7 @@ namespace kalvor::pluginhost
         PluginOutputMapping mapping;
         juce::File outputDirectory;
         juce::File stagingDirectory;
+        studio::platform::EntryLock stagingLock;
         std::vector<std::int32_t> sweepVelocities;
         std::vector<ReferenceBus> referenceBuses;
         std::vector<std::int32_t> writtenLengths;
@@ -157,6 +163,7 @@ namespace kalvor::pluginhost
         SampleSimilarityResult similarity;
         std::vector<std::int32_t> retainedCaptureIndices;
         std::vector<std::int32_t> removedDuplicateCaptureIndices;
+        CaptureClipping clipping;
         AnalysisProgress onAnalysisProgress;
         std::int32_t analysisSpanSamples = 0;
         std::atomic<bool> cancelled { false };

@@ -3,6 +3,7 @@
 
 #include "pluginhost/engine/AutomaticPluginSampler.h"
 
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "pluginhost/engine/CaptureFolders.h"
 #include "pluginhost/engine/CaptureWavFiles.h"
@@ -11,12 +12,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numeric>
 #include <set>
 #include <stdexcept>
 
 namespace kalvor::pluginhost
 {
+    namespace
+    {
+        /** Stores every file of the folder and of the folders inside it on disk, then each
+            folder's entries. False when one of them could not be stored. */
+        bool storeOnDisk (const std::filesystem::path& folder)
+        {
+            std::error_code error;
+            bool stored = true;
+
+            for (std::filesystem::recursive_directory_iterator entry (folder, error), end; ! error && entry != end; entry.increment (error))
+            {
+                if (entry->is_symlink (error))
+                    continue;
+
+                if (entry->is_regular_file (error))
+                    stored = studio::platform::syncFile (entry->path()) && stored;
+                else if (entry->is_directory (error))
+                    stored = studio::platform::syncFolder (entry->path()) && stored;
+            }
+
+            return ! error && studio::platform::syncFolder (folder) && stored;
+        }
+    } // namespace
+
     void AutomaticPluginSampler::finishSweep()
     {
         convertMonoBuses();
@@ -192,6 +218,7 @@ namespace kalvor::pluginhost
         result.duplicateRemovalEnabled = settings.removeDuplicates;
         result.similarity = similarity;
         result.reportFile = outputDirectory.getChildFile ("sample-similarity.json");
+        result.clipping = clipping;
 
         // The records stay as they are, so that a commit that fails can be tried again.
         for (const auto index : resultBusOrder())
@@ -219,28 +246,40 @@ namespace kalvor::pluginhost
 
         throwIfCancelled();
 
+        const auto staging = studio::pathOf (stagingDirectory);
+        const auto destination = studio::pathOf (outputDirectory);
+
+        // Every file reaches the disk before the folder takes its final name, so that a
+        // power cut leaves either no capture folder or a whole one.
+        if (! storeOnDisk (staging))
+            throw std::runtime_error (("Could not commit captured samples to: " + outputDirectory.getFullPathName()).toStdString());
+
         // A rename that never replaces: a folder someone made meanwhile, even an empty
         // one, makes the commit fail and stays as it was.
         try
         {
-            studio::platform::renameWithoutReplacing (stagingDirectory.getFullPathName().toStdString(),
-                                                      outputDirectory.getFullPathName().toStdString());
+            studio::platform::renameWithoutReplacing (staging, destination);
         }
         catch (const std::exception&)
         {
             throw std::runtime_error (("Could not commit captured samples to: " + outputDirectory.getFullPathName()).toStdString());
         }
 
+        // The folder is committed; whether its new name reached the disk yet changes nothing.
+        studio::platform::syncFolder (destination.parent_path());
         committed = true;
         stagingDirectory = juce::File();
+        stagingLock.release();
         return result;
     }
 
     void AutomaticPluginSampler::discardStagingDirectory()
     {
+        // Deleted while still held, so that nobody takes it for a leftover meanwhile.
         if (! committed && stagingDirectory.isDirectory())
             stagingDirectory.deleteRecursively();
 
         stagingDirectory = juce::File();
+        stagingLock.release();
     }
 } // namespace kalvor::pluginhost

@@ -26,6 +26,7 @@ namespace kalvor::pluginhost
         duplicateRemovalEnabled = std::exchange (other.duplicateRemovalEnabled, false);
         similarity = std::exchange (other.similarity, {});
         reportFile = std::exchange (other.reportFile, juce::File());
+        clipping = std::exchange (other.clipping, {});
         return *this;
     }
 } // namespace kalvor::pluginhost

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pluginhost/engine/CaptureClipping.h"
 #include "pluginhost/engine/OutputChannelMode.h"
 #include "pluginhost/engine/SampleSimilarityRecords.h"
 
@@ -79,5 +80,8 @@ namespace kalvor::pluginhost
 
         /** captureDirectory / "sample-similarity.json". */
         juce::File reportFile;
+
+        /** The peak of every file of the sweep, and which of them the plug-in clipped. */
+        CaptureClipping clipping;
     };
 } // namespace kalvor::pluginhost

@@ -22,11 +22,11 @@ namespace kalvor::pluginhost
         }
     } // namespace
 
-    void writeCaptureWav (const juce::File& file,
-                          const juce::AudioBuffer<float>& audio,
-                          double sampleRate,
-                          int startSample,
-                          int sampleCount)
+    WrittenLevels writeCaptureWav (const juce::File& file,
+                                   const juce::AudioBuffer<float>& audio,
+                                   double sampleRate,
+                                   int startSample,
+                                   int sampleCount)
     {
         if (startSample < 0 || sampleCount < 0 || sampleCount > audio.getNumSamples() - startSample)
             throw std::logic_error ("Captured WAV range lies outside the captured audio");
@@ -61,14 +61,16 @@ namespace kalvor::pluginhost
 
         if (! written || ! stream.finish (false))
             fail ("Could not write captured WAV: ", file);
+
+        return measureWrittenLevels (audio, startSample, sampleCount);
     }
 
-    void writeBusWav (const juce::File& file,
-                      const juce::AudioBuffer<float>& busAudio,
-                      int storedChannels,
-                      double sampleRate,
-                      int startSample,
-                      int sampleCount)
+    WrittenLevels writeBusWav (const juce::File& file,
+                               const juce::AudioBuffer<float>& busAudio,
+                               int storedChannels,
+                               double sampleRate,
+                               int startSample,
+                               int sampleCount)
     {
         if (storedChannels <= 0)
             throw std::logic_error ("Mapped output channel count must be positive");
@@ -76,10 +78,7 @@ namespace kalvor::pluginhost
         const auto busChannels = busAudio.getNumChannels();
 
         if (storedChannels == busChannels)
-        {
-            writeCaptureWav (file, busAudio, sampleRate, startSample, sampleCount);
-            return;
-        }
+            return writeCaptureWav (file, busAudio, sampleRate, startSample, sampleCount);
 
         if (startSample < 0 || sampleCount < 0 || sampleCount > busAudio.getNumSamples() - startSample)
             throw std::logic_error ("Captured WAV range lies outside the captured audio");
@@ -103,7 +102,7 @@ namespace kalvor::pluginhost
                 stored.copyFrom (channel, 0, busAudio, channel, startSample, sampleCount);
         }
 
-        writeCaptureWav (file, stored, sampleRate, 0, sampleCount);
+        return writeCaptureWav (file, stored, sampleRate, 0, sampleCount);
     }
 
     void writeSilentWav (const juce::File& file, double sampleRate, int numChannels, int sampleCount)

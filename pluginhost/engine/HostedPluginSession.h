@@ -106,6 +106,9 @@ namespace kalvor::pluginhost
         /** The last live-audio problem, empty while live audio is fine. */
         juce::String getLiveAudioError() const;
 
+        /** Where the session is between live play and a batch's items; any thread. */
+        SessionState getState() const noexcept { return static_cast<SessionState> (state.load()); }
+
         /** The hosted plug-in, or null; the session keeps it. */
         juce::AudioPluginInstance* getPluginInstance() const noexcept { return plugin.get(); }
 
@@ -139,7 +142,6 @@ namespace kalvor::pluginhost
         void abandonBatch();
         void setLiveAudioError (const juce::String& text);
         void setState (SessionState newState) noexcept { state = static_cast<int> (newState); }
-        SessionState getState() const noexcept { return static_cast<SessionState> (state.load()); }
         bool swapState (SessionState expected, SessionState desired) noexcept;
 
         juce::AudioDeviceManager& deviceManager;

@@ -9,6 +9,10 @@
 
 namespace kalvor::pluginhost
 {
+    /** What a render that was cancelled throws, and so the error text of a batch whose
+        cancel stopped a render. */
+    inline constexpr const char* renderCancelledMessage = "Plug-in capture was cancelled";
+
     /** Renders capture requests through a hosted plug-in, outside the audio device.
 
         Preparation readies the plug-in for the request's rate and block size and installs a

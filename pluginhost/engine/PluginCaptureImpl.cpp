@@ -15,7 +15,7 @@ namespace kalvor::pluginhost
     namespace
     {
         constexpr const char* subject = "Plug-in capture";
-        constexpr const char* cancelledMessage = "Plug-in capture was cancelled";
+        constexpr const char* cancelledMessage = renderCancelledMessage;
 
         std::runtime_error busError (const juce::String& text)
         {

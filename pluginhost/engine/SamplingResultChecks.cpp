@@ -68,6 +68,39 @@ namespace kalvor::pluginhost
 
             return label;
         }
+
+        /** The lines that name the first groups' members and their velocities, after a
+            blank line, and how many groups are left unnamed. */
+        juce::String groupLines (const AutomaticSamplingResult& result)
+        {
+            const auto& groups = result.similarity.groups;
+            juce::String text ("\n");
+
+            for (size_t g = 0; g < std::min (groups.size(), summarisedGroups); ++g)
+            {
+                juce::StringArray labels;
+
+                for (const auto member : groups[g].memberCaptureIndices)
+                    if (member >= 0 && static_cast<size_t> (member) < result.captureVelocities.size())
+                        labels.add (captureLabel (result, member));
+
+                juce::StringArray shown;
+
+                for (int i = 0; i < std::min (labels.size(), static_cast<int> (labelsPerGroup)); ++i)
+                    shown.add (labels[i]);
+
+                text << "\nGroup " << static_cast<int> (g + 1) << ": velocities " << shown.joinIntoString (", ");
+
+                if (labels.size() > static_cast<int> (labelsPerGroup))
+                    text << " (and " << (labels.size() - static_cast<int> (labelsPerGroup)) << " more)";
+            }
+
+            if (groups.size() > summarisedGroups)
+                text << "\n"
+                     << static_cast<juce::int64> (groups.size() - summarisedGroups) << " more groups.";
+
+            return text;
+        }
     } // namespace
 
     juce::String noAudioReachedMappedBusesMessage()
@@ -127,33 +160,12 @@ namespace kalvor::pluginhost
         juce::String text;
         text << static_cast<juce::int64> (duplicates) << (duplicates == 1 ? " duplicate found." : " duplicates found.");
 
-        if (result.captureVelocities.empty() || groups.empty())
-            return text;
+        if (! result.captureVelocities.empty() && ! groups.empty())
+            text << groupLines (result);
 
-        text << "\n";
-
-        for (size_t g = 0; g < std::min (groups.size(), summarisedGroups); ++g)
-        {
-            juce::StringArray labels;
-
-            for (const auto member : groups[g].memberCaptureIndices)
-                if (member >= 0 && static_cast<size_t> (member) < result.captureVelocities.size())
-                    labels.add (captureLabel (result, member));
-
-            juce::StringArray shown;
-
-            for (int i = 0; i < std::min (labels.size(), static_cast<int> (labelsPerGroup)); ++i)
-                shown.add (labels[i]);
-
-            text << "\nGroup " << static_cast<int> (g + 1) << ": velocities " << shown.joinIntoString (", ");
-
-            if (labels.size() > static_cast<int> (labelsPerGroup))
-                text << " (and " << (labels.size() - static_cast<int> (labelsPerGroup)) << " more)";
-        }
-
-        if (groups.size() > summarisedGroups)
-            text << "\n"
-                 << static_cast<juce::int64> (groups.size() - summarisedGroups) << " more groups.";
+        if (result.clipping.hasClipped())
+            text << "\n\n"
+                 << formatClippingWarning (result.clipping);
 
         return text;
     }

@@ -21,6 +21,7 @@ namespace kalvor::pluginhost
                                          std::int32_t lowestVelocity);
 
     /** The duplicate summary shown after an import: how many captures were duplicates and,
-        for the first eight groups, the velocity (and pass) of their first ten members. */
+        for the first eight groups, the velocity (and pass) of their first ten members; then,
+        after a blank line, the clipping warning when the plug-in played above full scale. */
     juce::String formatSimilaritySummary (const AutomaticSamplingResult& result);
 } // namespace kalvor::pluginhost

@@ -94,6 +94,24 @@ namespace kalvor::pluginhost
                                         { return JsonObject().set ("busIndex", bus.busIndex).set ("correlation", bus.correlation); }));
         }
 
+        /** The sweep's peak and what its files clipped; a member added after the others, so
+            that readers of earlier reports find everything where it was. */
+        juce::var clippingObject (const CaptureClipping& clipping)
+        {
+            JsonObject object;
+            object.set ("clippedSampleCount", static_cast<juce::int64> (clipping.clippedSamples))
+                .set ("clippedFileCount", clipping.clippedFiles.size())
+                .set ("peak", static_cast<double> (clipping.peak));
+
+            // Silence has no level in decibels, and JSON no number for minus infinity.
+            if (const auto decibels = clipping.peakDecibels())
+                object.set ("peakDbfs", *decibels);
+
+            object.set ("clippedFiles", arrayOf (clipping.clippedFiles, [] (const juce::String& file)
+                                                 { return juce::var (file); }));
+            return object;
+        }
+
         juce::var groupObject (const SampleSimilarityGroup& group)
         {
             return JsonObject()
@@ -214,7 +232,8 @@ namespace kalvor::pluginhost
             .set ("captures", arrayOf (sampler.analysisInputs, captureObject))
             .set ("outputBuses", arrayOf (sampler.activeBuses, outputBusObject))
             .set ("matches", arrayOf (analysis.matches, matchObject))
-            .set ("groups", arrayOf (analysis.groups, groupObject));
+            .set ("groups", arrayOf (analysis.groups, groupObject))
+            .set ("clipping", clippingObject (sampler.clipping));
 
         const auto target = sampler.stagingDirectory.getChildFile ("sample-similarity.json");
         checkCapturePathLength (target, similarityReportReservedCharacters);

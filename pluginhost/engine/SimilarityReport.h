@@ -10,7 +10,8 @@ namespace kalvor::pluginhost
 
     /** Writes "sample-similarity.json" into the sampler's staging folder: the sweep's
         settings, every capture with what the analysis kept of it, every active bus with the
-        file of every capture (retained or not), and the analysis's matches and groups.
+        file of every capture (retained or not), the analysis's matches and groups, and
+        last the sweep's peak with the files the plug-in clipped ("clipping").
 
         The text has CR LF line ends. It is written complete into a temporary file beside
         the target, through a stream that notices every failed write, and only then renamed

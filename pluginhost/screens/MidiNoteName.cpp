@@ -1,18 +1,9 @@
 #include "pluginhost/screens/MidiNoteName.h"
 
+#include "pluginhost/screens/Vst3NoteNames.h"
+
 namespace kalvor::pluginhost
 {
-    namespace
-    {
-        /** The instance's name for a note on channel 1, or nothing. This framework version
-            offers no such query on hosted instances; a newer one drops its call in here. */
-        std::optional<juce::String> queryNoteName (juce::AudioPluginInstance& instance, int note)
-        {
-            juce::ignoreUnused (instance, note);
-            return std::nullopt;
-        }
-    } // namespace
-
     juce::String MidiNoteName::getLabel() const
     {
         auto label = juce::String (note);
@@ -37,9 +28,10 @@ namespace kalvor::pluginhost
     std::vector<MidiNoteName> readPluginMidiNoteNames (juce::AudioPluginInstance& instance)
     {
         auto names = defaultMidiNoteNames();
+        const auto given = readVst3NoteNames (instance);
 
         for (auto& entry : names)
-            entry.name = queryNoteName (instance, entry.note).value_or (juce::String()).trim();
+            entry.name = given[static_cast<std::size_t> (entry.note)].trim();
 
         return names;
     }

@@ -19,8 +19,7 @@ namespace kalvor::pluginhost
     /** Notes 0 to 127 in order, none named. */
     std::vector<MidiNoteName> defaultMidiNoteNames();
 
-    /** Notes 0 to 127 in order with the names the instance gives them on MIDI channel 1.
-        What the plug-in throws reaches the caller. The framework this build stands on has
-        no note-name query for hosted instances, so every name stays empty here. */
+    /** Notes 0 to 127 in order with the names the instance gives them on MIDI channel 1
+        (readVst3NoteNames), trimmed. A query the plug-in fails throws std::runtime_error. */
     std::vector<MidiNoteName> readPluginMidiNoteNames (juce::AudioPluginInstance& instance);
 } // namespace kalvor::pluginhost

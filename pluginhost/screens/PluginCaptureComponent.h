@@ -93,6 +93,12 @@ namespace kalvor::pluginhost
         Component& getPassesCaption() noexcept { return passesCaption; }
         bool isLearning() const noexcept { return learning.load(); }
 
+        /** True from an audition's note-on until its note-off was sent. */
+        bool isAuditioning() const noexcept { return auditionNote >= 0; }
+
+        /** How long an audition holds its note before its delayed note-off. */
+        static constexpr int auditionMilliseconds = 300;
+
         /** Every enabled MIDI input's messages; MIDI input thread. Public so that a host
             without MIDI devices can feed the page as an input would. */
         void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;

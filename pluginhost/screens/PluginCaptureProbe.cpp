@@ -14,7 +14,6 @@ namespace kalvor::pluginhost
     namespace
     {
         constexpr int auditionVelocity = 100;
-        constexpr int auditionMilliseconds = 300;
         constexpr double learnTimeoutMs = 15000.0;
     } // namespace
 

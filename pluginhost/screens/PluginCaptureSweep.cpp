@@ -211,7 +211,12 @@ namespace kalvor::pluginhost
             const auto count = static_cast<std::int64_t> (result.captureVelocities.size());
             progressValue = 1.0;
             setProgressText (juce::String (count) + " / " + juce::String (count));
-            setStatus ("Velocity sweep complete. Adding captured buses to the sound...", false);
+
+            // The files keep what the plug-in played; a sweep that clipped says so in the
+            // error colour, so that the user turns the plug-in down and captures again.
+            const auto clipping = formatClippingWarning (result.clipping);
+            setStatus ("Velocity sweep complete. Adding captured buses to the sound..." + (clipping.isEmpty() ? juce::String() : "\n" + clipping),
+                       clipping.isNotEmpty());
 
             if (onSweepComplete)
                 onSweepComplete (targetFile, std::move (result));

@@ -2,6 +2,7 @@
 
 #include "pluginhost/engine/PluginHostFolders.h"
 #include "pluginhost/screens/InstrumentPluginTableModel.h"
+#include "pluginhost/screens/PluginFileScanner.h"
 #include "ui/style/StyleProperties.h"
 
 #include <algorithm>
@@ -52,6 +53,10 @@ namespace kalvor::pluginhost
             knownPlugins.recreateFromXml (*saved);
 
         knownPlugins.addChangeListener (this);
+
+        // Files that fail to load are remembered with the list, so that no later scan
+        // offers them, or reports them, again.
+        knownPlugins.setCustomScanner (std::make_unique<PluginFileScanner>());
 
         // The list component marks the plug-ins named in the dead-man's pedal as failed and
         // deletes the file in its constructor: only after the saved list was rebuilt above,

@@ -3,6 +3,7 @@
 #include "testsupport/Exceptions.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using kalvor::testsupport::messageOf;
 
@@ -192,6 +193,56 @@ TEST (TrackLoading, AHeaderClaimingMoreAudioThanTheFileHoldsReadsWhatIsThere)
     Track hits;
     hits.loadTrackFiles (urlsOf ({ file }));
     EXPECT_EQ (hits.totalLength, longRecording.totalLength);
+}
+
+TEST (TrackLoading, ACompressedFileWhoseHeaderClaimsMoreThanItHoldsReadsWhatIsThere)
+{
+    TestFolder folder;
+    const auto file = folder / "liar.flac";
+    kalvor::testsupport::TestRecording recording;
+    recording.length = 20000;
+    recording.hits = { { 0, 20000, -6.0f } };
+    writeRecording (file, recording, TestAudioFormat::flac16);
+
+    // Taken at its word, this header would have the track allocate gigabytes; the
+    // buffer grows with the audio that is decoded, and ends where the audio does.
+    kalvor::testsupport::claimFlacLength (file, 2000000000);
+
+    Track longRecording;
+    longRecording.loadLongWav (urlOf (file));
+    EXPECT_EQ (longRecording.totalLength, 20000);
+    EXPECT_EQ (longRecording.buffer->getNumSamples(), 20000);
+    EXPECT_NEAR (longRecording.buffer->getSample (0, 19999), -kalvor::testsupport::gainFromDb (-6.0f), 1e-3);
+
+    Track hits;
+    hits.loadTrackFiles (urlsOf ({ file }));
+    EXPECT_EQ (hits.totalLength, 20000);
+
+    // More than a track can hold is refused before anything is read.
+    kalvor::testsupport::claimFlacLength (file, 4000000000);
+    EXPECT_EQ (messageOf ([&]
+                          { Track().loadLongWav (urlOf (file)); }),
+               "file length too big");
+}
+
+TEST (TrackLoading, AFifoOrADeviceIsRefusedWithoutBeingOpened)
+{
+    TestFolder folder;
+    ASSERT_EQ (::mkfifo ((folder / "fifo.wav").c_str(), 0600), 0);
+
+    // Opening the FIFO would wait for a writer for ever, reading the device would never
+    // end: the loads fail at once, as for a file that is no audio.
+    EXPECT_EQ (messageOf ([&]
+                          { Track().loadLongWav (urlOf (folder / "fifo.wav")); }),
+               "fifo.wav is not an audio file Studio can read");
+    EXPECT_EQ (messageOf ([&]
+                          { Track().loadTrackFiles (urlsOf ({ folder / "fifo.wav" })); }),
+               "Can't find: fifo.wav");
+
+    std::filesystem::create_symlink ("/dev/zero", folder / "zero.wav");
+    EXPECT_EQ (messageOf ([&]
+                          { Track().loadLongWav (urlOf (folder / "zero.wav")); }),
+               "zero.wav is not an audio file Studio can read");
 }
 
 TEST (TrackLoading, AChannelCountTheFrameworkMisreadsIsRefusedLikeAnUnreadableFile)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -31,6 +32,7 @@ Switches that make the module misbehave:
   --cut-chunk               keep and confirm one byte less of every chunk
   --lose-completion-reply   install a completed kit but drop the reply
   --slow MS[:STEP,...]      hold back replies (of those steps) for MS milliseconds
+  --trickle MS[:STEP,...]   send replies (of those steps) one byte every MS milliseconds
   --reply STEP=STATUS[:BODY]
                             answer STEP with STATUS (100 to 599) and BODY instead
   --reload-warning TEXT     send this reload warning with a completed kit
@@ -72,15 +74,16 @@ STEP is one of: challenge login check create chunk complete confirm abandon.
             }
         }
 
-        void parseSlow (Options& options, const std::string& text)
+        /** MS[:STEP,...] of --slow and --trickle. */
+        void parseTimedSteps (const std::string& option, const std::string& text, int& milliseconds, std::set<Step>& steps)
         {
             const auto colon = text.find (':');
-            options.slowReplyMs = static_cast<int> (wholeNumber ("--slow", text.substr (0, colon), 0, 3600000, "a time in milliseconds"));
+            milliseconds = static_cast<int> (wholeNumber (option, text.substr (0, colon), 0, 3600000, "a time in milliseconds"));
 
             for (auto rest = colon == std::string::npos ? std::string() : text.substr (colon + 1); ! rest.empty();)
             {
                 const auto comma = rest.find (',');
-                options.slowSteps.insert (step ("--slow", rest.substr (0, comma)));
+                steps.insert (step (option, rest.substr (0, comma)));
                 rest = comma == std::string::npos ? std::string() : rest.substr (comma + 1);
             }
         }
@@ -167,7 +170,9 @@ STEP is one of: challenge login check create chunk complete confirm abandon.
             else if (argument == "--lose-completion-reply")
                 options.loseCompletionReply = true;
             else if (argument == "--slow")
-                parseSlow (options, value());
+                parseTimedSteps ("--slow", value(), options.slowReplyMs, options.slowSteps);
+            else if (argument == "--trickle")
+                parseTimedSteps ("--trickle", value(), options.trickleReplyMs, options.trickleSteps);
             else if (argument == "--reply")
                 parseReply (options, value());
             else if (argument == "--reload-warning")

@@ -154,6 +154,9 @@ namespace kalvor::fakemodule
             entry.hadValidSession = login.hasSession (entry.cookie);
             entry.bodyBytes = request.body.size();
 
+            if (options.keepBodies)
+                entry.body = request.body;
+
             log.push_back (entry);
             return log.size() - 1;
         }
@@ -185,6 +188,34 @@ namespace kalvor::fakemodule
             std::unique_lock lock (mutex);
             stopSignal.wait_for (lock, std::chrono::milliseconds (options.slowReplyMs), [this]
                                  { return stopping; });
+        }
+
+        /** Waits this long; false when the server stops meanwhile. */
+        bool pause (int milliseconds)
+        {
+            std::unique_lock lock (mutex);
+            return ! stopSignal.wait_for (lock, std::chrono::milliseconds (milliseconds), [this]
+                                          { return stopping; });
+        }
+
+        /** Has the body go out a byte at a time, for steps that trickle. */
+        void trickle (Step step, httplib::Response& response)
+        {
+            if (options.trickleReplyMs <= 0 || (! options.trickleSteps.empty() && options.trickleSteps.count (step) == 0))
+                return;
+
+            auto body = std::make_shared<std::string> (std::move (response.body));
+            const auto contentType = response.get_header_value ("Content-Type");
+            response.body.clear();
+            response.headers.erase ("Content-Type");
+
+            response.set_content_provider (body->size(), contentType.c_str(), [this, body] (size_t offset, size_t, httplib::DataSink& sink)
+                                           {
+                                               if (! pause (options.trickleReplyMs))
+                                                   return false;
+
+                                               sink.write (body->data() + offset, 1);
+                                               return true; });
         }
 
         void serve (Step step, const httplib::Request& request, httplib::Response& response, const Work& work)
@@ -246,6 +277,7 @@ namespace kalvor::fakemodule
                 return;
             }
 
+            trickle (step, response);
             finish (index, response.status, true);
         }
 

@@ -78,6 +78,12 @@ namespace kalvor::fakemodule
         int slowReplyMs = 0;
         std::set<Step> slowSteps;
 
+        /** Send the reply body of the listed steps (every step when empty) one byte at a
+            time, this many milliseconds apart: the reply keeps moving, however long it
+            takes. Interrupted when the server stops. */
+        int trickleReplyMs = 0;
+        std::set<Step> trickleSteps;
+
         /** Replies that replace the service's own at a step. */
         std::map<Step, CannedReply> cannedReplies;
 
@@ -90,6 +96,9 @@ namespace kalvor::fakemodule
 
         /** Print one line per request on standard output (never bodies or cookies). */
         bool printRequests = false;
+
+        /** Keep every request's body in the log (for tests that check what was sent). */
+        bool keepBodies = false;
     };
 
     /** One request as the server saw it. */
@@ -105,6 +114,9 @@ namespace kalvor::fakemodule
 
         bool hadValidSession = false;
         std::size_t bodyBytes = 0;
+
+        /** The body, when the options keep bodies; never printed. */
+        std::string body;
 
         /** The status answered; 0 until the reply is written, and for a dropped reply. */
         int status = 0;

@@ -72,6 +72,34 @@ TEST (HttpExchange, SilenceBeyondTheTimeOutGivesNoReply)
     EXPECT_FALSE (module.requests().at (0).answered);
 }
 
+TEST (HttpExchange, AReplyThatKeepsTricklingInEndsAtTheDeadlineAsNoReply)
+{
+    // One byte every three seconds never leaves the time-out without progress waiting.
+    kalvor::fakemodule::Options trickling;
+    trickling.trickleReplyMs = 3000;
+    trickling.trickleSteps = { Step::check };
+    FakeModule module (trickling);
+
+    Transfer client (module.address());
+    client.deadlines.requestMs = 1500;
+
+    EXPECT_EQ (failureOf ([&]
+                          { client.checkKitNameAvailable ("Rock", never); }),
+               expected (3, "Could not connect to kalvor. Check that it is switched on and connected to the same network."));
+    ASSERT_TRUE (module.hasReceived ("GET", "/api/studio-kit-transfers/check"));
+
+    // A reply that trickles in within the deadline is read whole.
+    kalvor::fakemodule::Options quick;
+    quick.trickleReplyMs = 1;
+    quick.trickleSteps = { Step::check };
+    FakeModule quickModule (quick);
+    Transfer patient (quickModule.address());
+
+    EXPECT_EQ (failureOf ([&]
+                          { patient.checkKitNameAvailable ("Rock", never); }),
+               "no error");
+}
+
 TEST (HttpExchange, CancellingAbortsAnExchangeThatWaitsForItsReply)
 {
     FakeModule module (slowChecks());

@@ -196,22 +196,30 @@ TEST_F (BulkCapturePageTest, SaveNeedsASavablePresetAndSaveAsAChosenJsonFile)
     const auto target = root.getChildFile ("out");
     target.createDirectory();
 
+    // The test's home folder has no Documents folder: the first chooser starts where a
+    // file can be saved, the next one in the folder chosen last.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    ASSERT_TRUE (home.isDirectory());
+    ASSERT_FALSE (home.getChildFile ("Documents").exists());
+
     struct Case
     {
         juce::String initialName;
+        juce::File initialFolder;
         juce::File answer;
         juce::String expectedStatus;
         juce::File written;
     };
 
     for (const auto& c : std::vector<Case> {
-             { "Factory.json", target.getChildFile ("Bare"), "Saved preset 'Bare' to " + target.getChildFile ("Bare.json").getFullPathName() + ".", target.getChildFile ("Bare.json") },
-             { "Bare2.json", target.getChildFile ("Wrong.txt"), "Choose a .json filename for the capture preset.", {} },
+             { "Factory.json", home, target.getChildFile ("Bare"), "Saved preset 'Bare' to " + target.getChildFile ("Bare.json").getFullPathName() + ".", target.getChildFile ("Bare.json") },
+             { "Bare2.json", target, target.getChildFile ("Wrong.txt"), "Choose a .json filename for the capture preset.", {} },
          })
     {
         click (page->getSaveAsPresetButton());
         EXPECT_EQ (choosers.back().title, "Save capture preset as...");
         EXPECT_EQ (choosers.back().initialFile.getFileName(), c.initialName);
+        EXPECT_EQ (choosers.back().initialFile.getParentDirectory().getFullPathName(), c.initialFolder.getFullPathName());
         choosers.back().answer (c.answer);
         EXPECT_EQ (status(), c.expectedStatus);
 

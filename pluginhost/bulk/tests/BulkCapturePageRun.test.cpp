@@ -89,12 +89,17 @@ TEST_F (BulkCapturePageRunTest, EveryFinishedSoundIsCommittedWithItsSharedMappin
         userFolder.deleteRecursively();
         userFolder.createDirectory();
         loadPageWithRows (hiHatPairAndSnare (c.closedValue, c.openValue));
+        EXPECT_TRUE (page->getDeletePresetButton().isEnabled()) << "the loaded user preset may be deleted";
 
         pressStart();
         EXPECT_TRUE (page->isBusy()) << c.label << ": " << status();
         EXPECT_TRUE (page->getProgressBar().isVisible());
         EXPECT_TRUE (page->getCancelButton().isVisible());
         EXPECT_FALSE (page->getBackButton().isEnabled());
+
+        // Every preset control rests while the run goes on.
+        for (auto* button : { &page->getNewPresetButton(), &page->getLoadPresetButton(), &page->getSavePresetButton(), &page->getSaveAsPresetButton(), &page->getDeletePresetButton() })
+            EXPECT_FALSE (button->isEnabled()) << button->getButtonText();
         ASSERT_TRUE (waitForSummary()) << c.label << ": " << status();
         ASSERT_EQ (commits.size(), 3u) << c.label;
 
@@ -301,10 +306,27 @@ TEST_F (BulkCapturePageRunTest, ProgressAndSummaryShowTheRunnersRecords)
     { return Completion { std::move (message), cancelled, 2, 3, 40, 6, 4, 30 }; };
     const juce::String totals = "Samples generated: 40\nRemoved as duplicates: 6\nAbove Max round robins: 4\nSamples kept: 30";
 
+    // Committed sounds that the plug-in played above full scale (peak 1.5 is +3.52 dBFS).
+    const auto clippedOf = [&] (juce::String message, bool cancelled, juce::StringArray sounds)
+    {
+        auto completion = completionOf (std::move (message), cancelled);
+        completion.clippedSounds = std::move (sounds);
+        completion.clippedFiles = 15;
+        completion.clippedSamples = 67;
+        completion.peak = 1.5f;
+        return completion;
+    };
+    const juce::String clippedKick = "67 samples in 15 files of 1 sound (Kick-note-36) went above full scale (peak +3.52 dBFS) and were clipped. "
+                                     "Turn the plug-in's output down and capture it again.";
+    const juce::String clippedMany = "67 samples in 15 files of 10 sounds (a, b, c, d, e, f, g, h and 2 more) went above full scale (peak +3.52 dBFS) and were clipped. "
+                                     "Turn the plug-in's output down and capture them again.";
+
     for (const auto& c : std::vector<SummaryCase> {
              { completionOf ({}, false), "Bulk capture complete", "Finished: 2 sounds added to the kit.", "Sounds added to the kit: 2 / 3\n\n" + totals, false, true },
              { completionOf ({}, true), "Bulk capture cancelled", "Cancelled. 2 completed sounds remain in the kit.", "Sounds added to the kit: 2 / 3\n\nSample totals for sounds added to the kit:\n" + totals, false, false },
              { completionOf ("Disk full", true), "Bulk capture stopped", "Stopped after 2 completed sounds.\nDisk full", "Sounds added to the kit: 2 / 3\n\nDisk full\n\nSample totals for sounds added to the kit:\n" + totals, true, false },
+             { clippedOf ({}, false, { "Kick-note-36" }), "Bulk capture complete", "Finished: 2 sounds added to the kit.\n" + clippedKick, "Sounds added to the kit: 2 / 3\n\n" + clippedKick + "\n\n" + totals, true, true },
+             { clippedOf ({}, true, { "a", "b", "c", "d", "e", "f", "g", "h", "i", "j" }), "Bulk capture cancelled", "Cancelled. 2 completed sounds remain in the kit.\n" + clippedMany, "Sounds added to the kit: 2 / 3\n\n" + clippedMany + "\n\nSample totals for sounds added to the kit:\n" + totals, true, false },
          })
     {
         BulkCapturePageAccess::showProgress (*page, progressOf (1, 1, 3));

@@ -1,4 +1,5 @@
 #include "pluginhost/bulk/BulkCapturePresetJson.h"
+#include "app/RegularFiles.h"
 #include "app/Utf8Text.h"
 #include "pluginhost/bulk/PresetJsonText.h"
 #include "pluginhost/bulk/PresetSectionsJson.h"
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kalvor::pluginhost;
 using kalvor::pluginhost::bulkfixtures::row;
@@ -327,6 +329,22 @@ TEST (BulkCapturePresetJson, TextsTheParserMustNotSeeAndFilesThatAreNone)
     EXPECT_EQ (messageOf ([&]
                           { readBulkCapturePresetJson (juce::File()); }),
                prefix + "file does not exist: ");
+
+    // A preset chosen or remembered as a FIFO or a device is not opened: that would wait
+    // for a writer, or never end. A file larger than any document is not read.
+    ASSERT_EQ (::mkfifo ((folder / "fifo.json").c_str(), 0600), 0);
+    const juce::File huge (kalvor::studio::fileOf (folder / "huge.json"));
+    ASSERT_TRUE (huge.create());
+    std::filesystem::resize_file (folder / "huge.json", kalvor::studio::largestJsonFile + 1);
+
+    for (const auto& notAFile : { kalvor::studio::fileOf (folder / "fifo.json"), juce::File ("/dev/zero") })
+        EXPECT_EQ (messageOf ([&]
+                              { readBulkCapturePresetJson (notAFile); }),
+                   prefix + "file does not exist: " + notAFile.getFullPathName().toStdString());
+
+    EXPECT_EQ (messageOf ([&]
+                          { readBulkCapturePresetJson (huge); }),
+               prefix + huge.getFullPathName().toStdString() + ": the file is too large for a preset");
 }
 
 TEST (BulkCapturePresetJson, WritingRefusesWhatCannotBeStored)

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace kalvor::pluginhost;
@@ -156,6 +157,11 @@ TEST (BulkCapturePresetStore, ListsReadablePresetsOnceInListOrder)
     writePreset (folders.user / "A.json", named ("Same"));
     fs::create_symlink (folders.factory / "drums.json", folders.user / "link.json");
     fs::create_symlink (folders.root / "nowhere.json", folders.user / "dangling.json");
+
+    // Neither opened (a FIFO would hold the list for ever) nor read (4 GiB).
+    ASSERT_EQ (::mkfifo ((folders.user / "fifo.json").c_str(), 0600), 0);
+    kalvor::testsupport::writeFile (folders.user / "huge.json", "");
+    fs::resize_file (folders.user / "huge.json", std::uintmax_t (4) << 30);
 
     const auto listed = store.listPresets();
     EXPECT_EQ (namesOf (listed), (std::vector<std::string> { "Brushes (factory)", "drums (factory)", "Drums", "Same", "Same", "_Kit (factory)" }));

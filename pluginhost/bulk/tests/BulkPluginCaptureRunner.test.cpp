@@ -2,6 +2,9 @@
 // into kit folders on disk.
 
 #include "pluginhost/bulk/BulkPluginCaptureRunner.h"
+
+#include "app/Temporaries.h"
+#include "app/UnfinishedFolderMark.h"
 #include "pluginhost/bulk/tests/BulkFixtures.h"
 #include "pluginhost/engine/tests/SessionTestHelpers.h"
 
@@ -166,6 +169,17 @@ TEST (BulkPluginCaptureRunner, CapturesEveryRowIntoItsOwnFolderAndCommitsInRowOr
     EXPECT_GT (completion.samplesRemovedAsDuplicates, 0u);
     EXPECT_GE (completion.samplesKept, 3u);
     EXPECT_EQ (completion.samplesRemovedAsDuplicates + completion.samplesAboveMaxRoundRobins + completion.samplesKept, 9u);
+
+    // The instrument's kick goes above full scale on its own bus at these velocities (its
+    // share of Main stays within): every kick file there clipped, and no snare file.
+    EXPECT_EQ (completion.clippedSounds, juce::StringArray ({ "Kick-note-36", "Kick-note-36-2" }));
+    EXPECT_EQ (completion.clippedFiles, 6u);
+    EXPECT_GT (completion.clippedSamples, 0);
+    EXPECT_GT (completion.peak, 1.0f);
+    const auto kickReport = juce::JSON::parse (kit.folder.getChildFile ("Kick-note-36/capture/sample-similarity.json"));
+    EXPECT_EQ ((int) kickReport["clipping"]["clippedFileCount"], 3);
+    EXPECT_EQ (kickReport["clipping"]["clippedFiles"][0].toString(), "02-Kick_In" + juce::File::getSeparatorString() + "001-v127.wav");
+    EXPECT_EQ ((int) juce::JSON::parse (kit.folder.getChildFile ("Snare-2/capture/sample-similarity.json"))["clipping"]["clippedFileCount"], 0);
 
     EXPECT_EQ (entriesOf (kit.folder), (Names { "Kick-note-36", "Kick-note-36-2", "Snare", "Snare-2" }));
 
@@ -333,6 +347,80 @@ TEST (BulkPluginCaptureRunner, CancellingKeepsCommittedSoundsAndRemovesTheOneUnd
         EXPECT_EQ (entriesOf (kit.folder), Names { "Kick" });
         EXPECT_TRUE (kit.folder.getChildFile ("Kick/Kick.k-studio").existsAsFile());
     }
+}
+
+TEST (BulkPluginCaptureRunner, ACancelThatStopsARenderEndsTheRunCancelledWithoutAFailure)
+{
+    PacedSession paced;
+    KitFolder kit;
+    BulkPluginCaptureRunner runner (paced.session);
+    RunRecorder recorder;
+
+    // A paced render that lasts far longer than it takes to press Cancel.
+    auto configuration = configurationOf ({ row ("Kick", ti::kickNote), row ("Snare", ti::snareNote) });
+    configuration.settings.processingMode = CaptureProcessingMode::pacedRealtime;
+    configuration.settings.minimumTailCaptureSeconds = 60.0;
+    configuration.settings.maximumCaptureSeconds = 90.0;
+
+    ASSERT_TRUE (runner.start (configuration, kit.folder, recorder.callbacks(), {}).wasOk());
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return paced.session.getState() == HostedPluginSession::SessionState::workerRunning; }));
+    runner.cancel();
+    ASSERT_TRUE (recorder.waitForCompletion());
+
+    const auto& completion = recorder.completions.front();
+    EXPECT_TRUE (completion.cancelled);
+    EXPECT_EQ (completion.message, "");
+    EXPECT_EQ (completion.completedSounds, 0u);
+    EXPECT_TRUE (recorder.commits.empty());
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return entriesOf (kit.folder).empty(); }));
+}
+
+TEST (BulkPluginCaptureRunner, ARunClearsTheSoundsKilledRunsLeftHalfMadeAndMarksItsOwnUntilHandedOver)
+{
+    PacedSession paced;
+    KitFolder kit;
+    const auto folder = kalvor::studio::pathOf (kit.folder);
+
+    // As a run killed half-way leaves its sound: the marker nobody holds, the sweep's
+    // staging folder with a partial file.
+    writeFile (folder / "Kick" / ".kalvor-unfinished", "");
+    writeFile (folder / "Kick" / ".capture-tmp" / "01-Overheads" / "001-v127.wav", "RIFF");
+
+    // A sound another studio is capturing into the kit right now, and a finished one.
+    std::filesystem::create_directories (folder / "Tom");
+    const kalvor::studio::UnfinishedFolderMark anotherStudio (folder / "Tom");
+    writeFile (folder / "Snare" / "Snare.k-studio", "{}");
+
+    BulkPluginCaptureRunner runner (paced.session);
+    RunRecorder recorder;
+    std::vector<bool> markedWhileCapturing, markedAtCommit;
+    recorder.onProgress = [&] (const Progress& record)
+    {
+        if (record.phase == 0)
+            markedWhileCapturing.push_back (temporaries::isUnfinishedFolder (folder / "Kick"));
+    };
+    recorder.commit = [&] (const juce::File& file, const BulkCaptureInstrument&)
+    {
+        markedAtCommit.push_back (temporaries::isUnfinishedFolder (file.getParentDirectory().getFullPathName().toStdString()));
+        return juce::Result::ok();
+    };
+
+    ASSERT_TRUE (runner.start (configurationOf ({ row ("Kick", ti::kickNote) }), kit.folder, recorder.callbacks(), {}).wasOk());
+    ASSERT_TRUE (recorder.waitForCompletion());
+    EXPECT_EQ (recorder.completions.front().message, "");
+
+    // The leftover went, so the new sound took its name; its marker went before the commit.
+    ASSERT_EQ (recorder.commits.size(), 1u);
+    EXPECT_EQ (recorder.commits.front().first, kit.folder.getChildFile ("Kick/Kick.k-studio"));
+    EXPECT_FALSE (markedWhileCapturing.empty());
+    EXPECT_TRUE (std::all_of (markedWhileCapturing.begin(), markedWhileCapturing.end(), [] (bool marked)
+                              { return marked; }));
+    EXPECT_EQ (markedAtCommit, std::vector<bool> { false });
+    EXPECT_EQ (entriesOf (kit.folder), (Names { "Kick", "Snare", "Tom" }));
+    EXPECT_EQ (entriesOf (kit.folder.getChildFile ("Kick")), (Names { "Kick.k-studio", "capture" }));
+    EXPECT_TRUE (temporaries::isUnfinishedFolder (folder / "Tom"));
 }
 
 TEST (BulkPluginCaptureRunner, ACancelInsideTheResultHandlerEndsTheRunWithItsText)

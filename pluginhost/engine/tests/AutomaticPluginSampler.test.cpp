@@ -5,13 +5,18 @@
 #include "pluginhost/engine/SamplingResultChecks.h"
 #include "pluginhost/engine/tests/SimilarityFixtures.h"
 
+#include "app/Temporaries.h"
 #include "app/Utf8Text.h"
+#include "app/platform/EntryLock.h"
 #include "sound/TailTrimmer.h"
 #include "testsupport/AudioFixtures.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/FileSizeLimit.h"
+#include "testsupport/KitFolderFixtures.h"
+#include "testsupport/SpawnedProcess.h"
 #include "testsupport/TestFolder.h"
 
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -230,7 +235,7 @@ TEST (AutomaticPluginSampler, DuplicatesAndTheReport)
         { "no duplicates", true, false, SimilarityComparisonMode::allChannels, { 0, 1, 2, 3 }, {}, 0 },
     };
 
-    const juce::StringArray members { "schemaVersion", "analysis", "originalFilesPreserved", "duplicateRemovalEnabled", "retainedAfterDuplicateRemovalCount", "retainedCaptureIndices", "removedDuplicateCaptureIndices", "compareAcrossVelocities", "sampleRate", "midiChannel", "noteNumber", "passes", "maxRoundRobins", "captureCount", "comparedPairCount", "durationSkippedPairCount", "settings", "comparisonChannel", "plugin", "captures", "outputBuses", "matches", "groups" };
+    const juce::StringArray members { "schemaVersion", "analysis", "originalFilesPreserved", "duplicateRemovalEnabled", "retainedAfterDuplicateRemovalCount", "retainedCaptureIndices", "removedDuplicateCaptureIndices", "compareAcrossVelocities", "sampleRate", "midiChannel", "noteNumber", "passes", "maxRoundRobins", "captureCount", "comparedPairCount", "durationSkippedPairCount", "settings", "comparisonChannel", "plugin", "captures", "outputBuses", "matches", "groups", "clipping" };
 
     for (const auto& c : cases)
     {
@@ -309,6 +314,134 @@ TEST (AutomaticPluginSampler, DuplicatesAndTheReport)
         for (const auto& file : *files.getArray())
             EXPECT_TRUE (result.captureDirectory.getChildFile (file.toString()).existsAsFile());
     }
+}
+
+TEST (AutomaticPluginSampler, WhatThePluginPlayedAboveFullScaleIsCountedAndReported)
+{
+    auto settings = settingsOf (127, 125);
+    settings.removeDuplicates = false;
+
+    PluginOutputMapping mapping;
+    mapping.outputs = { rowOf (0, OutputChannelMode::automatic, true), rowOf (1, OutputChannelMode::mono) };
+    SamplerFixture fixture (settings, mapping);
+
+    const auto length = 2000;
+    const auto withPeaks = [length] (std::uint32_t seed, std::initializer_list<std::pair<int, float>> peaks)
+    {
+        auto audio = padded (fixtures::burst (1, 500, seed, 0.5f), length);
+        for (const auto& [index, value] : peaks)
+            audio.setSample (0, index, value);
+        return audio;
+    };
+
+    // Bus 1 is stored as the average of its channels, which stays within full scale.
+    auto loudLeft = padded (fixtures::burst (2, 500, 9, 0.3f), length);
+    loudLeft.setSample (0, 10, 1.6f);
+    loudLeft.setSample (1, 10, 0.0f);
+
+    // 0: three samples beyond full scale. 1: loud, but within it. 2: exactly full scale.
+    const std::vector<juce::AudioBuffer<float>> main { withPeaks (1, { { 5, 1.5f }, { 6, -1.25f }, { 40, 1.01f } }),
+                                                       withPeaks (2, { { 5, 0.9f } }),
+                                                       withPeaks (3, { { 5, 1.0f }, { 6, -1.0f } }) };
+
+    for (std::size_t capture = 0; capture < main.size(); ++capture)
+        fixture.sampler->addCapture (capture, captureOf ({ busOf (0, main[capture]), busOf (1, loudLeft) }));
+
+    const auto result = fixture.sampler->finish();
+    const auto separator = juce::File::getSeparatorString();
+    const auto clippedFile = "01-Track_1" + separator + "001-v127.wav";
+
+    EXPECT_EQ (result.clipping.clippedSamples, 3);
+    EXPECT_EQ (result.clipping.clippedFiles, juce::StringArray (clippedFile));
+    EXPECT_EQ (result.clipping.peak, 1.5f);
+    EXPECT_EQ (formatClippingWarning (result.clipping),
+               "3 samples in 1 file went above full scale (peak +3.52 dBFS) and were clipped. Turn the plug-in's output down and capture again.");
+    EXPECT_TRUE (formatSimilaritySummary (result).endsWith ("\n\n" + formatClippingWarning (result.clipping))) << formatSimilaritySummary (result);
+
+    // The file holds what the plug-in played, cut to full scale where it went beyond.
+    const auto clipped = readWav (result.captureDirectory.getChildFile (clippedFile));
+    const auto fullScale = 8388607.0f / 8388608.0f;
+    EXPECT_EQ (clipped.getSample (0, 5), fullScale);
+    EXPECT_EQ (clipped.getSample (0, 6), -1.0f);
+    EXPECT_NEAR (clipped.getSample (0, 7), main[0].getSample (0, 7), 1.0e-6f);
+
+    // The report says the same, after every member it had before.
+    const auto text = textOf (result.reportFile);
+    const auto report = juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    EXPECT_EQ (keysOf (report).strings.getLast(), "clipping");
+    const auto& clipping = report["clipping"];
+    EXPECT_EQ (keysOf (clipping), juce::StringArray ({ "clippedSampleCount", "clippedFileCount", "peak", "peakDbfs", "clippedFiles" }));
+    EXPECT_EQ ((int) clipping["clippedSampleCount"], 3);
+    EXPECT_EQ ((int) clipping["clippedFileCount"], 1);
+    EXPECT_DOUBLE_EQ ((double) clipping["peak"], 1.5);
+    EXPECT_NEAR ((double) clipping["peakDbfs"], 20.0 * std::log10 (1.5), 1.0e-9);
+    ASSERT_EQ (clipping["clippedFiles"].size(), 1);
+    EXPECT_EQ (clipping["clippedFiles"][0].toString(), clippedFile);
+}
+
+TEST (AutomaticPluginSampler, AQuietSweepReportsItsPeakAndNoClipping)
+{
+    SamplerFixture fixture (settingsOf (127, 127));
+    fixture.sampler->addCapture (0, captureOf ({ busOf (0, padded (fixtures::burst (1, 500, 1, 0.5f), 2000)) }));
+    const auto result = fixture.sampler->finish();
+
+    EXPECT_FALSE (result.clipping.hasClipped());
+    EXPECT_EQ (formatClippingWarning (result.clipping), "");
+    EXPECT_EQ (formatSimilaritySummary (result), "0 duplicates found.");
+
+    const auto text = textOf (result.reportFile);
+    const auto clipping = juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()))["clipping"];
+    EXPECT_EQ ((int) clipping["clippedSampleCount"], 0);
+    EXPECT_EQ ((int) clipping["clippedFileCount"], 0);
+    EXPECT_GT ((double) clipping["peak"], 0.1);
+    EXPECT_LT ((double) clipping["peakDbfs"], 0.0);
+    EXPECT_EQ (clipping["clippedFiles"].size(), 0);
+}
+
+TEST (AutomaticPluginSampler, StagingFoldersOfKilledSweepsGoWhenTheNextSweepStartsBesideThem)
+{
+    TestFolder folder ("killed-sweep");
+    const juce::File parent (kalvor::studio::fileOf (folder.path()));
+
+    // A sweep killed half-way, as by a crash: its staging folder holds its first files.
+    const auto killedStaging = [&]
+    {
+        kalvor::testsupport::SpawnedProcess child ({ KALVOR_CAPTURE_SWEEP_CHILD, parent.getChildFile ("Killed").getFullPathName().toStdString() });
+        const auto staging = child.waitForLine ("capturing ");
+        child.kill (SIGKILL);
+        child.waitForExit();
+        return staging.value_or ("");
+    }();
+    ASSERT_EQ (killedStaging, kalvor::studio::utf8Of (folder / ".capture-tmp"));
+    EXPECT_EQ (kalvor::testsupport::filesUnder (killedStaging), (std::vector<std::string> { "01-Main/001-v127.wav" }));
+
+    // One that another studio is filling right now, and a folder of the user's.
+    writeFile (folder / ".capture-tmp-2" / "01-Main" / "001-v127.wav", "RIFF");
+    writeFile (folder / ".capture-tmp-old" / "notes.txt", "mine");
+    kalvor::studio::platform::EntryLock anotherStudio;
+    ASSERT_TRUE (anotherStudio.tryLock (folder / ".capture-tmp-2"));
+
+    const auto next = std::make_shared<AutomaticPluginSampler> (settingsOf (127, 127), parent.getChildFile ("Next"), PluginOutputMapping {}, nullptr);
+    EXPECT_EQ (next->getStagingDirectory().getFileName(), ".capture-tmp");
+    EXPECT_EQ (kalvor::testsupport::entryNames (folder.path()), (std::vector<std::string> { ".capture-tmp", ".capture-tmp-2", ".capture-tmp-old" }));
+    EXPECT_TRUE (kalvor::testsupport::filesUnder (folder / ".capture-tmp").empty()) << "the new sweep's own, empty";
+
+    // The new sweep holds its staging folder: a third sweep beside it leaves it alone.
+    const auto third = std::make_shared<AutomaticPluginSampler> (settingsOf (127, 127), parent.getChildFile ("Third"), PluginOutputMapping {}, nullptr);
+    EXPECT_EQ (third->getStagingDirectory().getFileName(), ".capture-tmp-3");
+    EXPECT_TRUE (next->getStagingDirectory().isDirectory());
+}
+
+TEST (AutomaticPluginSampler, StagingFolderNames)
+{
+    struct Case
+    {
+        const char* name;
+        bool staging;
+    };
+
+    for (const auto& c : { Case { ".capture-tmp", true }, Case { ".capture-tmp-2", true }, Case { ".capture-tmp-10000", true }, Case { ".capture-tmp-", false }, Case { ".capture-tmp-02", false }, Case { ".capture-tmp-old", false }, Case { ".capture-tmp2", false }, Case { "capture-tmp", false } })
+        EXPECT_EQ (temporaries::isCaptureStagingFolderName (c.name), c.staging) << c.name;
 }
 
 TEST (AutomaticPluginSampler, RefusesCapturesThatDoNotBelongToTheSweep)

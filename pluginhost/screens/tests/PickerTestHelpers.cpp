@@ -1,5 +1,7 @@
 #include "pluginhost/screens/tests/PickerTestHelpers.h"
 
+#include "pluginhost/screens/tests/StudioLookForTests.h"
+
 #include "testsupport/DrawnText.h"
 #include "testsupport/MessageLoop.h"
 
@@ -7,6 +9,26 @@
 
 namespace pickertest
 {
+    namespace
+    {
+        /** The picker's tests run in the studio's look from first to last, as the studio
+            itself does. The framework keeps the text it has laid out, keyed by the font's
+            name rather than its typeface: a look installed for one test only would find
+            the rows of earlier tests laid out in another typeface under the same name, in
+            whatever order the tests ran. */
+        class StudioLookEnvironment final : public ::testing::Environment
+        {
+        public:
+            void SetUp() override { look = std::make_unique<StudioLookForTests>(); }
+            void TearDown() override { look.reset(); }
+
+        private:
+            std::unique_ptr<StudioLookForTests> look;
+        };
+
+        [[maybe_unused]] const auto* const studioLook = ::testing::AddGlobalTestEnvironment (new StudioLookEnvironment());
+    } // namespace
+
     namespace
     {
         juce::File settingsFile (const juce::File& folder)

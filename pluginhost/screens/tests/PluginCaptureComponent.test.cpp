@@ -160,6 +160,34 @@ TEST_F (CapturePageTest, PassesSetTheProgressCountAndALongStatusGrowsItsArea)
     EXPECT_LT (page->getOutputTable().getHeight(), tableHeight);
 }
 
+TEST_F (CapturePageTest, AStatusThatNeedsMoreOrFewerLinesLaysThePageOutAgain)
+{
+    loadPage();
+    page->setSize (400, 760);
+    auto& label = page->getStatusLabel();
+    const auto wrappedHeight = [&label]
+    { return capturetable::getWrappedLabelHeight (label, label.getWidth(), 28); };
+
+    // Learning shows a long sentence, and cancelling it a short one.
+    page->getLearnNoteButton().onClick();
+    page->getLearnNoteButton().onClick();
+    ASSERT_EQ (status(), "MIDI note learn cancelled.");
+    const auto shortHeight = wrappedHeight();
+    EXPECT_EQ (label.getHeight(), shortHeight);
+    const auto tableHeight = page->getOutputTable().getHeight();
+
+    page->getLearnNoteButton().onClick();
+    ASSERT_TRUE (status().startsWith ("Learning: "));
+    const auto longHeight = wrappedHeight();
+    ASSERT_GT (longHeight, shortHeight) << "the sentence must need more lines than the short one";
+    EXPECT_EQ (label.getHeight(), longHeight);
+    EXPECT_LT (page->getOutputTable().getHeight(), tableHeight);
+
+    page->getLearnNoteButton().onClick();
+    EXPECT_EQ (label.getHeight(), shortHeight);
+    EXPECT_EQ (page->getOutputTable().getHeight(), tableHeight);
+}
+
 TEST_F (CapturePageTest, TheHiddenHiHatSectionRunsADiscoveryThroughItsOwnButton)
 {
     loadPage();

@@ -3,6 +3,7 @@
 #include "pluginhost/screens/PluginOutputMappingRow.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestInstrument.h"
+#include "tools/testinstrument/NamedInstrumentDesign.h"
 
 #include <thread>
 
@@ -37,9 +38,11 @@ TEST_F (CapturePageTest, TheProbeJudgesEveryBusAndACancelLeavesTheTableAlone)
 {
     loadPage();
     selectNote (testinstrument::snareNote);
-    page->getDetectOutputsButton().triggerClick();
-    ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
-                                                 { return page->isBusy(); }));
+
+    // Pressed at once rather than posted: the probe starts in the press, so the page is
+    // busy right after it, however soon the render ends.
+    page->getDetectOutputsButton().onClick();
+    EXPECT_TRUE (page->isBusy());
     EXPECT_TRUE (page->getCancelButton().isVisible());
 
     // Main differs between its channels, Snare's are identical, the four-channel ambience
@@ -52,14 +55,28 @@ TEST_F (CapturePageTest, TheProbeJudgesEveryBusAndACancelLeavesTheTableAlone)
 
     // A second probe rebuilds the mapping first (the verdicts stay) and is cancelled at
     // once: whether or not its render had finished, the table keeps what it showed.
-    page->getDetectOutputsButton().triggerClick();
-    ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
-                                                 { return page->getCancelButton().isVisible(); }));
-    // Pressed at once rather than posted, so the probe cannot end before the press lands.
+    page->getDetectOutputsButton().onClick();
+    ASSERT_TRUE (page->getCancelButton().isVisible());
+    // Pressed at once too, so the probe cannot end before the press lands.
     page->getCancelButton().onClick();
     ASSERT_TRUE (waitForStatus ("Output-mode detection cancelled."));
     EXPECT_EQ (verdicts (page->getOutputTable().getMapping()), measured);
     EXPECT_FALSE (page->isBusy());
+}
+
+TEST_F (CapturePageTest, TheProbeSaysHowManyOfFourBusesSoundAndHow)
+{
+    namespace named = testinstrument::named;
+    loadPage (testsupport::describeTestPlugin (testsupport::namedTestInstrumentBundle(), juce::String (std::string (named::instrumentName))));
+    page->getDetectOutputsButton().triggerClick();
+
+    // Room's channels are identical, Overheads' differ, Kick has one, Spare stays silent.
+    ASSERT_TRUE (waitForStatus ("Detection complete: 3 active buses, 2 mono and 1 stereo. Only assigned buses producing audio will create tracks."));
+    const auto measured = verdicts (page->getOutputTable().getMapping());
+    EXPECT_EQ (measured[named::roomBus], OutputChannelMode::mono);
+    EXPECT_EQ (measured[named::overheadsBus], OutputChannelMode::stereo);
+    EXPECT_EQ (measured[named::kickBus], OutputChannelMode::mono);
+    EXPECT_EQ (measured[named::spareBus], OutputChannelMode::automatic);
 }
 
 TEST_F (CapturePageTest, AuditionPlaysTheNoteAndReleasesIt)
@@ -96,6 +113,38 @@ TEST_F (CapturePageTest, AuditionPlaysTheNoteAndReleasesIt)
                                                  { return status().startsWith ("Cannot audition the note: "); }))
         << status();
     EXPECT_TRUE (status().endsWith (".")) << status();
+}
+
+TEST_F (CapturePageTest, AnAuditionStartedAgainIsReleasedOnlyByItsOwnNoteOff)
+{
+    loadPage();
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
+                                                 { return page->getSession().isLivePlaying(); }));
+
+    // Two auditions of the same note, pressed at once so that no timer runs between them.
+    // A check due after the first audition's delayed note-off and before the second's
+    // finds the second note still held: the first one's note-off belongs to a note that
+    // the second start has released already.
+    struct Check
+    {
+        bool done = false;
+        bool auditioning = false;
+    };
+
+    const auto check = std::make_shared<Check>();
+    page->getAuditionButton().onClick();
+    juce::Timer::callAfterDelay (Page::auditionMilliseconds, [check, safePage = juce::Component::SafePointer<Page> (page.get())]
+                                 {
+                                     check->done = true;
+                                     check->auditioning = safePage != nullptr && safePage->isAuditioning(); });
+    page->getAuditionButton().onClick();
+    EXPECT_TRUE (page->isAuditioning());
+
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([check]
+                                                 { return check->done; }));
+    EXPECT_TRUE (check->auditioning);
+    EXPECT_TRUE (testsupport::pumpMessagesUntil ([this]
+                                                 { return ! page->isAuditioning(); }));
 }
 
 TEST_F (CapturePageTest, LearnTakesTheFirstExternalNoteOrThePluginsOwn)

@@ -71,7 +71,10 @@ namespace
 
 TEST (PluginSelectionComponent, EmptyFolderMeansThePluginHostFolder)
 {
+    // The folder lies in this program's own home folder; an earlier run of this test in
+    // the same program made it.
     const auto hostFolder = kalvor::pluginhost::pluginHostDataDirectory();
+    hostFolder.deleteRecursively();
     ASSERT_FALSE (hostFolder.exists());
     pickertest::Selections selections;
 

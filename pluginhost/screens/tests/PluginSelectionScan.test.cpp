@@ -2,7 +2,6 @@
 
 #include "app/Utf8Text.h"
 #include "pluginhost/screens/tests/PickerTestHelpers.h"
-#include "pluginhost/screens/tests/StudioLookForTests.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/DrawnText.h"
 #include "testsupport/MessageLoop.h"
@@ -25,11 +24,30 @@ namespace
         const auto windows = testsupport::findAlertWindows (folderWindowTitle);
         return windows.empty() ? nullptr : windows.front();
     }
+
+    /** Scans the stored folders through the menu, as the user would with the keys, and
+        waits until the scan is over. */
+    void scanTheStoredFolders (PluginSelectionComponent& page)
+    {
+        page.showPluginScanMenu();
+        auto* menu = pickertest::waitForModalComponent();
+        ASSERT_NE (menu, nullptr);
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+        ASSERT_TRUE (testsupport::pumpMessagesUntil ([]
+                                                     { return folderWindow() != nullptr; }));
+        auto* scan = testsupport::findAlertButton (*folderWindow(), "Scan");
+        ASSERT_NE (scan, nullptr);
+        scan->triggerClick();
+        ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                     { return ! page.getPluginListComponent()->isScanning(); },
+                                                     std::chrono::seconds (120)));
+    }
 } // namespace
 
 TEST (PluginSelectionScan, MenuRunsARealScanThatListsAndSavesTheFixture)
 {
-    StudioLookForTests look;
     testsupport::TestFolder folder ("picker");
     const juce::File settings (kalvor::studio::fileOf (folder.path()));
     pickertest::writeScanSettings (settings, { pickertest::otherMakersInstrument() }, testsupport::testPluginFolder().getFullPathName());
@@ -78,15 +96,24 @@ TEST (PluginSelectionScan, MenuRunsARealScanThatListsAndSavesTheFixture)
     EXPECT_TRUE (testsupport::findAlertWindows ("Scan complete").empty()) << "every fixture plug-in loads";
 
     // Instruments listed, the effect known but not shown.
-    ASSERT_EQ (table.getNumRows(), 3);
+    ASSERT_EQ (table.getNumRows(), 6);
     EXPECT_EQ (pickertest::rowTexts (list, 0)[0], "Aardvark Drums");
-    EXPECT_EQ (pickertest::rowTexts (list, 1)[0], "Kalvor Plain Test Instrument");
-    EXPECT_EQ (pickertest::rowTexts (list, 2), juce::StringArray ({ "Kalvor Test Instrument", "VST3", "Kalvor Fixtures", "1.0.0" }));
+    EXPECT_EQ (pickertest::rowTexts (list, 1)[0], "Kalvor Failing Names Test Instrument");
+    EXPECT_EQ (pickertest::rowTexts (list, 2), juce::StringArray ({ "Kalvor Named Test Instrument", "VST3", "Kalvor Fixtures", "1.0.0" }));
+    EXPECT_EQ (pickertest::rowTexts (list, 3)[0], "Kalvor Plain Test Instrument");
+    EXPECT_EQ (pickertest::rowTexts (list, 4)[0], "Kalvor Split Named Test Instrument");
+    EXPECT_EQ (pickertest::rowTexts (list, 5), juce::StringArray ({ "Kalvor Test Instrument", "VST3", "Kalvor Fixtures", "1.0.0" }));
 
     ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
-                                                 { return pickertest::savedPluginNames (settings).size() == 4; }));
+                                                 { return pickertest::savedPluginNames (settings).size() == 7; }));
     EXPECT_EQ (pickertest::savedPluginNames (settings),
-               juce::StringArray ({ "Aardvark Drums", "Kalvor Plain Test Instrument", "Kalvor Test Effect", "Kalvor Test Instrument" }));
+               juce::StringArray ({ "Aardvark Drums",
+                                    "Kalvor Failing Names Test Instrument",
+                                    "Kalvor Named Test Instrument",
+                                    "Kalvor Plain Test Instrument",
+                                    "Kalvor Split Named Test Instrument",
+                                    "Kalvor Test Effect",
+                                    "Kalvor Test Instrument" }));
     EXPECT_EQ (settings.getChildFile ("scan-dead-mans-pedal.txt").loadFileAsString().trim(), "") << "no plug-in crashed the scan";
 
     juce::PropertiesFile::Options options;
@@ -111,6 +138,42 @@ TEST (PluginSelectionScan, MenuRunsARealScanThatListsAndSavesTheFixture)
     // Sorting by manufacturer reorders the known list, and so the saved file.
     table.getHeader().setSortColumnId (4, true);
     EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
-                                                 { return pickertest::savedPluginNames (settings).indexOf ("Aardvark Drums") == 3; }));
-    EXPECT_EQ (pickertest::rowTexts (list, 2)[0], "Aardvark Drums");
+                                                 { return pickertest::savedPluginNames (settings).indexOf ("Aardvark Drums") == 6; }));
+    EXPECT_EQ (pickertest::rowTexts (list, 5)[0], "Aardvark Drums");
+}
+
+TEST (PluginSelectionScan, AFileThatFailsToLoadIsRememberedAndNotReportedByLaterScans)
+{
+    testsupport::TestFolder folder ("picker");
+    const juce::File settings (kalvor::studio::juceTextOf (folder / "settings"));
+    const juce::File plugins (kalvor::studio::juceTextOf (folder / "plugins"));
+    const auto broken = plugins.getChildFile ("Broken.vst3");
+    plugins.createDirectory();
+    ASSERT_TRUE (broken.replaceWithText ("not a plug-in"));
+    pickertest::writeScanSettings (settings, {}, plugins.getFullPathName());
+
+    for (const auto scan : { 1, 2 })
+    {
+        SCOPED_TRACE (scan);
+        pickertest::Selections selections;
+        PluginSelectionComponent page (selections.callback(), settings);
+        pickertest::settle();
+        scanTheStoredFolders (page);
+
+        // The scan that finds it says so; it is saved as failed, and later scans pass it by.
+        const auto reports = testsupport::findAlertWindows ("Scan complete");
+        EXPECT_EQ (reports.size(), scan == 1 ? 1u : 0u);
+
+        if (! reports.empty())
+        {
+            EXPECT_TRUE (testsupport::getAlertMessage (*reports.front()).contains (broken.getFileName())) << testsupport::getAlertMessage (*reports.front());
+            reports.front()->exitModalState (0);
+            pickertest::settle();
+        }
+
+        EXPECT_EQ (page.getPluginListComponent()->getTableListBox().getNumRows(), 0);
+        ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                     { return pickertest::savedFailedPlugins (settings) == juce::StringArray (broken.getFullPathName()); }))
+            << pickertest::savedFailedPlugins (settings).joinIntoString (", ");
+    }
 }

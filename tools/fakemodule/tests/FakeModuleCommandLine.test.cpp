@@ -122,6 +122,7 @@ TEST (FakeModuleCommandLine, AWrongArgumentIsNamedWithWhatItNeeds)
         { { "--protocol-version", "1.5" }, "--protocol-version needs a whole number from 0 to 2147483647, not \"1.5\"." },
         { { "--slow", "fast" }, "--slow needs a time in milliseconds from 0 to 3600000, not \"fast\"." },
         { { "--slow", "100:chunk,upload" }, "--slow names the step \"upload\", which does not exist. The steps are: challenge login check create chunk complete confirm abandon." },
+        { { "--trickle", "100:login,upload" }, "--trickle names the step \"upload\", which does not exist. The steps are: challenge login check create chunk complete confirm abandon." },
         { { "--reply", "check" }, "--reply needs STEP=STATUS[:BODY], not \"check\"." },
         { { "--reply", "check=OK" }, "--reply needs an HTTP status from 100 to 599, not \"OK\"." },
         { { "--reply", "check=1000:{}" }, "--reply needs an HTTP status from 100 to 599, not \"1000\"." },
@@ -142,6 +143,10 @@ TEST (FakeModuleCommandLine, AWrongArgumentIsNamedWithWhatItNeeds)
     EXPECT_EQ (refusalOf ({ "--port", "3780" }), "--store is required: the folder where completed kits are stored.");
     EXPECT_TRUE (parse ({ "--help" }).showHelp);
     EXPECT_EQ (parse ({ "--store", "kits", "--port", "65535" }).options.port, 65535);
+
+    const auto trickling = parse ({ "--store", "kits", "--trickle", "3000:check,chunk" }).options;
+    EXPECT_EQ (trickling.trickleReplyMs, 3000);
+    EXPECT_EQ (trickling.trickleSteps, (std::set<kalvor::fakemodule::Step> { kalvor::fakemodule::Step::check, kalvor::fakemodule::Step::chunk }));
 }
 
 TEST (FakeModuleCommandLine, PasswordComesFromAFileTheEnvironmentOrTheCommandLine)
