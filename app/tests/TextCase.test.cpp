@@ -14,7 +14,8 @@ namespace
 // functions leave every letter outside ASCII alone there.
 TEST (TextCase, MapsLettersOfEveryScriptWhateverTheLocale)
 {
-    EXPECT_EQ (textcase::upperCase (utf8 ("bater\xc3\xada r\xc3\xa4"
+    EXPECT_EQ (textcase::upperCase (utf8 ("bater\xc3\xad"
+                                          "a r\xc3\xa4"
                                           "de \xd0\xb1\xd0\xb0\xd1\x80\xd0\xb0\xd0\xb1\xd0\xb0\xd0\xbd")),
                utf8 ("BATER\xc3\x8d"
                      "A R\xc3\x84"
