@@ -190,7 +190,7 @@ TEST_P (MainScreenEdges, AFaultIsShownAndTheStudioGoesOn)
     EXPECT_TRUE (mainScreen->beginOperation ("after the fault ... ", {}, [] (kalvor::studio::CancellationToken, std::atomic<double>&) {}));
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryEdge, MainScreenEdges, ::testing::ValuesIn (edges), [] (const ::testing::TestParamInfo<EdgeCase>& info)
+INSTANTIATE_TEST_SUITE_P (EveryEdge, MainScreenEdges, ::testing::ValuesIn (edges), [] (const ::testing::TestParamInfo<EdgeCase>& naming)
                           {
-                              auto name = juce::String (info.param.edge).replaceCharacter (' ', '_').replaceCharacter ('-', '_');
+                              auto name = juce::String (naming.param.edge).replaceCharacter (' ', '_').replaceCharacter ('-', '_');
                               return name.toStdString(); });

@@ -360,5 +360,5 @@ INSTANTIATE_TEST_SUITE_P (EveryScript,
                                                             "Bater\xc3\xad"
                                                             "a" },
                                              CaptureNames { "japanese", "\xe3\x82\xbe\xe3\x83\xbc\xe3\x82\xa4", "\xe3\x83\x89\xe3\x83\xa9\xe3\x83\xa0", "\xe3\x83\x97\xe3\x83\xaa\xe3\x82\xbb\xe3\x83\x83\xe3\x83\x88", "\xe5\xa4\xaa\xe9\xbc\x93" }),
-                          [] (const ::testing::TestParamInfo<CaptureNames>& info)
-                          { return std::string (info.param.label); });
+                          [] (const ::testing::TestParamInfo<CaptureNames>& naming)
+                          { return std::string (naming.param.label); });

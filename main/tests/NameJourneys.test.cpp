@@ -190,5 +190,5 @@ TEST_P (NameJourney, TheMainWorkflowsKeepEveryName)
     EXPECT_TRUE (failureBoxes().empty()) << ::testing::PrintToString (failureBoxes());
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryScript, NameJourney, ::testing::ValuesIn (nameSets), [] (const ::testing::TestParamInfo<Names>& info)
-                          { return std::string (info.param.label); });
+INSTANTIATE_TEST_SUITE_P (EveryScript, NameJourney, ::testing::ValuesIn (nameSets), [] (const ::testing::TestParamInfo<Names>& naming)
+                          { return std::string (naming.param.label); });
