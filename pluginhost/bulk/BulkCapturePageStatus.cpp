@@ -206,8 +206,19 @@ namespace kalvor::pluginhost
                                            generation] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
                                           {
                                               if (page != nullptr)
-                                                  runAtEdge (page, "plug-in load result", [&] (BulkPluginCaptureComponent& loaded)
-                                                             { loaded.finishPluginLoad (generation, std::move (instance), error); });
+                                                  runAtEdge (
+                                                      page,
+                                                      "plug-in load result",
+                                                      [&] (BulkPluginCaptureComponent& loaded)
+                                                      { loaded.finishPluginLoad (generation, std::move (instance), error); },
+                                                      [&] (BulkPluginCaptureComponent& loaded)
+                                                      {
+                                                          // A failed result still ends the load, and an instance it
+                                                          // did not take is let go as every other one is.
+                                                          retirePluginInstance (std::move (instance));
+                                                          if (generation == loaded.loadGeneration)
+                                                              loaded.loadingPlugin = false;
+                                                      });
                                               else
                                                   retirePluginInstance (std::move (instance));
                                           });

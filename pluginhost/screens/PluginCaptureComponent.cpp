@@ -156,8 +156,8 @@ namespace kalvor::pluginhost
         setSize (1320, 760);
 
         juce::MessageManager::callAsync ([page = juce::Component::SafePointer<PluginCaptureComponent> (this), description]
-                                         { runAtEdge (page, "plug-in load", [&] (PluginCaptureComponent& loading)
-                                                      { loading.loadPlugin (description); }); });
+                                         { runAtEdge (page, "plug-in load", [&] (PluginCaptureComponent& shown)
+                                                      { shown.loadPlugin (description); }); });
     }
 
     PluginCaptureComponent::~PluginCaptureComponent()
@@ -316,23 +316,33 @@ namespace kalvor::pluginhost
         }
     }
 
-    void PluginCaptureComponent::runAtEdge (std::string_view edge, const std::function<void()>& step)
+    void PluginCaptureComponent::runAtEdge (std::string_view edge, const std::function<void()>& step, const std::function<void()>& restore)
     {
         JUCE_ASSERT_MESSAGE_THREAD
 
-        workflowedge::run (edge, step, [this] (const std::string& message)
+        workflowedge::run (edge, step, [this, &restore] (const std::string& message)
                            {
+                               if (restore)
+                                   restore();
+
                                setStatus (studio::juceText (message), true);
                                refreshControls(); });
     }
 
     void PluginCaptureComponent::runAtEdge (const juce::Component::SafePointer<PluginCaptureComponent>& page,
                                             std::string_view edge,
-                                            const std::function<void (PluginCaptureComponent&)>& step)
+                                            const std::function<void (PluginCaptureComponent&)>& step,
+                                            const std::function<void (PluginCaptureComponent&)>& restore)
     {
         if (auto* component = page.getComponent())
-            component->runAtEdge (edge, [&]
-                                  { step (*component); });
+            component->runAtEdge (
+                edge, [&]
+                { step (*component); },
+                [&]
+                {
+                    if (restore)
+                        restore (*component);
+                });
     }
 
     std::function<void()> PluginCaptureComponent::atEdge (std::string_view edge, std::function<void()> step)

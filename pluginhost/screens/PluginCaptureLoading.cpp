@@ -34,8 +34,19 @@ namespace kalvor::pluginhost
                                            description] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
                                           {
                                               if (page != nullptr)
-                                                  runAtEdge (page, "plug-in load result", [&] (PluginCaptureComponent& loaded)
-                                                             { loaded.finishPluginLoad (generation, description, std::move (instance), error); });
+                                                  runAtEdge (
+                                                      page,
+                                                      "plug-in load result",
+                                                      [&] (PluginCaptureComponent& loaded)
+                                                      { loaded.finishPluginLoad (generation, description, std::move (instance), error); },
+                                                      [&] (PluginCaptureComponent& loaded)
+                                                      {
+                                                          // A failed result still ends the load, and an instance it
+                                                          // did not take is let go as every other one is.
+                                                          retirePluginInstance (std::move (instance));
+                                                          if (generation == loaded.loadGeneration)
+                                                              loaded.loading = false;
+                                                      });
                                               else
                                                   retirePluginInstance (std::move (instance));
                                           });

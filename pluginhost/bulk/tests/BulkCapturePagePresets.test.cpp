@@ -346,6 +346,15 @@ TEST_P (BulkPresetNames, PresetsLoadSaveAndDeleteUnderTheirNames)
                                                  { return status().startsWith ("Deleted"); }));
     EXPECT_EQ (status(), "Deleted preset '" + text (names.saved) + "'. The current configuration is unchanged.");
     EXPECT_FALSE (userPreset.exists());
+
+    // A preset that fails to load is reported with its name as it is spelt.
+    const auto broken = shared.getSiblingFile (text (names.preset + "-kaputt.json"));
+    ASSERT_TRUE (broken.replaceWithText ("not a preset"));
+    choosers.clear();
+    click (page->getLoadPresetButton());
+    ASSERT_EQ (choosers.size(), 1u) << status();
+    choosers[0].answer (broken);
+    EXPECT_TRUE (status().startsWith ("Invalid bulk capture preset: " + broken.getFullPathName() + ": ")) << status();
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryScript,
@@ -354,18 +363,19 @@ INSTANTIATE_TEST_SUITE_P (EveryScript,
                                              PresetNames { "latin", "Zo\xc3\xab", "Dokumente-\xc3\xa4", "geteilt-\xc3\xa4", "Vorlage-\xc3\x9f", "Bater\xc3\xad"
                                                                                                                                                 "a" },
                                              PresetNames { "japanese", "\xe3\x82\xbe\xe3\x83\xbc\xe3\x82\xa4", "\xe6\x9b\xb8\xe9\xa1\x9e", "\xe5\x85\xb1\xe6\x9c\x89", "\xe3\x83\x97\xe3\x83\xaa\xe3\x82\xbb\xe3\x83\x83\xe3\x83\x88", "\xe3\x83\x89\xe3\x83\xa9\xe3\x83\xa0" }),
-                          [] (const ::testing::TestParamInfo<PresetNames>& info)
-                          { return std::string (info.param.label); });
+                          [] (const ::testing::TestParamInfo<PresetNames>& naming)
+                          { return std::string (naming.param.label); });
 
 namespace
 {
     struct PageEdge
     {
         const char* edge;
-        /** Brings the loaded page to the edge. */
+        /** Brings the page to the edge; the loaded page where `loaded` is set. */
         std::function<void (BulkPluginCaptureComponent&, std::function<void (juce::File)>&)> trigger;
         /** False where the page only logs the failure (its timer). */
         bool shown = true;
+        bool loaded = true;
     };
 
     void PrintTo (const PageEdge& edge, std::ostream* out)
@@ -391,7 +401,8 @@ TEST_P (BulkPageEdges, AFaultIsShownAndThePageGoesOn)
 {
     const auto& edge = GetParam();
     writePreset (userFolder.getChildFile ("Mine.json"), instrumentConfiguration ("Mine"));
-    loadPage();
+    if (edge.loaded)
+        loadPage();
     const std::string name = edge.edge;
     const auto sentence = "Injected fault at the " + name;
 
@@ -402,12 +413,16 @@ TEST_P (BulkPageEdges, AFaultIsShownAndThePageGoesOn)
                                                        throw std::runtime_error (sentence); });
         std::function<void (juce::File)> chooserAnswer = [this] (juce::File file)
         { choosers.back().answer (file); };
+        if (! edge.loaded)
+            makePage();
         edge.trigger (*page, chooserAnswer);
 
         if (edge.shown)
+        {
             EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
                                                          { return status() == juce::String (sentence); }))
                 << status();
+        }
 
         EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
                                                      { return loggedLine ("[error]: " + name + " failed: " + sentence); }));
@@ -415,9 +430,19 @@ TEST_P (BulkPageEdges, AFaultIsShownAndThePageGoesOn)
 
     ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
                                                  { return ! page->isBusy(); }));
-    choosers.clear();
-    click (page->getLoadPresetButton());
-    EXPECT_EQ (choosers.size(), 1u) << status();
+
+    // A page with its plug-in takes presets; one without still has its way back.
+    if (edge.loaded)
+    {
+        choosers.clear();
+        click (page->getLoadPresetButton());
+        EXPECT_EQ (choosers.size(), 1u) << status();
+    }
+    else
+    {
+        click (page->getBackButton());
+        EXPECT_EQ (backs, 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -441,6 +466,7 @@ INSTANTIATE_TEST_SUITE_P (
                    } },
         PageEdge { "setting change", [] (auto& page, auto&)
                    { page.getPassesSlider().setValue (7, juce::sendNotificationSync); } },
-        PageEdge { "kit capture page timer", [] (auto&, auto&) {}, false }),
-    [] (const ::testing::TestParamInfo<PageEdge>& info)
-    { return juce::String (info.param.edge).replaceCharacter (' ', '_').toStdString(); });
+        PageEdge { "kit capture page timer", [] (auto&, auto&) {}, false },
+        PageEdge { "plug-in load result", [] (auto&, auto&) {}, true, false }),
+    [] (const ::testing::TestParamInfo<PageEdge>& naming)
+    { return juce::String (naming.param.edge).replaceCharacter (' ', '_').replaceCharacter ('-', '_').toStdString(); });
