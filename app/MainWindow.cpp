@@ -31,6 +31,17 @@ void GuiAppApplication::MainWindow::closeButtonPressed()
     requestClose();
 }
 
+bool GuiAppApplication::MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    // A key that came up through the main screen was heard there already.
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused != nullptr && (focused == mainComponent.get() || mainComponent->isParentOf (focused)))
+        return false;
+
+    return mainComponent->keyPressed (key, this);
+}
+
 void GuiAppApplication::MainWindow::requestClose()
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -21,6 +21,11 @@ public:
 
     void closeButtonPressed() override;
 
+    /** A key that reaches the window itself, because no control inside has the keyboard
+        (the text box that had it closed with Return), goes to the main screen, so that its
+        shortcuts work wherever the keyboard was. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** Asks the main screen whether the studio may close; a confirmed close posts the
         application's quit. A request while a question is open does nothing. */
     void requestClose();

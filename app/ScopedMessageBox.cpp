@@ -23,13 +23,25 @@ namespace kalvor::studio
     {
     }
 
-    ScopedMessageBox& ScopedMessageBox::operator= (ScopedMessageBox&& other) noexcept
+    ScopedMessageBox& ScopedMessageBox::operator= (ScopedMessageBox&& other)
     {
-        if (this != &other)
-        {
-            close();
-            state = std::move (other.state);
-        }
+        if (this == &other)
+            return *this;
+
+        const auto replaced = std::exchange (state, std::move (other.state));
+        auto* window = replaced != nullptr ? replaced->window.getComponent() : nullptr;
+
+        // A box that has been answered but whose answer is still on its way is left to
+        // deliver it; one still waiting for the user is put away as its cancel button
+        // would, so that whoever asked is never left waiting for an answer.
+        if (window == nullptr || ! window->isCurrentlyModal (false))
+            return *this;
+
+        auto callback = std::exchange (replaced->onResult, nullptr);
+        delete window;
+
+        if (callback != nullptr)
+            callback (0);
 
         return *this;
     }
@@ -55,18 +67,14 @@ namespace kalvor::studio
         state->window = window.get();
         state->onResult = std::move (onResult);
 
-        // The modal callback holds the state weakly: once the handle has closed the box or
-        // gone, the framework's late answer finds nothing to call.
-        std::weak_ptr<State> weakState = state;
+        // Once the handle has closed the box, its callback is gone: the framework's late
+        // answer finds nothing to call.
         window->enterModalState (true,
-                                 juce::ModalCallbackFunction::create ([weakState] (int result)
+                                 juce::ModalCallbackFunction::create ([state] (int result)
                                                                       {
-                                                                          if (auto locked = weakState.lock())
-                                                                          {
-                                                                              locked->window = nullptr;
-                                                                              if (auto callback = std::exchange (locked->onResult, nullptr))
-                                                                                  callback (result);
-                                                                          } }),
+                                                                          state->window = nullptr;
+                                                                          if (auto callback = std::exchange (state->onResult, nullptr))
+                                                                              callback (result); }),
                                  true);
         window.release(); // the framework deletes it when it is dismissed
 
@@ -79,9 +87,10 @@ namespace kalvor::studio
             return;
 
         const auto closing = std::exchange (state, nullptr);
+        closing->onResult = nullptr;
 
         // Deleting a modal window takes it off the modal stack; its callback then finds
-        // the state gone and stays silent.
+        // nothing to call and stays silent.
         if (auto* window = closing->window.getComponent())
             delete window;
     }

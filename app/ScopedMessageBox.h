@@ -15,9 +15,11 @@ namespace kalvor::studio
         The box is the look-and-feel's alert window with the options' title, message,
         icon and buttons. As with the framework's boxes, one button answers 0; with two,
         the first answers 1 and the second 0; with three, 1, 2 and 0. A box the user
-        dismisses (Escape, the window's close button) answers 0. A box closed by its
-        handle does not answer at all, so the callback never runs into a screen that is
-        going away. Message thread only.
+        dismisses (Escape, the window's close button) answers 0, and so does a box that
+        another box replaces in its handle (at once, while the handle is assigned), so
+        whoever asked hears that the question went unanswered. A box closed by close() or
+        by the handle's destruction does not answer at all, so the callback never runs
+        into a screen that is going away. Message thread only.
     */
     class ScopedMessageBox
     {
@@ -29,7 +31,8 @@ namespace kalvor::studio
         ~ScopedMessageBox();
 
         ScopedMessageBox (ScopedMessageBox&&) noexcept;
-        ScopedMessageBox& operator= (ScopedMessageBox&&) noexcept;
+        /** Takes the other handle's box; an open box of this handle closes and answers 0. */
+        ScopedMessageBox& operator= (ScopedMessageBox&&);
 
         /** Shows a box without waiting for it; onResult (may be empty) runs on the message
             thread with the answer once the user closes it. */

@@ -401,6 +401,12 @@ private:
         { runAtEdge (edge, title, [&]
                      { step (std::forward<decltype (arguments)> (arguments)...); }); };
     }
+    /** The "imagePath" texts of the instruments, for removeUnusedDefaultPictures. */
+    std::vector<std::string> picturePathsOf (const std::vector<const rapidjson::Value*>& instruments) const;
+    /** Once instruments are gone from the saved kit: deletes each built-in picture file of
+        theirs ("images/default/<key>.png") that no instrument of the kit shows any more.
+        The studio writes those again whenever one is needed; pictures the user chose stay. */
+    void removeUnusedDefaultPictures (const std::vector<std::string>& picturePaths) const;
     std::vector<ArticulationPanel::Entry> panelEntriesFor (size_t instrument, const SoundComponent* pad) const;
     const rapidjson::Value* instrumentAt (size_t index) const;
 

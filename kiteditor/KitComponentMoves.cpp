@@ -126,6 +126,7 @@ bool KitComponent::moveArticulationToInstrument (std::uint64_t source, int artic
     auto& allocator = copy->GetAllocator();
     rapidjson::SizeType firstMoved = 0;
     auto sourceRemoved = false;
+    const auto sourcePictures = picturePathsOf ({ unchangedSource });
 
     try
     {
@@ -240,6 +241,10 @@ bool KitComponent::moveArticulationToInstrument (std::uint64_t source, int artic
 
     document.Swap (*copy);
     const auto states = padPreviewStates (sourceRemoved ? std::optional<size_t> (source) : std::nullopt);
+
+    // An instrument that lost its last sound goes as a removed instrument goes.
+    if (sourceRemoved)
+        removeUnusedDefaultPictures (sourcePictures);
 
     selectedInstrument = static_cast<size_t> (landed);
     selectedArticulation = wholeGroup ? -1 : static_cast<int> (firstMoved);

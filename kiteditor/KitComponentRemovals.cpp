@@ -3,6 +3,8 @@
 
 #include "kiteditor/KitComponent.h"
 
+#include "app/Utf8Paths.h"
+#include "kit/InstrumentImages.h"
 #include "kit/KitDocument.h"
 #include "kiteditor/KitEditing.h"
 #include "kiteditor/KitFileWriter.h"
@@ -15,6 +17,8 @@ using kiteditor::detail::storedPathOf;
 
 namespace
 {
+    // An articulation has one sound; an instrument may have many.
+    constexpr auto soundStaysOnDisk = "\n\nThe sound file and audio will remain on disk.";
     constexpr auto soundsStayOnDisk = "\n\nThe sound files and audio will remain on disk.";
 
     /** The confirmation of a removal: a warning box attached to the view, "Remove"
@@ -37,6 +41,45 @@ namespace
 } // namespace
 
 //==============================================================================
+std::vector<std::string> KitComponent::picturePathsOf (const std::vector<const rapidjson::Value*>& instruments) const
+{
+    std::vector<std::string> paths;
+
+    for (const auto* instrument : instruments)
+        if (instrument != nullptr && kiteditor::detail::hasNonEmptyText (*instrument, "imagePath"))
+            paths.emplace_back ((*instrument)["imagePath"].GetString(), (*instrument)["imagePath"].GetStringLength());
+
+    return paths;
+}
+
+void KitComponent::removeUnusedDefaultPictures (const std::vector<std::string>& picturePaths) const
+{
+    const std::string defaultFolder = "images/default/";
+    const auto* instruments = document.IsObject() && document.HasMember ("instruments") && document["instruments"].IsArray() ? &document["instruments"] : nullptr;
+
+    for (const auto& path : picturePaths)
+    {
+        // Only the exact name the studio gives a built-in picture: nothing else a kit file
+        // names is ever deleted here.
+        const auto key = path.size() > defaultFolder.size() + 4 && path.starts_with (defaultFolder) && path.ends_with (".png")
+                             ? path.substr (defaultFolder.size(), path.size() - defaultFolder.size() - 4)
+                             : std::string();
+
+        if (! instrumentimages::isBuiltInKey (juce::String::fromUTF8 (key.data(), static_cast<int> (key.size()))))
+            continue;
+
+        const auto stillShown = instruments != nullptr && std::any_of (instruments->Begin(), instruments->End(), [&path] (const rapidjson::Value& instrument)
+                                                                       { return kiteditor::detail::hasNonEmptyText (instrument, "imagePath") && path == instrument["imagePath"].GetString(); });
+
+        if (! stillShown)
+        {
+            std::error_code ignored;
+            std::filesystem::remove (resolveKitPath (kalvor::studio::pathFromUtf8 (path)), ignored);
+        }
+    }
+}
+
+//==============================================================================
 void KitComponent::confirmRemoveArticulation (int articulation)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -48,7 +91,7 @@ void KitComponent::confirmRemoveArticulation (int articulation)
         return;
 
     const auto sound = resolveKitPath (storedPathOf ((*articulations)[static_cast<rapidjson::SizeType> (articulation)], "soundPath"));
-    const auto message = "Remove " + quoted (readSoundDisplayName (sound)) + " from this instrument?" + soundsStayOnDisk;
+    const auto message = "Remove " + quoted (readSoundDisplayName (sound)) + " from this instrument?" + soundStaysOnDisk;
 
     confirmationOpen = true;
     pendingMessageBox = kalvor::studio::ScopedMessageBox::show (
@@ -179,11 +222,18 @@ void KitComponent::removeInstruments (std::vector<size_t> instruments)
             throw std::runtime_error ("Sound index is out of range");
 
         std::vector<std::filesystem::path> released;
+        std::vector<const rapidjson::Value*> removed;
         for (const auto index : instruments)
+        {
+            removed.push_back (&list[static_cast<rapidjson::SizeType> (index)]);
+
             if (const auto* articulations = kitdocument::articulationsOf (list[static_cast<rapidjson::SizeType> (index)]))
                 for (const auto& articulation : articulations->GetArray())
                     if (kiteditor::detail::hasNonEmptyText (articulation, "soundPath"))
                         released.push_back (resolveKitPath (storedPathOf (articulation, "soundPath")));
+        }
+
+        const auto pictures = picturePathsOf (removed);
 
         rapidjson::Value kept (list, document.GetAllocator());
 
@@ -208,6 +258,7 @@ void KitComponent::removeInstruments (std::vector<size_t> instruments)
         }
 
         panelStateInstrument.reset();
+        removeUnusedDefaultPictures (pictures);
 
         const auto removedBelow = [&instruments] (size_t index)
         { return static_cast<size_t> (std::lower_bound (instruments.begin(), instruments.end(), index) - instruments.begin()); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FrontWindowKeeper.h"
 #include "app/ScopedMessageBox.h"
 #include "app/TaskRunner.h"
 #include "app/platform/EntryLock.h"
@@ -464,6 +465,9 @@ private:
     juce::Component::SafePointer<juce::DialogWindow> shortcutsWindow;
     std::unique_ptr<juce::AlertWindow> passwordWindow;
     juce::TooltipWindow tooltipWindow { this };
+    // Every box and dialog, the framework's own included, comes up in front of the
+    // window that opened it.
+    kalvor::studio::FrontWindowKeeper frontWindows { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -188,6 +188,8 @@ void MainComponent::publishKit (const juce::String& name, const juce::File& pare
         return;
     }
 
+    // A capture page left open could commit into the kit while it is being copied.
+    closeCaptureViews();
     fileChooser.reset();
     clearKitPreviewCache();
     kitView.setEnabled (false);

@@ -182,6 +182,11 @@ void MainComponent::promptForKalvorPassword (std::shared_ptr<kalvor::studio::Net
     passwordWindow->addButton ("Connect", 1, juce::KeyPress (juce::KeyPress::returnKey));
     passwordWindow->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
+    // The framework puts its buttons first in the focus order; the keyboard belongs to the
+    // password field whenever the prompt takes it, so what the user types goes there.
+    auto* passwordField = passwordWindow->getTextEditor ("password");
+    passwordField->setExplicitFocusOrder (1);
+
     passwordWindow->enterModalState (true,
                                      juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<juce::Component> (this), request] (int result)
                                                                           { runAtEdge (safeThis, "password prompt answer", "Cannot send kit to kalvor", [&] (MainComponent& screen)
@@ -200,4 +205,5 @@ void MainComponent::promptForKalvorPassword (std::shared_ptr<kalvor::studio::Net
                                                                                            else
                                                                                                screen.prepareNetworkKitExport (request, std::move (typed)); }); }),
                                      false);
+    passwordField->grabKeyboardFocus();
 }

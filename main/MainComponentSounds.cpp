@@ -181,6 +181,10 @@ void MainComponent::installLoadedSound (std::shared_ptr<DrumImporter> loaded, co
         draftLock.reset();
     }
 
+    // The sound editor takes the whole screen: a capture page left open would cover it.
+    if (pluginPickerWindow != nullptr || pluginCaptureView != nullptr || bulkCaptureView != nullptr)
+        closeCaptureViews();
+
     kitView.setVisible (false);
     setChoppingViewVisible (true);
     resized();
@@ -460,7 +464,8 @@ void MainComponent::finishSoundExport (int sampleCount, const std::string& error
         return;
     }
 
+    // An export that wrote nothing is no success, whatever the job reported.
     showMessageBox ("Export finished",
                     std::to_string (sampleCount) + " samples were produced. " + (sampleCount == 0 ? "Select a hit and create a region." : ""),
-                    juce::MessageBoxIconType::InfoIcon);
+                    sampleCount == 0 ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon);
 }

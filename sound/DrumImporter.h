@@ -145,7 +145,8 @@ public:
     // Tracks
 
     /** Loads a track from its files and appends it; `cuts` (long WAV) or their flags
-        (individual files) come from a project. Recalculates and posts tracks and info.
+        (individual files) come from a project. A long WAV given no cuts takes those of
+        the sound's first track. Recalculates and posts tracks and info.
         Returns whether the sound is individual-WAV. Throws on bad arguments, files that
         cannot be read, a layout or sample rate that does not match the sound's. */
     bool addTrack (const juce::Array<juce::URL>& trackFiles, TrackImportMode mode, const std::vector<Track::Chop>& cuts);

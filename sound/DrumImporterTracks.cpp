@@ -41,7 +41,15 @@ bool DrumImporter::addTrack (const juce::Array<juce::URL>& trackFiles, TrackImpo
                                                track->sampleRate,
                                                sampleRate));
 
-    for (const auto& cut : cuts)
+    // A long recording joins a sound that is already cut at the sound's cuts, as every
+    // other track holds them: a track without them leaves the hits' layers unmatched.
+    std::vector<Track::Chop> soundCuts;
+
+    if (cuts.empty() && ! individualWavs && ! tracks->empty())
+        for (const auto& [position, chop] : *tracks->front()->chops)
+            soundCuts.push_back (*chop);
+
+    for (const auto& cut : cuts.empty() ? soundCuts : cuts)
     {
         if (individualWavs)
         {

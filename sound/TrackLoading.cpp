@@ -116,6 +116,12 @@ void Track::loadTrackFiles (juce::Array<juce::URL> trackFiles)
 
     name = chops->begin()->second->namePrefix;
 
+    // Files that no number tells apart keep their whole names as prefixes; the track is
+    // named after the sound, not after the file's format.
+    if (const auto extension = files.getReference (0).getLocalFile().getFileExtension().toStdString();
+        ! extension.empty() && name.size() > extension.size() && name.ends_with (extension))
+        name.erase (name.size() - extension.size());
+
     if (name.empty() && files.size() == 1)
         name = files.getReference (0).getLocalFile().getFileNameWithoutExtension().toStdString();
 

@@ -4,6 +4,8 @@
 
 #include "testsupport/NativeWindows.h"
 
+#include <algorithm>
+
 namespace kalvor::testsupport
 {
     namespace
@@ -101,6 +103,31 @@ namespace kalvor::testsupport
         std::vector<void*> children;
         queryTree (window, parent, children);
         return children;
+    }
+
+    void* nativeTransientFor (void* window)
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        auto* display = syncedDisplay();
+        ::Window owner {};
+
+        if (display == nullptr || window == nullptr || ::XGetTransientForHint (display, toWindow (window), &owner) == 0)
+            return nullptr;
+
+        return toHandle (owner);
+    }
+
+    bool isNativeWindowAbove (void* upper, void* lower)
+    {
+        const auto parent = nativeParentWindow (upper);
+
+        if (parent == nullptr || parent != nativeParentWindow (lower))
+            return false;
+
+        const auto siblings = nativeChildWindows (parent);
+        const auto upperAt = std::find (siblings.begin(), siblings.end(), upper);
+        const auto lowerAt = std::find (siblings.begin(), siblings.end(), lower);
+        return upperAt != siblings.end() && lowerAt != siblings.end() && upperAt > lowerAt;
     }
 
     void* nativeFocusWindow()

@@ -28,6 +28,13 @@ namespace kalvor::testsupport
     /** The window's child windows, bottom-most first. */
     std::vector<void*> nativeChildWindows (void* window);
 
+    /** The window this window is a transient of (WM_TRANSIENT_FOR); null when none. */
+    void* nativeTransientFor (void* window);
+
+    /** True when both windows share a parent window and the first is stacked above the
+        second. */
+    bool isNativeWindowAbove (void* upper, void* lower);
+
     /** The window that has the keyboard focus. */
     void* nativeFocusWindow();
 

@@ -7,6 +7,7 @@
 #include "app/platform/PlatformProcesses.h"
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace kalvor::studio::crash
@@ -35,6 +36,8 @@ namespace kalvor::studio::crash
             return ! isTimerRunning() && ! worker.joinable() && ! messageBox.isOpen();
         }
 
+        bool isWaitingForOtherBoxes() const { return waiting.has_value(); }
+
     private:
         juce::Component::SafePointer<juce::Component> window;
         std::shared_ptr<int> aliveToken = std::make_shared<int> (0);
@@ -42,15 +45,23 @@ namespace kalvor::studio::crash
         std::thread worker;
         std::atomic<bool> resultReady { false };
         PendingReports pending;
+        std::optional<PendingReports> waiting;
         bool failureShown = false;
 
         static constexpr int laterCheckMs = 3000;
+        static constexpr int otherBoxCheckMs = 250;
 
         void timerCallback() override
         {
             if (window == nullptr)
             {
                 stopTimer();
+                return;
+            }
+
+            if (waiting.has_value())
+            {
+                showWhenNoOtherBoxIsOpen();
                 return;
             }
 
@@ -71,12 +82,35 @@ namespace kalvor::studio::crash
             if (result.errorText.isNotEmpty())
                 logMessage (result.errorText);
 
+            if (! result.reports.isEmpty() || (result.errorText.isNotEmpty() && ! failureShown))
+            {
+                waiting = result;
+                showWhenNoOtherBoxIsOpen();
+            }
+            else if (result.checkAgainLater)
+            {
+                startTimer (laterCheckMs);
+            }
+        }
+
+        /** A box opened over another question would hide it, or be hidden by it, and take
+            the clicks meant for it: the reports wait until nothing else is asked. */
+        void showWhenNoOtherBoxIsOpen()
+        {
+            if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating(); modal != nullptr && modal->getNumModalComponents() > 0)
+            {
+                startTimer (otherBoxCheckMs);
+                return;
+            }
+
+            stopTimer();
+            const auto result = std::move (*waiting);
+            waiting.reset();
+
             if (! result.reports.isEmpty())
                 showReports (result);
-            else if (result.errorText.isNotEmpty() && ! failureShown)
+            else
                 showFailure (result.errorText, result.checkAgainLater);
-            else if (result.checkAgainLater)
-                startTimer (laterCheckMs);
         }
 
         void startCheck()
@@ -212,5 +246,10 @@ namespace kalvor::studio::crash
     bool CrashReportNotifier::isIdle() const
     {
         return impl->isIdle();
+    }
+
+    bool CrashReportNotifier::isWaitingForOtherBoxes() const
+    {
+        return impl->isWaitingForOtherBoxes();
     }
 } // namespace kalvor::studio::crash

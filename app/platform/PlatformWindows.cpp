@@ -28,4 +28,30 @@ namespace kalvor::studio::platform
         ::XFlush (display);
         return true;
     }
+
+    bool keepInFrontOf (void* nativeWindow, void* ownerWindow)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        if (nativeWindow == nullptr)
+            return false;
+
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+
+        if (windowSystem == nullptr || ! windowSystem->isX11Available())
+            return false;
+
+        auto* display = windowSystem->getDisplay();
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        const auto window = static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (nativeWindow));
+
+        // A window manager keeps a transient above the window it belongs to, whatever
+        // else is raised; without one, the raise alone puts it on top.
+        if (ownerWindow != nullptr && ownerWindow != nativeWindow)
+            ::XSetTransientForHint (display, window, static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (ownerWindow)));
+
+        ::XRaiseWindow (display, window);
+        ::XFlush (display);
+        return true;
+    }
 } // namespace kalvor::studio::platform

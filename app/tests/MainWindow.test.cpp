@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "main/MainComponent.h"
+#include "sound/tests/SoundTestSupport.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/SilentAudioDevice.h"
@@ -15,6 +16,20 @@ using kalvor::testsupport::pumpMessagesUntil;
 
 namespace
 {
+    juce::Label* findLabelIn (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return label;
+
+            if (auto* found = findLabelIn (*child))
+                return found;
+        }
+
+        return nullptr;
+    }
+
     /** The main window as start-up makes it. A close that goes through asks the
         framework to quit, which ends this process's message loop: a test that lets a
         close through ends with it. */
@@ -103,4 +118,74 @@ TEST_F (MainWindowClose, RequestWhileAQuestionIsOpenDoesNothing)
 
     EXPECT_TRUE (pumpMessagesUntil ([]
                                     { return quitRequested(); }));
+}
+
+TEST_F (MainWindowClose, AQuestionReplacedByAnotherBoxCancelsTheClose)
+{
+    auto& screen = window->getMainComponent();
+    screen.getImporter()->name = "Edited";
+    ASSERT_TRUE (screen.getImporter()->hasUnsavedChanges());
+
+    window->requestClose();
+    ASSERT_TRUE (pumpMessagesUntil ([]
+                                    { return findAlertWindows ("Unsaved changes").size() == 1u; }));
+    EXPECT_TRUE (window->isClosing());
+
+    // A result that arrives meanwhile takes the question's place: the close is off, and
+    // the next close asks again.
+    screen.showMessageBox ("Kit ready to share", "The kit was copied.", juce::MessageBoxIconType::InfoIcon);
+    ASSERT_TRUE (pumpMessagesUntil ([]
+                                    { return findAlertWindows ("Unsaved changes").empty() && findAlertWindows ("Kit ready to share").size() == 1u; }));
+    EXPECT_FALSE (window->isClosing());
+
+    window->closeButtonPressed();
+    EXPECT_TRUE (pumpMessagesUntil ([]
+                                    { return findAlertWindows ("Unsaved changes").size() == 1u; }));
+    EXPECT_TRUE (window->isClosing());
+    EXPECT_FALSE (quitRequested());
+}
+
+TEST_F (MainWindowClose, CtrlSSavesTheSoundAfterASoundPropertyWasTypedAndEntered)
+{
+    kalvor::testsupport::TestFolder folder ("typed-property");
+    const auto project = folder / "Snare.k-studio";
+    {
+        DrumImporter sound (false);
+        kalvor::testsupport::writeRecording (folder / "Snare.wav", soundtest::hitsAt ({ 4800, 9600 }, { 0.0f, -6.0f }, 14400));
+        sound.addTrack ({ soundtest::urlOf (folder / "Snare.wav") }, DrumImporter::TrackImportMode::longWav, soundtest::cutsAt ({ 4800, 9600 }));
+        sound.projectFile = project;
+        sound.projectFolder = folder.path();
+        sound.name = "Snare";
+        ASSERT_TRUE (sound.saveSoundProject().isEmpty());
+    }
+
+    auto& screen = window->getMainComponent();
+    screen.loadChopping (project, true);
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return screen.getCurrentSoundFile() == project && ! screen.isLoadingSound(); }));
+
+    auto* row = screen.getSoundEditor().getInfo().findProperty ("Sound Name");
+    ASSERT_NE (row, nullptr);
+    auto* label = findLabelIn (*row);
+    ASSERT_NE (label, nullptr);
+
+    // The user clicks into the box, types a name and presses Return, which closes the box
+    // and leaves no control with the keyboard.
+    label->showEditor();
+    auto* editor = label->getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    {
+                                        window->toFront (true);
+                                        editor->grabKeyboardFocus();
+                                        return editor->hasKeyboardFocus (false); }));
+    editor->setText ("Snare two");
+    window->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (deliverPostedMessages());
+    ASSERT_EQ (label->getCurrentTextEditor(), nullptr);
+
+    // Ctrl+S saves the sound all the same.
+    window->getPeer()->handleKeyPress (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 19));
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return kalvor::testsupport::readFile (project).find ("Snare two") != std::string::npos; }));
 }

@@ -67,18 +67,40 @@ TEST (ScopedMessageBox, ClosingTheHandleRemovesTheBoxWithoutAnAnswer)
 
     EXPECT_TRUE (findAlertWindows ("Going away").empty());
 
-    // Assigning a new box closes the previous one, silently too.
-    auto box = ScopedMessageBox::show (question ("First"), [&answers] (int)
+    auto box = ScopedMessageBox::show (question ("Closed"), [&answers] (int)
                                        { ++answers; });
-    box = ScopedMessageBox::show (question ("Second"), [&answers] (int)
-                                  { ++answers; });
-    EXPECT_TRUE (findAlertWindows ("First").empty());
-    EXPECT_EQ (findAlertWindows ("Second").size(), 1u);
-
     box.close();
     EXPECT_FALSE (box.isOpen());
     EXPECT_TRUE (juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0);
 
     ASSERT_TRUE (deliverPostedMessages());
     EXPECT_EQ (answers, 0);
+}
+
+TEST (ScopedMessageBox, ABoxReplacedByAnotherAnswersZero)
+{
+    std::vector<juce::String> answers;
+    const auto answerTo = [&answers] (juce::String title)
+    {
+        return [&answers, title] (int result)
+        { answers.push_back (title + " " + juce::String (result)); };
+    };
+
+    // Whoever asked the first question hears that it went unanswered, as soon as it goes.
+    auto box = ScopedMessageBox::show (question ("First"), answerTo ("First"));
+    box = ScopedMessageBox::show (question ("Second"), answerTo ("Second"));
+    EXPECT_EQ (answers, std::vector<juce::String> { "First 0" });
+    EXPECT_TRUE (findAlertWindows ("First").empty());
+    EXPECT_EQ (findAlertWindows ("Second").size(), 1u);
+
+    // A box the user has answered keeps its answer, even when replaced before it arrives.
+    box.getWindow()->exitModalState (1); // as its "Yes" button does
+    box = ScopedMessageBox::show (question ("Third"), answerTo ("Third"));
+    ASSERT_TRUE (pumpMessagesUntil ([&answers]
+                                    { return answers.size() == 2; }));
+    EXPECT_EQ (answers.back(), "Second 1");
+
+    box.close();
+    ASSERT_TRUE (deliverPostedMessages());
+    EXPECT_EQ (answers.size(), 2u);
 }

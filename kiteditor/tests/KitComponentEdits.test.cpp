@@ -258,6 +258,102 @@ TEST (KitViewEdits, RemovingMarkedInstrumentsAsksOnce)
     EXPECT_EQ (kit.take(), juce::StringArray ({ "released Drums/sounds/pad1.k-studio", "released Drums/sounds/pad3.k-studio" }));
 }
 
+TEST (KitViewEdits, RemovalBoxesSayWhatStaysOnDisk)
+{
+    struct Case
+    {
+        const char* title;
+        std::function<void (KitView&)> ask;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        { "Remove instrument from kit?", [] (KitView& kit)
+          {
+              kit.pad (1).setMultiSelected (true);
+              kit.view.confirmRemoveSelectedSounds();
+          },
+          "Remove \"Pad 2\" from this kit?\n\nThe sound files and audio will remain on disk." },
+        { "Remove instruments from kit?", [] (KitView& kit)
+          {
+              kit.pad (0).setMultiSelected (true);
+              kit.pad (2).setMultiSelected (true);
+              kit.view.confirmRemoveSelectedSounds();
+          },
+          "Remove the 2 selected instruments from this kit?\n\nThe sound files and audio will remain on disk." },
+        { "Remove articulation?", [] (KitView& kit)
+          {
+              kit.view.selectPadAt (2);
+              kit.view.confirmRemoveArticulation (0);
+          },
+          "Remove \"pad3\" from this instrument?\n\nThe sound file and audio will remain on disk." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        KitView kit;
+        kit.open (kitviewtest::padsKit (3));
+        c.ask (kit);
+
+        const auto boxes = kalvor::testsupport::findAlertWindows (c.title);
+        ASSERT_EQ (boxes.size(), 1u);
+        EXPECT_EQ (kalvor::testsupport::getAlertMessage (*boxes[0]), c.message);
+    }
+}
+
+TEST (KitViewEdits, AnInstrumentThatGoesTakesItsBuiltInPictureAlongUnlessAnotherShowsIt)
+{
+    const std::string kitText = "{'name': 'Pictures', 'instruments': ["
+                                "{'name': 'Kick A', 'image': 'kick', 'imagePath': 'images/default/kick.png', 'articulations': [{'soundPath': 'sounds/a.k-studio', 'mapping': 'n1'}]},"
+                                "{'name': 'Kick B', 'image': 'kick', 'imagePath': 'images/default/kick.png', 'articulations': [{'soundPath': 'sounds/b.k-studio', 'mapping': 'n2'}]},"
+                                "{'name': 'Snare', 'image': 'snare', 'imagePath': 'images/default/snare.png', 'articulations': [{'soundPath': 'sounds/c.k-studio', 'mapping': 'n3'}]},"
+                                "{'name': 'Tom', 'image': 'custom', 'imagePath': 'images/custom/tom.png', 'articulations': [{'soundPath': 'sounds/d.k-studio', 'mapping': 'n4'}]}]}";
+
+    struct Case
+    {
+        const char* label;
+        std::function<void (KitView&)> edit;
+        std::vector<std::string> kept, removed;
+    };
+
+    const Case cases[] = {
+        { "the instrument removed", [] (KitView& kit)
+          { kit.view.removeInstruments ({ 2 }); },
+          { "images/default/kick.png", "images/custom/tom.png" },
+          { "images/default/snare.png" } },
+        { "its last sound moved to another instrument", [] (KitView& kit)
+          { ASSERT_TRUE (kit.view.moveArticulationToInstrument (2, 0, 3, kit.view.getRevision(), false)); },
+          { "images/default/kick.png", "images/custom/tom.png" },
+          { "images/default/snare.png" } },
+        { "another instrument shows the same picture", [] (KitView& kit)
+          { kit.view.removeInstruments ({ 0 }); },
+          { "images/default/kick.png", "images/default/snare.png" },
+          {} },
+        { "a picture the user chose", [] (KitView& kit)
+          { kit.view.removeInstruments ({ 3 }); },
+          { "images/custom/tom.png" },
+          {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        KitView kit;
+        kit.open (kitText);
+        const auto folder = kit.view.getKitFile().parent_path();
+        const auto instrumentsBefore = kit.view.getDocument()["instruments"].Size();
+
+        c.edit (kit);
+        EXPECT_EQ (kit.kitOnDisk()["instruments"].Size(), instrumentsBefore - 1);
+
+        for (const auto& picture : c.kept)
+            EXPECT_TRUE (std::filesystem::exists (folder / picture)) << picture;
+        for (const auto& picture : c.removed)
+            EXPECT_FALSE (std::filesystem::exists (folder / picture)) << picture;
+    }
+}
+
 TEST (KitViewEdits, RemovingAndMovingInstrumentsCarriesMarksAndSelection)
 {
     {

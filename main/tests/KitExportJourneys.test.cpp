@@ -174,8 +174,18 @@ TEST_F (KitExportJourney, SendKitAsksForThePasswordUntilTheModuleTakesIt)
         }
     }
 
-    prompt->getTextEditor ("password")->setText ("drummer");
-    press (*prompt, "Connect");
+    // Typed as a user types once the prompt is in front: the keys go to the password field
+    // and Return connects.
+    ASSERT_TRUE (pumpMessagesUntil ([prompt]
+                                    {
+                                        if (! prompt->hasKeyboardFocus (true))
+                                            prompt->toFront (true);
+                                        return prompt->hasKeyboardFocus (true); }));
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), prompt->getTextEditor ("password"));
+    for (const auto character : juce::String ("drummer"))
+        prompt->getPeer()->handleKeyPress (juce::KeyPress ((int) character, {}, character));
+    prompt->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+
     auto* result = waitForBox ("Kit sent to kalvor");
     ASSERT_NE (result, nullptr);
     EXPECT_EQ (getAlertMessage (*result), "3 of 3 sounds exported. 3 samples were produced.\nKit received by kalvor. It is available in the Kits page.");
@@ -208,6 +218,23 @@ TEST_F (KitExportJourney, SendSelectionSendsTheMarkedPadsOnly)
     auto* result = waitForBox ("Selection sent to kalvor");
     ASSERT_NE (result, nullptr);
     EXPECT_EQ (getAlertMessage (*result), "2 of 2 sounds exported. 2 samples were produced.\nSelected instruments updated in the kalvor kit.");
+
+    // The module's kit still maps the pad that was not sent, and keeps its own name and picture.
+    const auto namesIn = [] (const rapidjson::Value& list)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : list.GetArray())
+            names.emplace_back (entry["name"].GetString());
+        return names;
+    };
+    const auto map = readKit (module.kitFolder ("Drums") / "default.map.json");
+    ASSERT_TRUE (map.IsObject() && map.HasMember ("pads"));
+    EXPECT_EQ (namesIn (map["pads"]), (std::vector<std::string> { "Kick", "Snare", "Hat" }));
+    const auto presets = readKit (module.kitFolder ("Drums") / "all.preset.json");
+    ASSERT_TRUE (presets.IsObject() && presets.HasMember ("sounds"));
+    EXPECT_EQ (namesIn (presets["sounds"]), (std::vector<std::string> { "Kick", "Snare", "Hat" }));
+    EXPECT_STREQ (presets["name"].GetString(), "Drums");
+    EXPECT_STREQ (presets["image"].GetString(), "kit.png");
 }
 
 TEST_F (KitExportJourney, SendingADraftSavesItFirstAndSendsTheSavedKit)

@@ -12,6 +12,7 @@
 #include "pluginhost/screens/PluginSelectionComponent.h"
 #include "pluginhost/screens/tests/BusAssignment.h"
 #include "testsupport/ComponentQueries.h"
+#include "testsupport/NativeWindows.h"
 #include "testsupport/TestInstrument.h"
 
 using kalvor::testsupport::findAlertButton;
@@ -85,6 +86,39 @@ TEST_F (MainScreenCapture, AnUnsavedSoundIsSavedFirstAndThePickerServesOneReques
     mainScreen->showKitView (true);
     EXPECT_TRUE (kalvor::testsupport::deliverPostedMessages());
     EXPECT_EQ (mainScreen->getPluginPickerWindow(), nullptr);
+}
+
+TEST_F (MainScreenCapture, ThePickersScanWindowComesUpInFrontOfThePicker)
+{
+    mainScreen->menuItemSelected (newSoundCommand, 0);
+    mainScreen->menuItemSelected (captureCommand, 0);
+    answerSaveChooser (folder / "sounds", "Snare");
+    auto* picker = waitForPicker();
+    ASSERT_NE (picker, nullptr);
+    auto* pickerWindow = mainScreen->getPluginPickerWindow();
+
+    // The scan asks for its folders in a window of the framework's own.
+    picker->showPluginScanMenu();
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    {
+                                        menu = juce::Component::getCurrentlyModalComponent();
+                                        return menu != nullptr && menu != pickerWindow; }));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (pumpMessagesUntil ([]
+                                    { return ! findAlertWindows ("Select folders to scan...").empty(); }));
+    auto* folders = findAlertWindows ("Select folders to scan...").front();
+
+    const auto nativeWindowOf = [] (juce::Component& window)
+    { return window.getPeer()->getNativeHandle(); };
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return kalvor::testsupport::nativeTransientFor (nativeWindowOf (*folders)) == nativeWindowOf (*pickerWindow)
+                                             && kalvor::testsupport::isNativeWindowAbove (nativeWindowOf (*folders), nativeWindowOf (*pickerWindow)); }));
+
+    folders->exitModalState (0);
+    ASSERT_TRUE (pumpMessagesUntil ([picker]
+                                    { return ! picker->getPluginListComponent()->isScanning(); }));
 }
 
 TEST_F (MainScreenCapture, AFinishedSweepOfThreeBusesBecomesTheSoundsTracks)

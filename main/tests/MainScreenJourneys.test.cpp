@@ -249,6 +249,7 @@ TEST_F (MainScreenJourney, FailuresAreShownAsTheWorkflowsWordThem)
     auto* finished = waitForBox ("Export finished");
     ASSERT_NE (finished, nullptr);
     EXPECT_EQ (getAlertMessage (*finished), "0 samples were produced. Select a hit and create a region.");
+    EXPECT_EQ (finished->getAlertType(), juce::MessageBoxIconType::WarningIcon) << "nothing was written";
     EXPECT_FALSE (mainScreen->isOperationRunning());
 }
 

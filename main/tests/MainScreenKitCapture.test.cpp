@@ -170,6 +170,86 @@ TEST_F (MainScreenKitCapture, ThePageTakesTheKitViewsPlaceHoldsTheScreenWhileBus
     EXPECT_EQ (mainScreen->getKitView().getBounds(), juce::Rectangle<int> (2, 26, mainScreen->getWidth() - 4, mainScreen->getHeight() - 28));
 }
 
+TEST_F (MainScreenKitCapture, LoadingASoundOrSavingTheKitClosesTheIdlePageFirst)
+{
+    constexpr int saveKitAsCommand = 1004;
+
+    /** Notes whether the kit's copy existed when the page went. */
+    struct PageWatcher : juce::ComponentListener
+    {
+        PageWatcher (juce::Component& watchedPage, std::filesystem::path kitCopy)
+            : page (&watchedPage), copy (std::move (kitCopy))
+        {
+            watchedPage.addComponentListener (this);
+        }
+
+        ~PageWatcher() override
+        {
+            if (page != nullptr)
+                page->removeComponentListener (this);
+        }
+
+        void componentBeingDeleted (juce::Component& deleted) override
+        {
+            copyExistedWhenClosed = std::filesystem::exists (copy);
+            deleted.removeComponentListener (this);
+        }
+
+        juce::Component::SafePointer<juce::Component> page;
+        std::filesystem::path copy;
+        std::optional<bool> copyExistedWhenClosed;
+    };
+
+    struct Case
+    {
+        const char* label;
+        std::function<void()> leave;
+        std::function<bool()> done;
+    };
+
+    const Case cases[] = {
+        { "a sound loaded on its own", [this]
+          {
+              const auto wav = folder / "elsewhere" / "Tom.wav";
+              kalvor::testsupport::writeRecording (wav, soundtest::hitsAt ({ 4800 }, { 0.0f }, 9600));
+              DrumImporter sound (false);
+              sound.addTrack ({ soundtest::urlOf (wav) }, DrumImporter::TrackImportMode::longWav, soundtest::cutsAt ({ 4800 }));
+              sound.projectFile = wav.parent_path() / "Tom.k-studio";
+              sound.projectFolder = wav.parent_path();
+              sound.name = "Tom";
+              ASSERT_TRUE (sound.saveSoundProject().isEmpty());
+              mainScreen->loadChopping (sound.projectFile, true); },
+          [this]
+          { return ! mainScreen->getCurrentSoundFile().empty() && ! mainScreen->isLoadingSound(); } },
+        { "the kit saved as a copy", [this]
+          {
+              mainScreen->menuItemSelected (saveKitAsCommand, 0);
+              answerKitSaveWindow ("Save Kit As", "Copy"); },
+          [this]
+          { return mainScreen->getCurrentKitFile().filename() == "Copy.k-studio-kit"; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        auto* page = openKitCapturePage();
+        ASSERT_NE (page, nullptr);
+
+        PageWatcher watcher (*page, kit.folder.parent_path() / "Copy");
+
+        c.leave();
+        ASSERT_TRUE (pumpMessagesUntil (c.done));
+        EXPECT_EQ (mainScreen->getBulkCaptureView(), nullptr);
+        EXPECT_EQ (watcher.copyExistedWhenClosed, std::optional<bool> (false)) << "the page went before the kit was copied";
+
+        const auto width = mainScreen->getWidth(), height = mainScreen->getHeight();
+        if (mainScreen->isShowingSoundEditor())
+            EXPECT_EQ (mainScreen->getSoundEditor().getBounds(), juce::Rectangle<int> (0, 24, width, height - 24));
+        else
+            EXPECT_EQ (mainScreen->getKitView().getBounds(), juce::Rectangle<int> (2, 26, width - 4, height - 28));
+    }
+}
+
 TEST_F (MainScreenKitCapture, FinishedSoundsGoIntoTheOpenKitUntilItIsNoLongerOpen)
 {
     kit = openExampleKit();

@@ -28,7 +28,8 @@ namespace kalvor::pluginhost
         toggleButton.setComponentID (prefix + "-toggle");
         nameLabel.setComponentID (prefix + "-name");
         articulationBox.setComponentID (prefix + "-articulation");
-        // The grip keeps the row grips' ID form, with the first row's index.
+        // Named after the group: its first row's own grip carries the row form of the ID.
+        grip.setComponentID (prefix + "-drag");
 
         const auto& first = table.instruments[(size_t) getFirstRow()];
 

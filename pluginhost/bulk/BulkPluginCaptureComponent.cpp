@@ -296,6 +296,12 @@ namespace kalvor::pluginhost
     }
 
     //==============================================================================
+    BulkPluginCaptureComponent::WidthDivider::WidthDivider()
+    {
+        setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+        setRepaintsOnMouseActivity (true);
+    }
+
     void BulkPluginCaptureComponent::WidthDivider::mouseDown (const juce::MouseEvent& event)
     {
         dragging = event.mods.isLeftButtonDown();
@@ -314,10 +320,6 @@ namespace kalvor::pluginhost
         dragging = false;
         repaint();
     }
-
-    void BulkPluginCaptureComponent::WidthDivider::mouseEnter (const juce::MouseEvent&) { repaint(); }
-
-    void BulkPluginCaptureComponent::WidthDivider::mouseExit (const juce::MouseEvent&) { repaint(); }
 
     void BulkPluginCaptureComponent::WidthDivider::paint (juce::Graphics& g)
     {

@@ -69,14 +69,15 @@ namespace kalvor::pluginhost
                              public juce::SettableTooltipClient
         {
         public:
+            /** Shows the left-right resize cursor and repaints its grip on mouse activity. */
+            WidthDivider();
+
             /** Called while dragging with the divider's proposed left edge in its parent. */
             std::function<void (int)> onDrag;
 
             void mouseDown (const juce::MouseEvent& event) override;
             void mouseDrag (const juce::MouseEvent& event) override;
             void mouseUp (const juce::MouseEvent& event) override;
-            void mouseEnter (const juce::MouseEvent& event) override;
-            void mouseExit (const juce::MouseEvent& event) override;
             void paint (juce::Graphics& g) override;
 
             bool isDragging() const noexcept { return dragging; }

@@ -76,6 +76,7 @@ TEST (TrackLoading, TrackNamesFromFileNames)
         { { "Snare Top 1.wav", "Snare Top 2.wav" }, "Snare Top " },
         { { "1.wav", "2.wav" }, "" }, // the file-name fallback is for one file only
         { { "take.01.wav" }, "take.01" }, // a single file has no name parts: its name without extension
+        { { "take1/Tom Hard.wav", "take2/Tom Hard.wav" }, "Tom Hard" }, // no number in the names tells them apart
     };
 
     for (const auto& c : cases)
@@ -85,6 +86,7 @@ TEST (TrackLoading, TrackNamesFromFileNames)
 
         for (const auto& file : c.files)
         {
+            std::filesystem::create_directories ((folder / file).parent_path());
             writeSingleHit (folder / file, 100, 0.0f, 10);
             paths.push_back (folder / file);
         }

@@ -63,6 +63,32 @@ TEST (TracksAndCuts, IndividualWavTracksAreLaidOutInCommonSlots)
     EXPECT_EQ (importer->trackSourceNames, (std::vector<std::filesystem::path> { "top", "bottom" }));
 }
 
+TEST (TracksAndCuts, ALongWavAddedToACutSoundTakesItsCuts)
+{
+    TestFolder folder;
+    auto importer = std::make_shared<DrumImporter> (false);
+    addLongWavTrack (*importer, folder, "top.wav", hitsAt ({ 4800, 9600, 14400 }, { 0.0f, -6.0f, -12.0f }, 19200), { 4800, 9600, 14400 });
+    importer->tracks->at (0)->chops->at (9600)->active = false;
+    importer->tracks->at (0)->chops->at (14400)->rrShift = 1;
+
+    // A second microphone of the same hits, added after cutting.
+    kalvor::testsupport::writeRecording (folder / "room.wav", hitsAt ({ 4800, 9600, 14400 }, { -3.0f, -9.0f, -15.0f }, 19200));
+    importer->addTrack ({ urlOf (folder / "room.wav") }, Mode::longWav, {});
+
+    const auto& room = *importer->tracks->at (1);
+    EXPECT_EQ (chopStarts (room), (std::vector<int> { 4800, 9600, 14400 }));
+    EXPECT_FALSE (room.chops->at (9600)->active);
+    EXPECT_EQ (room.chops->at (14400)->rrShift, 1);
+    EXPECT_TRUE (importer->haveEqualActiveChopCounts());
+    ASSERT_EQ (importer->fatSamples->size(), 3u);
+    EXPECT_EQ (importer->fatSamples->front()->layers.size(), 2u) << "every hit has both microphones";
+
+    // The first track of a sound has no cuts to take.
+    auto fresh = std::make_shared<DrumImporter> (false);
+    fresh->addTrack ({ urlOf (folder / "room.wav") }, Mode::longWav, {});
+    EXPECT_TRUE (fresh->tracks->at (0)->chops->empty());
+}
+
 TEST (TracksAndCuts, AddTrackRefusals)
 {
     TestFolder folder;

@@ -3,6 +3,7 @@
 #include "app/Utf8Paths.h"
 #include "tools/fakemodule/FakeModuleJson.h"
 #include "tools/fakemodule/ModuleLogin.h"
+#include "tools/fakemodule/SelectionMerge.h"
 
 #include <httplib.h>
 
@@ -276,7 +277,8 @@ namespace kalvor::fakemodule
 
         // The new kit is put together beside the stored one and swapped in by renames, so
         // a transfer that fails on its way leaves the stored kit as it was. A whole kit
-        // replaces the stored one; a selection only replaces its own files.
+        // replaces the stored one; a selection replaces its own files and its instruments'
+        // entries in the kit map and preset list, and the other instruments stay mapped.
         const auto incoming = options.store / (".incoming-" + transfer.id);
         const auto replaced = options.store / (".replaced-" + transfer.id);
 
@@ -287,6 +289,9 @@ namespace kalvor::fakemodule
                 copyInto (target, incoming);
 
             copyInto (staging, incoming);
+
+            if (transfer.selection && fs::is_directory (target))
+                selectionmerge::mergeIndexFiles (target, incoming);
 
             if (fs::exists (target))
             {

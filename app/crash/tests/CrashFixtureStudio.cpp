@@ -12,6 +12,10 @@
 //   KALVOR_FIXTURE_HELPER=exit|hang   as crash helper, end at once or never answer
 //   KALVOR_FIXTURE_FREE_DESCRIPTORS=n   only n descriptors can be opened while crash
 //                                       collection starts, so its helper cannot be prepared
+//   KALVOR_FIXTURE_EARLIER_BOX=1   a question of the studio's own ("Earlier question") is
+//                                  open at start; it is answered once the notifier waits
+//                                  for it, or once another box opened over it, which
+//                                  is written as "OVERLAP <title>"
 
 #include "app/crash/Crash.h"
 #include "app/crash/CrashReportNotifier.h"
@@ -157,6 +161,13 @@ namespace
             window->setSize (480, 320);
             window->setVisible (true);
 
+            if (juce::SystemStats::getEnvironmentVariable ("KALVOR_FIXTURE_EARLIER_BOX", {}) == "1")
+                juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                                  .withTitle (earlierBoxTitle)
+                                                  .withMessage ("Recover what was open?")
+                                                  .withButton ("Later"),
+                                              nullptr);
+
             notifier = std::make_unique<crash::CrashReportNotifier> (*window);
             startTimer (20);
 
@@ -203,23 +214,42 @@ namespace
         std::vector<juce::Component::SafePointer<juce::Component>> reportedBoxes;
         bool wasIdle = false;
 
+        static constexpr const char* earlierBoxTitle = "Earlier question";
+
         void timerCallback() override
         {
             bool boxOpen = false;
+            std::vector<juce::AlertWindow*> boxes;
 
             for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                    boxes.push_back (box);
+
+            for (auto* box : boxes)
             {
-                auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i));
-
-                if (box == nullptr)
-                    continue;
-
                 boxOpen = true;
 
                 const auto seen = std::any_of (reportedBoxes.begin(), reportedBoxes.end(), [box] (const auto& reported)
                                                { return reported.getComponent() == box; });
                 if (seen)
                     continue;
+
+                if (box->getName() == earlierBoxTitle)
+                {
+                    auto othersAsking = false;
+
+                    for (auto* other : boxes)
+                    {
+                        if (other != box && other->isCurrentlyModal (false))
+                        {
+                            say ("OVERLAP " + other->getName());
+                            othersAsking = true;
+                        }
+                    }
+
+                    if (! othersAsking && ! notifier->isWaitingForOtherBoxes())
+                        continue;
+                }
 
                 reportedBoxes.emplace_back (box);
                 answer (*box);

@@ -279,3 +279,26 @@ TEST (CrashReports, EarlierSessionFoldersAreReportedByTheirOwnRules)
         << fileManager.opened() << studio.transcript();
     quitNormally (studio);
 }
+
+TEST (CrashReports, AReportWaitsUntilAQuestionAlreadyOpenIsAnswered)
+{
+    const auto earlier = makeEarlierSession ("waits-for-question", sessionJsonFor ("waits-for-question"));
+    writeRecovery (earlier, "{\"discoveredMs\": 1, \"hasNativeReport\": false}");
+
+    // The studio asks something at start; the report comes after it, never over it.
+    FixtureStudio studio (std::map<std::string, std::string> { { "KALVOR_FIXTURE_EARLIER_BOX", "1" } });
+    const auto first = studio.waitForLine ("BOX ");
+    ASSERT_TRUE (first.has_value()) << studio.transcript();
+    EXPECT_TRUE (juce::String (*first).startsWith ("Earlier question|")) << *first;
+
+    const auto second = studio.waitForLine ("BOX ");
+    ASSERT_TRUE (second.has_value()) << studio.transcript();
+    EXPECT_TRUE (juce::String (*second).startsWith ("Previous session report ready|")) << *second;
+    ASSERT_TRUE (studio.waitForLine ("IDLE").has_value()) << studio.transcript();
+    EXPECT_TRUE (studio.linesStartingWith ("OVERLAP ").empty()) << studio.transcript();
+    quitNormally (studio);
+
+    earlier.deleteRecursively();
+    archiveOf ("waits-for-question").deleteFile();
+    markerOf ("waits-for-question").deleteFile();
+}

@@ -650,7 +650,8 @@ TEST_F (BulkNoteTableTest, GroupHeadersShowTheirPadAndTitle)
     EXPECT_EQ (findComponentById (table, "bulk-group-0"), &hats);
     EXPECT_EQ (findComponentById (table, "bulk-group-0-name"), &hats.getNameLabel());
     EXPECT_EQ (findComponentById (table, "bulk-group-0-articulation"), &hats.getArticulationBox());
-    EXPECT_EQ (hats.getGrip().getComponentID(), "bulk-instrument-drag-0");
+    EXPECT_EQ (findComponentById (table, "bulk-group-0-drag"), &hats.getGrip());
+    EXPECT_EQ (findComponentById (table, "bulk-instrument-drag-0"), &rowAt (0).getGrip());
     EXPECT_EQ (hats.getGrip().getTitle(), "Reorder shared mapping");
     EXPECT_EQ (hats.getNameLabel().getText(), "Hat");
     EXPECT_EQ (groupOf (3).getNameLabel().getText(), "Ride");

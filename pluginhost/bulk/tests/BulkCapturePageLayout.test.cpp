@@ -112,6 +112,9 @@ TEST_F (BulkCapturePageTest, TheHiHatSectionAndDividersFollowTheirRules)
     hiHat.setVisible (false);
     page->setSize (1036, 800);
     auto& divider = page->getNotesDivider();
+
+    for (auto* each : { &divider, &page->getOutputsDivider() })
+        EXPECT_EQ (each->getMouseCursor(), juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor)) << each->getComponentID();
     const auto avail = page->getTablesArea().getWidth() - 12;
 
     for (const auto& [x, expected] : std::vector<std::pair<int, int>> { { -5000, 220 }, { 5000, avail - 220 }, { 12 + 400, 400 } })
