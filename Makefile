@@ -3,6 +3,8 @@
 #   make test   installs what is missing, builds and runs every test under Xvfb
 #   make bench  builds an optimised tree and runs the benchmarks
 #   make fuzz   builds the fuzz targets with clang and runs each for FUZZ_SECONDS (60)
+#   make windows       cross-builds the studio, its tools and tests for Windows x86-64
+#   make windows-test  runs the Windows tests under Wine
 
 BUILD_DIR   ?= build
 BENCH_DIR   ?= build-bench
@@ -79,3 +81,26 @@ tsan: deps
 clean: tsan-clean
 tsan-clean:
 	rm -rf $(TSAN_DIR)
+
+# The Windows x86-64 build: a cross build with Debian's mingw-w64 (posix threads) into a
+# tree of its own, its codec libraries and GoogleTest built first from Debian's sources
+# (tools/windows/build-deps.sh). The tests run under Wine, in a Wine prefix inside the
+# tree, under Xvfb, through ctest as on Linux.
+WINDOWS_DIR ?= build-windows
+
+.PHONY: windows-deps windows windows-test windows-clean
+windows-deps:
+	@tools/install-deps.sh windows
+	JOBS=$(JOBS) tools/windows/build-deps.sh $(WINDOWS_DIR)/deps
+
+windows: windows-deps
+	@test -f $(WINDOWS_DIR)/build.ninja || cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKALVOR_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_DIR)/deps/install $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+windows-test: windows
+	tools/windows/run-tests.sh $(WINDOWS_DIR) $(JOBS)
+
+clean: windows-clean
+windows-clean:
+	rm -rf $(WINDOWS_DIR)

@@ -1,6 +1,7 @@
 #include "app/Logging.h"
 
 #include <array>
+#include <spdlog/details/os.h>
 #include <spdlog/pattern_formatter.h>
 #include <utility>
 
@@ -24,7 +25,11 @@ void setLogLevel (const std::string& levelName)
     else
     {
         spdlog::set_level (found->second);
-        spdlog::set_formatter (std::make_unique<spdlog::pattern_formatter> ("[%l] %v", spdlog::pattern_time_type::local, "\r\n"));
+
+        // Each line ends with the system's one line ending (CR LF on Windows, LF on Linux):
+        // the sinks write their bytes as they are, so a CR LF written on Linux stays a
+        // stray carriage return in every terminal and file.
+        spdlog::set_formatter (std::make_unique<spdlog::pattern_formatter> ("[%l] %v", spdlog::pattern_time_type::local, spdlog::details::os::default_eol));
     }
 
     spdlog::info ("logs level is set to: {}", levelName);

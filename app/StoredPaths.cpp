@@ -1,5 +1,7 @@
 #include "app/StoredPaths.h"
 
+#include "app/Utf8Text.h"
+
 #include <algorithm>
 #include <string>
 
@@ -9,7 +11,13 @@ namespace kitdocument
     {
         std::string generic (text);
         std::replace (generic.begin(), generic.end(), '\\', '/');
-        return std::filesystem::path (std::move (generic));
+        return kalvor::studio::pathFromUtf8 (generic);
+    }
+
+    std::string storedPathText (const std::filesystem::path& path)
+    {
+        const auto text = path.generic_u8string();
+        return std::string (text.begin(), text.end());
     }
 
     std::filesystem::path resolveStoredPath (std::string_view text, const std::filesystem::path& folder)

@@ -1,8 +1,7 @@
 #include "app/TextCase.h"
 
 #include "app/Utf8Text.h"
-
-#include <unicode/uchar.h>
+#include "app/platform/TextCase.h"
 
 namespace textcase
 {
@@ -10,12 +9,12 @@ namespace textcase
     {
         juce::juce_wchar upper (juce::juce_wchar c)
         {
-            return static_cast<juce::juce_wchar> (u_toupper (static_cast<UChar32> (c)));
+            return static_cast<juce::juce_wchar> (kalvor::studio::platform::upperCase (static_cast<char32_t> (c)));
         }
 
-        juce::juce_wchar folded (juce::juce_wchar c)
+        juce::juce_wchar lower (juce::juce_wchar c)
         {
-            return static_cast<juce::juce_wchar> (u_foldCase (static_cast<UChar32> (c), U_FOLD_CASE_DEFAULT));
+            return static_cast<juce::juce_wchar> (kalvor::studio::platform::lowerCase (static_cast<char32_t> (c)));
         }
 
         template <typename Mapping>
@@ -38,8 +37,7 @@ namespace textcase
 
     juce::String lowerCase (const juce::String& text)
     {
-        return mapped (text, [] (juce::juce_wchar c)
-                       { return static_cast<juce::juce_wchar> (u_tolower (static_cast<UChar32> (c))); });
+        return mapped (text, lower);
     }
 
     bool equalIgnoringCase (const juce::String& a, const juce::String& b)
@@ -49,7 +47,7 @@ namespace textcase
             const auto charA = x.getAndAdvance();
             const auto charB = y.getAndAdvance();
 
-            if (charA != charB && folded (charA) != folded (charB))
+            if (charA != charB && lower (charA) != lower (charB))
                 return false;
 
             if (charA == 0)

@@ -5,7 +5,7 @@
 // through the C library's wide-character mappings, which the "C" locale the studio runs in
 // limits to ASCII: "batería" would show as "BATERíA", and "Räde" and "RÄDE" would not
 // match. These use Unicode's simple case mappings (one character to one character, as
-// file systems compare names) through ICU.
+// file systems compare names) through the platform layer's tables (app/platform/TextCase.h).
 
 #include <juce_core/juce_core.h>
 #include <string_view>

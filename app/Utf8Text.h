@@ -1,5 +1,8 @@
 #pragma once
 
+// Text and files between the studio's UTF-8 and the framework's strings; paths and their
+// text (pathFromUtf8, utf8Of, validUtf8) come from app/Utf8Paths.h.
+
 #include "app/Utf8Paths.h"
 
 #include <filesystem>
@@ -9,12 +12,6 @@
 
 namespace kalvor::studio
 {
-    /** The text with every byte that is not part of a well-formed UTF-8 sequence (a stray
-        continuation byte, a lead byte without its continuation, an overlong form, a
-        surrogate, a code point above U+10FFFF) replaced by U+FFFD. Well-formed text comes
-        back unchanged. */
-    std::string validUtf8 (std::string_view bytes);
-
     /** UTF-8 text as a juce::String, whatever bytes it holds. Text that comes from outside
         the studio (settings and project files, file names, the module's replies, and
         messages that quote them) goes through here: juce::String trusts its text to be

@@ -16,6 +16,7 @@ target_link_libraries(juce_shared
         juce::juce_gui_basics
         juce::juce_graphics
         juce::juce_data_structures
+        juce::juce_cryptography
         juce::juce_events
         juce::juce_core
     PUBLIC
@@ -28,8 +29,6 @@ target_compile_definitions(juce_shared
         JUCE_USE_DARK_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=1
-        JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
         JUCE_USE_FLAC=1
         JUCE_USE_OGGVORBIS=0
         JUCE_USE_MP3AUDIOFORMAT=0
@@ -42,13 +41,22 @@ target_compile_definitions(juce_shared
         JUCE_PLUGINHOST_LV2=0
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_JACK=0
-        JUCE_ALSA=1
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
-        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+if(WIN32)
+    # URL requests go through the system's WinINet; the FFT is JUCE's own.
+    target_compile_definitions(juce_shared PUBLIC JUCE_DSP_USE_SHARED_FFTW=0)
+else()
+    target_compile_definitions(juce_shared PUBLIC
+        JUCE_USE_CURL=1
+        JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+        JUCE_ALSA=1
         # The DSP module's FFT loads "libfftw3f.so" (from libfftw3-dev) when an FFT is
         # made; without it JUCE falls back to its own, several times slower transform.
         JUCE_DSP_USE_SHARED_FFTW=1)
+endif()
 
 # Re-export what users of JUCE's headers need: the module include folders and
 # the JUCE_MODULE_AVAILABLE_* definitions that the module targets put on us.
@@ -57,13 +65,19 @@ target_compile_definitions(juce_shared INTERFACE
 target_include_directories(juce_shared INTERFACE
     $<TARGET_PROPERTY:juce_shared,INCLUDE_DIRECTORIES>)
 
-# Debian's JUCE is packaged without its bundled codecs: link the system ones.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(KALVOR_CODECS REQUIRED IMPORTED_TARGET flac)
-find_package(CURL REQUIRED)
-find_package(PNG REQUIRED)
-find_package(JPEG REQUIRED)
-find_package(ZLIB REQUIRED)
-target_link_libraries(juce_shared PUBLIC PkgConfig::KALVOR_CODECS CURL::libcurl PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+# Debian's JUCE is packaged without its bundled codecs: link the system ones (on Windows
+# the ones cmake/WindowsBuild.cmake found).
+if(WIN32)
+    target_link_libraries(juce_shared PUBLIC FLAC::FLAC PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+    target_include_directories(juce_shared BEFORE PRIVATE "${CMAKE_CURRENT_LIST_DIR}/windows-include")
+else()
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(KALVOR_CODECS REQUIRED IMPORTED_TARGET flac)
+    find_package(CURL REQUIRED)
+    find_package(PNG REQUIRED)
+    find_package(JPEG REQUIRED)
+    find_package(ZLIB REQUIRED)
+    target_link_libraries(juce_shared PUBLIC PkgConfig::KALVOR_CODECS CURL::libcurl PNG::PNG JPEG::JPEG ZLIB::ZLIB)
+endif()
 
 set_target_properties(juce_shared PROPERTIES POSITION_INDEPENDENT_CODE ON)

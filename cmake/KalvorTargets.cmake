@@ -31,7 +31,18 @@ function(kalvor_add_tests name)
     target_link_libraries(${name}
         PRIVATE ${ARG_LIBS} kalvor::testsupport
                 GTest::gtest GTest::gmock juce::juce_recommended_warning_flags)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+
+    # On Windows some programs and tests are built but not run (cmake/WindowsTests.cmake).
+    if(WIN32)
+        if(name IN_LIST KALVOR_WINDOWS_UNRUN_PROGRAMS)
+            return()
+        endif()
+
+        list(JOIN KALVOR_WINDOWS_LEFT_OUT_TESTS ":" leftOut)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-${leftOut}")
+    else()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    endif()
 endfunction()
 
 # kalvor_add_benchmark(<name> SOURCES ... [LIBS ...])
@@ -79,7 +90,8 @@ endfunction()
 # reached through testsupport/TestInstrument.h) builds them first. Only such programs depend
 # on them, so builds of other tests (the ThreadSanitizer build, say) never compile them.
 function(kalvor_use_test_plugins target)
-    if(TARGET ${target})
+    # (The Windows build has no test plug-ins yet.)
+    if(TARGET ${target} AND NOT WIN32)
         add_dependencies(${target} kalvor_test_plugins)
     endif()
 endfunction()

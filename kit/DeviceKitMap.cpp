@@ -43,7 +43,7 @@ namespace kalvor::studio
 
         private:
             const ExportedSoundNames& names;
-            std::unordered_map<std::string_view, const std::string*> byText;
+            std::unordered_map<std::basic_string_view<std::filesystem::path::value_type>, const std::string*> byText;
         };
 
         // Writes the map as SAX events straight into the document, which gives every object and

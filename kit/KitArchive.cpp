@@ -1,5 +1,7 @@
 #include "kit/KitArchive.h"
 
+#include "app/Utf8Text.h"
+
 #include "app/TargetTemporaryFile.h"
 #include "app/Temporaries.h"
 #include "app/ZipEntryTime.h"
@@ -65,7 +67,7 @@ namespace kalvor::studio
     bool kitArchiveTargetExists (const juce::File& target)
     {
         std::error_code error;
-        const auto status = std::filesystem::symlink_status (fullPath (target), error);
+        const auto status = std::filesystem::symlink_status (kalvor::studio::pathOf (target), error);
 
         if (error && error != std::errc::no_such_file_or_directory)
             fail ("Could not inspect kit archive '" + fullPath (target) + "': " + error.message());
@@ -122,7 +124,7 @@ namespace kalvor::studio
                 continue;
 
             std::error_code error;
-            const auto status = std::filesystem::symlink_status (fullPath (file), error);
+            const auto status = std::filesystem::symlink_status (kalvor::studio::pathOf (file), error);
 
             if (! error && status.type() == std::filesystem::file_type::directory)
                 continue;
@@ -135,7 +137,7 @@ namespace kalvor::studio
             FileStamp stamp;
             try
             {
-                stamp = fileStamp (fullPath (file));
+                stamp = fileStamp (kalvor::studio::pathOf (file));
             }
             catch (const std::filesystem::filesystem_error&)
             {

@@ -1,5 +1,7 @@
 #include "kit/KitArchiveInputStream.h"
 
+#include "app/Utf8Text.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -93,7 +95,7 @@ namespace kalvor::studio::kit_archive_detail
 
         try
         {
-            if (fileStamp (file.getFullPathName().toStdString()) == listedStamp)
+            if (fileStamp (kalvor::studio::pathOf (file)) == listedStamp)
                 return;
         }
         catch (const std::filesystem::filesystem_error&)

@@ -1,5 +1,6 @@
 #include "kit/KitSaveTarget.h"
 
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "kit/KitFolderName.h"
 
@@ -52,7 +53,7 @@ namespace kalvor::studio
         if (! parentFolder.isDirectory())
             return "Choose an existing folder to save the kit in.";
 
-        if (platform::entryExists (std::filesystem::path (parentFolder.getFullPathName().toStdString()) / utf8))
+        if (platform::entryExists (pathOf (parentFolder) / pathFromUtf8 (utf8)))
             return "A file or folder with this kit name already exists here.";
 
         return {};

@@ -75,21 +75,21 @@ namespace kitdocument
         // file exclusively and moves on to the next name when that fails.
         juce::File backUp (const juce::File& original, const juce::File& kitFile)
         {
-            const auto source = std::filesystem::path (original.getFullPathName().toStdString());
-            const auto folder = std::filesystem::path (kitFile.getParentDirectory().getFullPathName().toStdString());
+            const auto source = kalvor::studio::pathOf (original);
+            const auto folder = kalvor::studio::pathOf (kitFile.getParentDirectory());
             const auto kitName = kitFile.getFileName();
 
             for (int i = 1; i < INT_MAX; ++i)
             {
                 const auto name = kitName + ".legacy" + (i == 1 ? juce::String() : "." + juce::String (i)) + ".bak";
-                const auto backup = folder / name.toStdString();
+                const auto backup = folder / kalvor::studio::pathFromUtf8 (name.toStdString());
 
                 if (kalvor::studio::platform::entryExists (backup))
                     continue;
 
                 std::error_code error;
                 if (std::filesystem::copy_file (source, backup, std::filesystem::copy_options::none, error))
-                    return juce::File (juce::String (backup.string()));
+                    return kalvor::studio::fileOf (backup);
 
                 if (error == std::errc::file_exists)
                     continue;
@@ -166,7 +166,7 @@ namespace kitdocument
 
         // Created exclusively: an existing folder of that name is not ours to fill or remove.
         std::error_code error;
-        if (! std::filesystem::create_directory (folder.getFullPathName().toStdString(), error) || error)
+        if (! std::filesystem::create_directory (kalvor::studio::pathOf (folder), error) || error)
             fail ("Cannot create the kit conversion files. Check the kit folder's write permissions.");
 
         return folder;
@@ -200,7 +200,7 @@ namespace kitdocument
         const auto convertedText = prettyText (converted);
 
         // Conversions of kits in this folder that were killed left their folders.
-        temporaries::removeUnheld (kitFile.getParentDirectory().getFullPathName().toStdString(), [] (const std::string& name)
+        temporaries::removeUnheld (kalvor::studio::pathOf (kitFile.getParentDirectory()), [] (const std::string& name)
                                    { return name.starts_with (kalvor::studio::kitConversionFolderPrefix) && kalvor::studio::isKitWorkFolderName (name); });
 
         const auto folder = createConversionFolder (kitFile);
@@ -209,7 +209,7 @@ namespace kitdocument
 
         // Held until the folder goes, so that no other conversion takes it for a leftover.
         kalvor::studio::platform::EntryLock folderLock;
-        folderLock.tryLock (folder.getFullPathName().toStdString());
+        folderLock.tryLock (kalvor::studio::pathOf (folder));
 
         const auto convertedFile = folder.getChildFile ("converted.json");
         const auto originalFile = folder.getChildFile ("original.json");
@@ -227,8 +227,8 @@ namespace kitdocument
 
         // The backup must be on disk before the only other copy of the legacy kit, the kit
         // file, is replaced.
-        const auto kitFolder = kitFile.getParentDirectory().getFullPathName().toStdString();
-        if (! kalvor::studio::platform::syncFile (backup.getFullPathName().toStdString()) || ! kalvor::studio::platform::syncFolder (kitFolder))
+        const auto kitFolder = kalvor::studio::pathOf (kitFile.getParentDirectory());
+        if (! kalvor::studio::platform::syncFile (kalvor::studio::pathOf (backup)) || ! kalvor::studio::platform::syncFolder (kitFolder))
             fail ("Cannot back up the original kit. The kit has not been converted.");
 
         if (readKitFileText (kitFile) != read)

@@ -2,6 +2,8 @@
 
 #include "sound/DrumImporter.h"
 
+#include "app/Utf8Text.h"
+
 #include "app/JsonFiles.h"
 #include "app/Utf8Paths.h"
 #include "sound/LayoutJsonDocument.h"

@@ -3,6 +3,7 @@
 #include "sound/DrumImporter.h"
 
 #include "app/Logging.h"
+#include "app/StoredPaths.h"
 #include "app/Utf8Text.h"
 #include "sound/FileReplacement.h"
 #include "sound/LayoutJsonDocument.h"
@@ -13,15 +14,17 @@
 namespace
 {
     /** An audio file's path as the project stores it: relative to the project's folder
-    (absolute when the sound has no folder yet or the file is on another drive). */
+    (absolute when the sound has no folder yet or the file is on another drive), with "/"
+    separators on every system. */
     std::string projectPathOf (const juce::URL& url, const std::filesystem::path& projectFolder)
     {
         const auto file = url.getLocalFile();
 
         if (projectFolder.empty())
-            return file.getFullPathName().toStdString();
+            return kitdocument::storedPathText (kalvor::studio::pathOf (file));
 
-        return file.getRelativePathFrom (kalvor::studio::fileOf (projectFolder)).toStdString();
+        const auto relative = file.getRelativePathFrom (kalvor::studio::fileOf (projectFolder));
+        return kitdocument::storedPathText (kalvor::studio::pathFromUtf8 (relative.toStdString()));
     }
 
     rapidjson::Value stringValue (const std::string& text, rapidjson::Document::AllocatorType& allocator)

@@ -1,6 +1,7 @@
 #include "sound/FatSample.h"
 #include "app/Utf8Text.h"
 
+#include "app/Utf8Text.h"
 #include "sound/AudioFileReading.h"
 
 #include <algorithm>

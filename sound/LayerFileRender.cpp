@@ -1,5 +1,7 @@
 #include "sound/LayerFileRender.h"
 
+#include "app/Utf8Text.h"
+
 #include "app/Logging.h"
 #include "app/Utf8Paths.h"
 

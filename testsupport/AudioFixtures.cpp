@@ -1,6 +1,8 @@
 #include "testsupport/AudioFixtures.h"
 #include "app/Utf8Text.h"
 
+#include "testsupport/TestFolder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>

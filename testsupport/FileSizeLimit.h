@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <sys/resource.h>
 
 namespace kalvor::testsupport
 {
@@ -10,7 +9,10 @@ namespace kalvor::testsupport
         SIGXFSZ is ignored meanwhile so the process is not killed.
 
         Tests run as root, and root ignores permission bits, so a read-only folder cannot
-        make a write fail; the size cap binds root as well. */
+        make a write fail; the size cap binds root as well.
+
+        Linux only: Windows has no per-process cap on file sizes, and the constructor throws
+        there (the tests that use it are left out of the Windows run). */
     class ScopedFileSizeLimit
     {
     public:
@@ -21,7 +23,7 @@ namespace kalvor::testsupport
         ScopedFileSizeLimit& operator= (const ScopedFileSizeLimit&) = delete;
 
     private:
-        rlimit previousLimit {};
+        std::uint64_t previousSoftLimit = 0, previousHardLimit = 0;
         void (*previousHandler) (int) = nullptr;
     };
 } // namespace kalvor::testsupport

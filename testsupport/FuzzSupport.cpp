@@ -1,6 +1,6 @@
 #include "testsupport/FuzzSupport.h"
+#include "testsupport/IsolatedHome.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <juce_events/juce_events.h>
@@ -25,22 +25,7 @@ namespace kalvor::testsupport::fuzzing
 
         void makeHome()
         {
-            const char* base = std::getenv ("TMPDIR");
-            std::string pattern = std::string (base != nullptr && base[0] == '/' ? base : "/tmp") + "/kalvor-fuzz-home-XXXXXX";
-
-            if (::mkdtemp (pattern.data()) == nullptr)
-            {
-                std::perror ("mkdtemp");
-                std::exit (2);
-            }
-
-            home() = pattern;
-            std::filesystem::create_directories (home() / ".config");
-            std::filesystem::create_directories (home() / "tmp");
-
-            ::setenv ("HOME", home().c_str(), 1);
-            ::setenv ("XDG_CONFIG_HOME", (home() / ".config").c_str(), 1);
-            ::setenv ("TMPDIR", (home() / "tmp").c_str(), 1);
+            home() = makeIsolatedHome();
             std::atexit (removeHome);
         }
     } // namespace

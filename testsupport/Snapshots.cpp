@@ -1,6 +1,8 @@
 #include "testsupport/Snapshots.h"
 #include "app/Utf8Text.h"
 
+#include "testsupport/TestFolder.h"
+
 #include <cstdlib>
 #include <stdexcept>
 

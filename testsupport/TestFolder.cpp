@@ -1,8 +1,8 @@
 #include "testsupport/TestFolder.h"
 #include "app/Utf8Paths.h"
 
-#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -10,11 +10,23 @@ namespace kalvor::testsupport
 {
     TestFolder::TestFolder (const std::string& prefix)
     {
-        auto pattern = kalvor::studio::utf8Of (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX"));
-        if (::mkdtemp (pattern.data()) == nullptr)
-            throw std::runtime_error ("cannot create test folder " + pattern);
+        // A fresh name: create_directory reports a name that is taken.
+        static std::mt19937_64 names { std::random_device()() };
+        const auto base = std::filesystem::temp_directory_path();
 
-        folder = pattern;
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            const auto candidate = base / kalvor::studio::pathFromUtf8 (prefix + "-" + std::to_string (names() % 1000000000));
+            std::error_code error;
+
+            if (std::filesystem::create_directory (candidate, error))
+            {
+                folder = candidate;
+                return;
+            }
+        }
+
+        throw std::runtime_error ("cannot create a test folder under " + kalvor::studio::utf8Of (base));
     }
 
     TestFolder::~TestFolder()

@@ -1,17 +1,15 @@
 // What every test program does around its tests.
 //
-// Each test process gets its own empty home folder (HOME, XDG_CONFIG_HOME, TMPDIR), so
-// tests never read or write the real user's settings and parallel test processes
-// never see each other's files. JUCE's GUI side is initialised once for the process.
-//
-// The home folder's .asoundrc adds a silent ALSA device, "Silent test device" (ALSA's
-// null PCM), so JUCE's own ALSA device type has something to open on machines without
-// a sound card. It is not paced: its callbacks come as fast as the CPU allows. Tests
-// that need real-time pacing use the device type of SilentAudioDevice.h, which offers
-// a device of the same name.
+// Each test process gets its own empty home folder (IsolatedHome.h), so tests never read
+// or write the real user's settings and parallel test processes never see each other's
+// files. JUCE's GUI side is initialised once for the process.
 
 #include "testsupport/TestProgram.h"
-#include "testsupport/DesktopWindows.h"
+#include "testsupport/IsolatedHome.h"
+
+#if ! defined(_WIN32)
+    #include "testsupport/DesktopWindows.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,35 +18,6 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <string>
-
-namespace
-{
-    std::filesystem::path makeIsolatedHome()
-    {
-        const char* base = std::getenv ("TMPDIR");
-        std::string pattern = std::string (base != nullptr && base[0] == '/' ? base : "/tmp") + "/kalvor-test-home-XXXXXX";
-
-        if (::mkdtemp (pattern.data()) == nullptr)
-        {
-            std::perror ("mkdtemp");
-            std::exit (2);
-        }
-
-        const std::filesystem::path home (pattern);
-        std::filesystem::create_directories (home / ".config");
-        std::filesystem::create_directories (home / "tmp");
-
-        std::ofstream (home / ".asoundrc") << "pcm.kalvortest {\n"
-                                              "    type null\n"
-                                              "    hint { show on; description \"Silent test device\" }\n"
-                                              "}\n";
-
-        ::setenv ("HOME", home.c_str(), 1);
-        ::setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        ::setenv ("TMPDIR", (home / "tmp").c_str(), 1);
-        return home;
-    }
-} // namespace
 
 int kalvor::testsupport::runTestProgram (int argc, char** argv)
 {
@@ -60,16 +29,20 @@ int kalvor::testsupport::runTestProgram (int argc, char** argv)
         return 2;
     }
 
-    const auto home = makeIsolatedHome();
+    const auto home = kalvor::testsupport::makeIsolatedHome();
     int result = 0;
 
     // A bare Xvfb has no window manager: give the display the atoms one would bring before
     // JUCE opens it, and let X protocol errors pass as they do in the studio itself.
+#if ! defined(_WIN32)
     kalvor::testsupport::provideWindowManagerAtoms();
+#endif
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
+#if ! defined(_WIN32)
         kalvor::testsupport::ignoreXErrors();
+#endif
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
     }

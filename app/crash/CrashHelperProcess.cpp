@@ -3,10 +3,12 @@
 // crash and then writes "crash.dmp" into the session folder.
 
 #include "app/crash/Crash.h"
+
+#include "app/Utf8Text.h"
 #include "app/crash/CrashHelperProtocol.h"
 
-#include "app/platform/CoreDumpWriter.h"
-#include "app/platform/EventDescriptor.h"
+#include "app/platform/CrashDumpWriter.h"
+#include "app/platform/InterProcessEvent.h"
 #include "app/platform/PlatformProcesses.h"
 #include "app/platform/ProcessHandle.h"
 #include "app/platform/SharedMemoryBlock.h"
@@ -31,7 +33,7 @@ namespace kalvor::studio::crash
             {
                 for (std::size_t i = 0; i < numbers.size(); ++i)
                     if (! owned[i])
-                        platform::closeDescriptor (numbers[i]);
+                        platform::closeHandle (numbers[i]);
             }
         };
 
@@ -48,11 +50,11 @@ namespace kalvor::studio::crash
 
             const auto started = juce::Time::getMillisecondCounterHiRes();
 
-            platform::CoreDumpRequest request;
+            platform::CrashDumpRequest request;
             request.processId = static_cast<int> (block.processId);
             request.crashingThreadId = static_cast<int> (block.threadId);
-            request.signal = static_cast<int> (block.exceptionCode);
-            request.signalRecordAddress = block.exceptionPointers;
+            request.code = block.exceptionCode;
+            request.recordAddress = block.exceptionPointers;
             request.shouldCancel = [&]
             {
                 return juce::Time::getMillisecondCounterHiRes() - started >= dumpTimeLimitMs || studio.hasEnded();
@@ -60,9 +62,9 @@ namespace kalvor::studio::crash
 
             const auto partial = sessionFolder.getChildFile ("crash.dmp.partial");
             const auto finished = sessionFolder.getChildFile ("crash.dmp");
-            const auto outcome = platform::CoreDumpWriter (std::move (request)).writeFile (partial.getFullPathName().toStdString(), finished.getFullPathName().toStdString());
+            const auto outcome = platform::CrashDumpWriter (std::move (request)).writeFile (pathOf (partial), pathOf (finished));
 
-            using Stage = platform::CoreDumpWriter::Stage;
+            using Stage = platform::CrashDumpWriter::Stage;
             const auto code = static_cast<std::uint32_t> (outcome.error);
 
             switch (outcome.failedStage)
@@ -101,11 +103,11 @@ namespace kalvor::studio::crash
             auto studio = platform::ProcessHandle::adopt (inherited.numbers[studioProcessDescriptor]);
             inherited.owned[studioProcessDescriptor] = studio.isValid();
 
-            std::array<platform::EventDescriptor, 4> events;
+            std::array<platform::InterProcessEvent, 4> events;
             for (int i = 0; i < 4; ++i)
             {
-                events[static_cast<std::size_t> (i)] = platform::EventDescriptor::adopt (inherited.numbers[static_cast<std::size_t> (crashEventDescriptor + i)]);
-                inherited.owned[static_cast<std::size_t> (crashEventDescriptor + i)] = events[static_cast<std::size_t> (i)].isValid();
+                events[static_cast<std::size_t> (i)] = platform::InterProcessEvent::adopt (inherited.numbers[static_cast<std::size_t> (crashInterProcessEvent + i)]);
+                inherited.owned[static_cast<std::size_t> (crashInterProcessEvent + i)] = events[static_cast<std::size_t> (i)].isValid();
             }
 
             auto& [crashEvent, doneEvent, readyEvent, exitEvent] = events;
@@ -117,14 +119,14 @@ namespace kalvor::studio::crash
                 return;
 
             // The dump needs permission to trace the studio; say now whether it will have it.
-            const auto status = static_cast<std::uint32_t> (platform::tracingAvailability());
+            const auto status = static_cast<std::uint32_t> (platform::dumpingAvailability());
             std::atomic_ref<std::uint32_t> (block.helperStatus).store (status);
             readyEvent.signal();
 
             if (readHelperStatus (block) != 0)
                 return;
 
-            platform::waitForAny ({ crashEvent.descriptor(), exitEvent.descriptor(), studio.descriptor() }, -1);
+            platform::waitForAny ({ crashEvent.handle(), exitEvent.handle(), studio.handle() }, -1);
 
             if (crashEvent.isSignalled())
             {

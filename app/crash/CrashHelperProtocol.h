@@ -49,10 +49,10 @@ namespace kalvor::studio::crash
     enum HelperDescriptor
     {
         blockDescriptor,
-        crashEventDescriptor,
-        doneEventDescriptor,
-        readyEventDescriptor,
-        exitEventDescriptor,
+        crashInterProcessEvent,
+        doneInterProcessEvent,
+        readyInterProcessEvent,
+        exitInterProcessEvent,
         studioProcessDescriptor,
         helperDescriptorCount
     };

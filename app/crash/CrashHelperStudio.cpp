@@ -1,14 +1,15 @@
 // The studio's side of the crash helper: starting the helper process with the shared
 // block and the four events, the crash signal handler that wakes it, and stopping it.
 
+#include "app/Utf8Text.h"
 #include "app/crash/Crash.h"
 #include "app/crash/CrashHelperProtocol.h"
 
 #include "app/Utf8Paths.h"
-#include "app/platform/AlternateSignalStack.h"
-#include "app/platform/EventDescriptor.h"
+#include "app/platform/CrashHandlerStack.h"
+#include "app/platform/CrashHandlers.h"
+#include "app/platform/InterProcessEvent.h"
 #include "app/platform/PlatformProcesses.h"
-#include "app/platform/PlatformSignals.h"
 #include "app/platform/ProcessLauncher.h"
 #include "app/platform/SharedMemoryBlock.h"
 
@@ -29,9 +30,9 @@ namespace kalvor::studio::crash
         struct HelperState
         {
             platform::SharedMemoryBlock block;
-            platform::EventDescriptor crashEvent, doneEvent, readyEvent, exitEvent;
+            platform::InterProcessEvent crashEvent, doneEvent, readyEvent, exitEvent;
             platform::ProcessHandle studioProcess, helperProcess;
-            platform::AlternateSignalStack signalStack;
+            platform::CrashHandlerStack signalStack;
             bool started = false;
 
             SharedBlock* sharedBlock() const noexcept { return static_cast<SharedBlock*> (block.data()); }
@@ -57,14 +58,11 @@ namespace kalvor::studio::crash
         std::atomic<int> armed { 0 };
         std::atomic<int> crashed { 0 };
         std::atomic<int> inFlight { 0 };
-        platform::CrashSignalRecord crashRecord;
-
         static_assert (std::atomic<int>::is_always_lock_free, "the crash handler needs lock-free atomics");
 
-        /** The crash signal handler. Only async-signal-safe calls from here on. */
-        void handleCrashSignal (int signal, siginfo_t* info, void* context)
+        /** The crash handler. Only calls that are safe in a signal handler from here on. */
+        void handleCrash (const platform::CrashEvent& crash)
         {
-            const int savedErrno = errno;
             inFlight.fetch_add (1);
 
             if (armed.load() == 1)
@@ -74,24 +72,19 @@ namespace kalvor::studio::crash
 
                 if (crashed.compare_exchange_strong (expected, 1))
                 {
-                    crashRecord.info = info;
-                    crashRecord.context = context;
-
                     auto* block = state.sharedBlock();
                     block->threadId = static_cast<std::uint32_t> (platform::currentThreadId());
-                    block->exceptionPointers = reinterpret_cast<std::uint64_t> (&crashRecord);
-                    block->exceptionCode = static_cast<std::uint32_t> (signal);
+                    block->exceptionPointers = crash.recordAddress;
+                    block->exceptionCode = crash.code;
                     state.crashEvent.signal();
                 }
 
                 // Every crashing thread waits for the one dump, then goes on to the
                 // handler that was there before.
-                platform::waitForAny ({ state.doneEvent.descriptor(), state.helperProcess.descriptor() }, handlerDoneTimeoutMs);
+                platform::waitForAny ({ state.doneEvent.handle(), state.helperProcess.handle() }, handlerDoneTimeoutMs);
             }
 
             inFlight.fetch_sub (1);
-            errno = savedErrno;
-            platform::passToPreviousSignalHandler (signal, info);
         }
 
         std::uint32_t errorCodeOf (const std::system_error& error)
@@ -108,7 +101,7 @@ namespace kalvor::studio::crash
         void abandonHelper (HelperState& state, const juce::File& sessionFolder, std::uint32_t code)
         {
             writeDumpError (sessionFolder, "Initialising the crash helper", code);
-            platform::allowTracingBy (0);
+            platform::allowDumpingBy (0);
             state.exitEvent.signal();
 
             if (! state.helperProcess.waitForEnd (failedHelperExitMs))
@@ -127,7 +120,7 @@ namespace kalvor::studio::crash
 
         auto& state = helper();
 
-        if (state.started || state.block.descriptor() >= 0)
+        if (state.started || state.block.handle() >= 0)
             return;
 
         const auto folderPath = sessionFolder.getFullPathName();
@@ -139,10 +132,10 @@ namespace kalvor::studio::crash
         try
         {
             state.block = platform::SharedMemoryBlock::create (sizeof (SharedBlock));
-            state.crashEvent = platform::EventDescriptor::create();
-            state.doneEvent = platform::EventDescriptor::create();
-            state.readyEvent = platform::EventDescriptor::create();
-            state.exitEvent = platform::EventDescriptor::create();
+            state.crashEvent = platform::InterProcessEvent::create();
+            state.doneEvent = platform::InterProcessEvent::create();
+            state.readyEvent = platform::InterProcessEvent::create();
+            state.exitEvent = platform::InterProcessEvent::create();
             state.studioProcess = platform::ProcessHandle::forCurrentProcess();
         }
         catch (const std::system_error& error)
@@ -172,16 +165,16 @@ namespace kalvor::studio::crash
         block->sessionFolder[maximumFolderUnits] = 0;
 
         platform::ProcessLauncher launcher;
-        std::vector<int> childDescriptors;
+        std::vector<platform::SystemHandle> childHandles;
 
         try
         {
-            childDescriptors = launcher.passDescriptors ({ state.block.descriptor(),
-                                                           state.crashEvent.descriptor(),
-                                                           state.doneEvent.descriptor(),
-                                                           state.readyEvent.descriptor(),
-                                                           state.exitEvent.descriptor(),
-                                                           state.studioProcess.descriptor() });
+            childHandles = launcher.passHandles ({ state.block.handle(),
+                                                   state.crashEvent.handle(),
+                                                   state.doneEvent.handle(),
+                                                   state.readyEvent.handle(),
+                                                   state.exitEvent.handle(),
+                                                   state.studioProcess.handle() });
         }
         catch (const std::system_error& error)
         {
@@ -190,13 +183,13 @@ namespace kalvor::studio::crash
             return;
         }
 
-        std::vector<std::string> arguments { kalvor::studio::utf8Of (platform::currentExecutablePath()), helperSwitch };
-        for (auto descriptor : childDescriptors)
-            arguments.push_back (formatHandle (static_cast<std::uint64_t> (descriptor)).toStdString());
+        std::vector<std::string> arguments { utf8Of (platform::currentExecutablePath()), helperSwitch };
+        for (auto handle : childHandles)
+            arguments.push_back (formatHandle (static_cast<std::uint64_t> (handle)).toStdString());
 
         try
         {
-            state.helperProcess = launcher.launch (kalvor::studio::utf8Of (platform::selfExecutableLink()), arguments);
+            state.helperProcess = launcher.launch (utf8Of (platform::selfExecutableLink()), arguments);
         }
         catch (const std::system_error& error)
         {
@@ -206,9 +199,9 @@ namespace kalvor::studio::crash
         }
 
         // Where tracing is limited to ancestors, let exactly the helper dump us.
-        platform::allowTracingBy (state.helperProcess.processId());
+        platform::allowDumpingBy (state.helperProcess.processId());
 
-        const auto woken = platform::waitForAny ({ state.readyEvent.descriptor(), state.helperProcess.descriptor() }, readyTimeoutMs);
+        const auto woken = platform::waitForAny ({ state.readyEvent.handle(), state.helperProcess.handle() }, readyTimeoutMs);
 
         if (woken != 0 || ! state.readyEvent.isSignalled() || helperStatus (state) != 0)
         {
@@ -219,7 +212,7 @@ namespace kalvor::studio::crash
         state.signalStack.install (32768);
         crashed.store (0);
 
-        if (const auto error = platform::installCrashSignalHandlers (handleCrashSignal); error != 0)
+        if (const auto error = platform::installCrashHandler (handleCrash); error != 0)
         {
             state.signalStack.remove();
             abandonHelper (state, sessionFolder, static_cast<std::uint32_t> (error));
@@ -238,7 +231,7 @@ namespace kalvor::studio::crash
             return;
 
         armed.exchange (0);
-        platform::restoreCrashSignalHandlers (handleCrashSignal);
+        platform::restoreCrashHandler();
 
         // A handler still inside may use the events; give it the time its own wait allows.
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (stopInFlightLimitMs);
@@ -259,7 +252,7 @@ namespace kalvor::studio::crash
             state.helperProcess.waitForEnd (stopHelperExitMs);
         }
 
-        platform::allowTracingBy (0);
+        platform::allowDumpingBy (0);
         state.signalStack.remove();
         state.closeAll();
         state.started = false;

@@ -1,6 +1,8 @@
 #include "app/crash/CrashReportNotifier.h"
 #include "app/Utf8Text.h"
 
+#include "app/Utf8Text.h"
+
 #include "app/ScopedMessageBox.h"
 #include "app/crash/Crash.h"
 
@@ -202,7 +204,7 @@ namespace kalvor::studio::crash
                 {
                     try
                     {
-                        platform::openInFileManager (archives.getFirst().getFullPathName().toStdString());
+                        platform::openInFileManager (pathOf (archives.getFirst()));
                     }
                     catch (const std::exception& e)
                     {

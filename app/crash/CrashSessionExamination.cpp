@@ -2,6 +2,8 @@
 // normally, turned into a report archive when it did not.
 
 #include "app/crash/CrashHelperProtocol.h"
+
+#include "app/Utf8Text.h"
 #include "app/crash/CrashSessionFiles.h"
 
 #include "app/platform/EntryLock.h"
@@ -20,7 +22,7 @@ namespace kalvor::studio::crash
 
         platform::EntryLock lock;
 
-        if (! lock.tryLock (folder.getFullPathName().toStdString()))
+        if (! lock.tryLock (pathOf (folder)))
             return; // a live run: this one or another studio
 
         if (isPlainFile (folder.getChildFile ("clean-shutdown")))

@@ -7,9 +7,10 @@
 #include "app/platform/PlatformFiles.h"
 #include "app/platform/PlatformProcesses.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <array>
 #include <memory>
-#include <openssl/evp.h>
 #include <random>
 
 namespace kalvor::studio::crash
@@ -49,7 +50,7 @@ namespace kalvor::studio::crash
 
     juce::var makeSessionMetadata (const juce::String& sessionId, const juce::String& applicationVersion, juce::Time started)
     {
-        const juce::File executable (kalvor::studio::fileOf (platform::currentExecutablePath()));
+        const juce::File executable (fileOf (platform::currentExecutablePath()));
 
         auto* object = new juce::DynamicObject();
         juce::var metadata (object);
@@ -74,38 +75,18 @@ namespace kalvor::studio::crash
         if (! in.openedOk())
             return unreadable;
 
-        std::unique_ptr<EVP_MD_CTX, decltype (&EVP_MD_CTX_free)> context (EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+        const juce::SHA256 digest (in);
 
-        if (context == nullptr || EVP_DigestInit_ex (context.get(), EVP_sha256(), nullptr) != 1)
+        // A read error part of the way leaves the stream short of its end.
+        if (in.getPosition() != in.getTotalLength())
             return unreadable;
 
-        juce::HeapBlock<char> buffer (65536);
-
-        while (! in.isExhausted())
-        {
-            const auto count = in.read (buffer.get(), 65536);
-
-            if (count < 0)
-                return unreadable;
-
-            if (count == 0)
-                break;
-
-            EVP_DigestUpdate (context.get(), buffer.get(), static_cast<std::size_t> (count));
-        }
-
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-
-        if (EVP_DigestFinal_ex (context.get(), digest, &length) != 1)
-            return unreadable;
-
-        return textcase::lowerCase (juce::String::toHexString (digest, static_cast<int> (length), 0));
+        return digest.toHexString();
     }
 
     bool isLink (const juce::File& file)
     {
-        return platform::isSymbolicLink (file.getFullPathName().toStdString());
+        return platform::isSymbolicLink (pathOf (file));
     }
 
     bool isPlainFile (const juce::File& file)

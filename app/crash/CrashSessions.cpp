@@ -67,7 +67,7 @@ namespace kalvor::studio::crash
 
             s.sessionLock = std::make_unique<platform::EntryLock>();
 
-            if (! s.sessionLock->tryLock (s.sessionFolder.getFullPathName().toStdString()))
+            if (! s.sessionLock->tryLock (pathOf (s.sessionFolder)))
             {
                 s.errorText = "Crash collection could not lock its session folder.";
                 s.sessionLock.reset();
@@ -178,7 +178,7 @@ namespace kalvor::studio::crash
 
             // A killed archive write leaves its temporary file, named like an archive: it is
             // removed once no writer holds it, and never offered.
-            temporaries::removeUnheld (reportsFolder (s).getFullPathName().toStdString(), [] (const std::string& name)
+            temporaries::removeUnheld (pathOf (reportsFolder (s)), [] (const std::string& name)
                                        { return name.starts_with ("KalvorStudio-report-") && temporaries::isTemporaryFileName (name, false); });
 
             for (const auto& archive : reportsFolder (s).findChildFiles (juce::File::findFiles, false, "KalvorStudio-report-*.zip"))
@@ -232,7 +232,7 @@ namespace kalvor::studio::crash
             if (const auto created = folder.createDirectory(); created.failed())
                 throw std::runtime_error (created.getErrorMessage().toStdString());
 
-            platform::openInFileManager (folder.getFullPathName().toStdString());
+            platform::openInFileManager (pathOf (folder));
         }
         catch (const std::exception& e)
         {

@@ -1,13 +1,20 @@
 #pragma once
 
+#include "app/platform/SystemHandle.h"
+
 #include <filesystem>
 
 namespace kalvor::studio::platform
 {
     /** An exclusive, advisory lock on a file or folder, held for as long as this object
-        (or the process) lives: flock() on the entry itself, so no lock file is left
-        anywhere and two locks of the same entry exclude each other even within one
-        process. The kernel frees it when the process ends, however it ends.
+        (or the process) lives, taken on the entry itself, so no lock file is left anywhere
+        and two locks of the same entry exclude each other even within one process. The
+        system frees it when the process ends, however it ends. It keeps nobody from
+        reading, writing, renaming or listing the entry.
+
+        On Linux it is flock() on the entry. On Windows a file is locked by a byte-range
+        lock far beyond its data, a folder by an open handle that allows every other use
+        but a second such handle.
 
         Crash collection holds one on the session folder of its run. Writers hold one on
         their temporary file or folder while they write, so that a later writer can tell
@@ -35,11 +42,11 @@ namespace kalvor::studio::platform
             unlocked. False when the file cannot be created. */
         bool createFileAndLock (const std::filesystem::path& file);
 
-        bool isHeld() const noexcept { return fd >= 0; }
+        bool isHeld() const noexcept { return systemHandle != noSystemHandle; }
 
         void release() noexcept;
 
     private:
-        int fd = -1;
+        SystemHandle systemHandle = noSystemHandle;
     };
 } // namespace kalvor::studio::platform

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/platform/SystemHandle.h"
+
 namespace kalvor::studio::platform
 {
-    /** A process held through a pidfd: a descriptor that can be passed to a child, waited
-        on together with events, and that always names the same process (no reuse of ids).
+    /** A process held through a handle (a pidfd on Linux, a process handle on Windows) that
+        can be passed to a child, waited on together with events, and that always names the
+        same process (no reuse of ids).
 
         A handle made by ProcessLauncher for its own child also reaps the child once it has
         ended, so no zombie is left behind.
@@ -19,20 +22,21 @@ namespace kalvor::studio::platform
         ProcessHandle (const ProcessHandle&) = delete;
         ProcessHandle& operator= (const ProcessHandle&) = delete;
 
-        /** A new close-on-exec pidfd of the calling process. Throws std::system_error. */
+        /** A new handle of the calling process, which child processes inherit only when
+            given it. Throws std::system_error. */
         static ProcessHandle forCurrentProcess();
 
         /** A handle of a child just started by this process. Throws std::system_error. */
         static ProcessHandle forChild (int processId);
 
-        /** Takes over a descriptor received from the parent; the result is invalid (and the
-            descriptor left open) when it is not a pidfd. */
-        static ProcessHandle adopt (int descriptor) noexcept;
+        /** Takes over a handle received from the parent; the result is invalid (and the
+            handle left open) when it is not a process handle. */
+        static ProcessHandle adopt (SystemHandle handle) noexcept;
 
-        bool isValid() const noexcept { return fd >= 0; }
-        int descriptor() const noexcept { return fd; }
+        bool isValid() const noexcept { return systemHandle != noSystemHandle; }
+        SystemHandle handle() const noexcept { return systemHandle; }
 
-        /** The process id the pidfd refers to (read from fdinfo), or -1. */
+        /** The id of the process the handle refers to, or -1. */
         int processId() const noexcept { return pid; }
 
         /** True once the process has ended. */
@@ -41,14 +45,14 @@ namespace kalvor::studio::platform
         /** Waits up to the time-out for the process to end; true when it has. */
         bool waitForEnd (int timeoutMs) const noexcept;
 
-        /** Kills the process (SIGKILL). */
+        /** Ends the process at once. */
         void terminate() const noexcept;
 
-        /** Reaps an ended child and closes the descriptor. */
+        /** Reaps an ended child and closes the handle. */
         void close() noexcept;
 
     private:
-        int fd = -1;
+        SystemHandle systemHandle = noSystemHandle;
         int pid = -1;
         bool isChild = false;
     };

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "app/platform/SystemHandle.h"
+
 #include <cstddef>
 
 namespace kalvor::studio::platform
 {
     /** A block of memory that a parent and a child process share through one inheritable
-        descriptor (an anonymous memfd). Creating the block and mapping it are separate
+        handle (an anonymous memfd on Linux, a file mapping on Windows). Creating the block and mapping it are separate
         steps so that callers can tell which one failed.
 
-        Moving is allowed; the destructor unmaps the block and closes the descriptor.
+        Moving is allowed; the destructor unmaps the block and closes the handle.
     */
     class SharedMemoryBlock
     {
@@ -21,14 +23,14 @@ namespace kalvor::studio::platform
         SharedMemoryBlock (const SharedMemoryBlock&) = delete;
         SharedMemoryBlock& operator= (const SharedMemoryBlock&) = delete;
 
-        /** Creates a zero-filled block of the given size, not yet mapped. The descriptor is
-            close-on-exec. Throws std::system_error. */
+        /** Creates a zero-filled block of the given size, not yet mapped, that child
+            processes inherit only when given it. Throws std::system_error. */
         static SharedMemoryBlock create (std::size_t size);
 
-        /** Takes over a descriptor received from the parent. Throws std::system_error (and
-            closes nothing) when it is not a regular file or memfd of at least `size` bytes,
-            since mapping a shorter file would fault on access. */
-        static SharedMemoryBlock adopt (int descriptor, std::size_t size);
+        /** Takes over a handle received from the parent. Throws std::system_error (and
+            closes nothing) when it is not a block of at least `size` bytes, since mapping a
+            shorter one would fault on access. */
+        static SharedMemoryBlock adopt (SystemHandle handle, std::size_t size);
 
         /** Maps the whole block for reading and writing; throws std::system_error. */
         void map();
@@ -37,13 +39,13 @@ namespace kalvor::studio::platform
         void* data() const noexcept { return address; }
 
         std::size_t size() const noexcept { return length; }
-        int descriptor() const noexcept { return fd; }
+        SystemHandle handle() const noexcept { return systemHandle; }
 
-        /** Unmaps the block and closes the descriptor. */
+        /** Unmaps the block and closes its handle. */
         void close() noexcept;
 
     private:
-        int fd = -1;
+        SystemHandle systemHandle = noSystemHandle;
         std::size_t length = 0;
         void* address = nullptr;
     };

@@ -24,6 +24,13 @@ namespace
         std::ostringstream stream;
         std::shared_ptr<spdlog::logger> previous;
     };
+
+    /** One line ending per line, the system's own. */
+#if defined(_WIN32)
+    const std::string eol = "\r\n";
+#else
+    const std::string eol = "\n";
+#endif
 } // namespace
 
 TEST (LogHistory, KeepsExactlyTheLastHundredLines)
@@ -47,7 +54,7 @@ TEST (Logging, WarnLevelFiltersTheLoggerButNotTheHistory)
     studiolog::info ("quiet {}", 1);
     studiolog::warn ("loud {}", 2);
 
-    EXPECT_EQ (log.text(), "[warning] loud 2\r\n"); // setLogLevel's own info line is filtered too
+    EXPECT_EQ (log.text(), "[warning] loud 2" + eol); // setLogLevel's own info line is filtered too
 
     const auto lines = LogHistory::getInstance().snapshot();
     ASSERT_GE (lines.size(), 2u);
@@ -68,7 +75,7 @@ TEST (Logging, EachLevelHasItsHistoryPrefix)
     const auto lines = LogHistory::getInstance().snapshot();
     EXPECT_EQ (lines[lines.size() - 2], "[debug]: d");
     EXPECT_EQ (lines.back(), "[error]: e x");
-    EXPECT_EQ (log.text(), "[info] logs level is set to: debug\r\n[debug] d\r\n[error] e x\r\n");
+    EXPECT_EQ (log.text(), "[info] logs level is set to: debug" + eol + "[debug] d" + eol + "[error] e x" + eol);
 }
 
 TEST (Logging, UnknownLevelNameFallsBackToDebugAndKeepsThePattern)
@@ -81,6 +88,8 @@ TEST (Logging, UnknownLevelNameFallsBackToDebugAndKeepsThePattern)
     const auto text = log.text();
     EXPECT_NE (text.find ("[error] log level: verbose not recognised, going for debug"), std::string::npos) << text;
     EXPECT_NE (text.find ("[info] logs level is set to: verbose"), std::string::npos) << text;
-    EXPECT_EQ (text.find ("\r\n"), std::string::npos) << "the default pattern ends lines with a plain line feed";
+#if ! defined(_WIN32)
+    EXPECT_EQ (text.find ("\r\n"), std::string::npos) << "spdlog's default pattern ends lines with a plain line feed";
+#endif
     EXPECT_NE (text.find ("] [captured] ["), std::string::npos) << "spdlog's default pattern names the logger";
 }

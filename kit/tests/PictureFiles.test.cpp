@@ -5,7 +5,9 @@
 #include "testsupport/TestFolder.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#if ! defined(_WIN32)
+    #include <sys/stat.h>
+#endif
 
 using kalvor::testsupport::pictureDeclaringSize;
 using kalvor::testsupport::PictureFormat;
@@ -105,6 +107,8 @@ TEST (PictureFiles, TheLimitsAreASideAndAnAreaAndBothHold)
     }
 }
 
+// Linux only: FIFOs and device files stand where a file is expected.
+#if ! defined(_WIN32)
 TEST (PictureFiles, WhatIsNoPictureIsNeitherOpenedNorDecoded)
 {
     TestFolder folder;
@@ -138,6 +142,7 @@ TEST (PictureFiles, WhatIsNoPictureIsNeitherOpenedNorDecoded)
         EXPECT_FALSE (picturefiles::loadFile (path).isValid());
     }
 }
+#endif
 
 TEST (PictureFiles, AJpegFrameHeaderIsFoundBehindLongMarkerSegments)
 {

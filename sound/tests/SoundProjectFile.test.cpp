@@ -170,9 +170,34 @@ TEST (SoundProjectFile, WindowsBackslashPathsLoad)
 
     const auto loaded = loadProject (folder / "Kick.k-studio");
     ASSERT_EQ (loaded->tracks->size(), 1u);
-    EXPECT_EQ (loaded->tracks->at (0)->files[0].getLocalFile().getFullPathName().toStdString(), kalvor::studio::utf8Of (folder / "audio/kick in.wav"));
+    EXPECT_EQ (kalvor::studio::pathOf (loaded->tracks->at (0)->files[0].getLocalFile()), folder / "audio" / "kick in.wav");
     EXPECT_EQ (loaded->fatSamples->size(), 2u);
     EXPECT_NE (loaded->toJson().find ("\"audio/kick in.wav\""), std::string::npos);
+}
+
+// The project stores a path beyond any one code page as UTF-8 with slashes, whichever
+// system saved it, and it leads back to the same file.
+TEST (SoundProjectFile, NonAsciiPathsAreStoredAsUtf8WithSlashes)
+{
+    TestFolder folder;
+    const std::string relative = "Aufnahmen \xc3\xa9\xe9\xbc\x93/Kick \xce\xb4.wav";
+    auto importer = std::make_shared<DrumImporter> (false);
+    importer->name = "Kick";
+    importer->projectFolder = folder.path();
+    importer->projectFile = folder / "Kick.k-studio";
+    const std::vector<int> cuts { 0, 4800 };
+    addLongWavTrack (*importer, folder, relative, hitsAt (cuts, { 0.0f, -6.0f }, 9600), cuts);
+
+    ASSERT_EQ (importer->saveSoundProject(), juce::String());
+    const auto saved = readFile (folder / "Kick.k-studio");
+    EXPECT_NE (saved.find ("\"" + relative + "\""), std::string::npos) << saved;
+
+    const auto loaded = loadProject (folder / "Kick.k-studio");
+    ASSERT_EQ (loaded->tracks->size(), 1u);
+    const auto file = loaded->tracks->at (0)->files[0].getLocalFile();
+    EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+    EXPECT_EQ (file.getParentDirectory().getFileName(), juce::String (juce::CharPointer_UTF8 ("Aufnahmen \xc3\xa9\xe9\xbc\x93")));
+    EXPECT_EQ (loaded->toJson(), saved);
 }
 
 TEST (SoundProjectFile, InvalidProjectsAreRefusedWithTheirMessage)

@@ -112,8 +112,9 @@ namespace soundtest
                                  const kalvor::testsupport::TestRecording& recording,
                                  const std::vector<int>& cutPositions)
     {
-        kalvor::testsupport::writeRecording (folder / fileName, recording);
-        importer.addTrack ({ urlOf (folder / fileName) }, DrumImporter::TrackImportMode::longWav, cutsAt (cutPositions));
+        const auto file = folder / kalvor::studio::pathFromUtf8 (fileName);
+        kalvor::testsupport::writeRecording (file, recording);
+        importer.addTrack ({ urlOf (file) }, DrumImporter::TrackImportMode::longWav, cutsAt (cutPositions));
     }
 
     /** True when the log history holds the line. */

@@ -3,7 +3,9 @@
 #include "testsupport/Exceptions.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#if ! defined(_WIN32)
+    #include <sys/stat.h>
+#endif
 
 using kalvor::testsupport::messageOf;
 
@@ -227,6 +229,8 @@ TEST (TrackLoading, ACompressedFileWhoseHeaderClaimsMoreThanItHoldsReadsWhatIsTh
                "file length too big");
 }
 
+// Linux only: FIFOs and device files stand where a file is expected.
+#if ! defined(_WIN32)
 TEST (TrackLoading, AFifoOrADeviceIsRefusedWithoutBeingOpened)
 {
     TestFolder folder;
@@ -246,6 +250,7 @@ TEST (TrackLoading, AFifoOrADeviceIsRefusedWithoutBeingOpened)
                           { Track().loadLongWav (urlOf (folder / "zero.wav")); }),
                "zero.wav is not an audio file Studio can read");
 }
+#endif
 
 TEST (TrackLoading, AChannelCountTheFrameworkMisreadsIsRefusedLikeAnUnreadableFile)
 {

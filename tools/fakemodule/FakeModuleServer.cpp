@@ -14,11 +14,16 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <netdb.h>
+#include <random>
 #include <stdexcept>
-#include <sys/socket.h>
+#include <system_error>
 #include <thread>
-#include <unistd.h>
+
+#if ! defined(_WIN32)
+    #include <netdb.h>
+    #include <sys/socket.h>
+    #include <unistd.h>
+#endif
 
 namespace kalvor::fakemodule
 {
@@ -44,12 +49,34 @@ namespace kalvor::fakemodule
 
         /** Without the library's SO_REUSEPORT: a second module must not share a port that
             is in use, splitting the requests between two stores. SO_REUSEADDR still lets a
-            module start again at once on the port it just left. */
-        void exclusiveSocketOptions (int socket)
+            module start again at once on the port it just left. (On Windows SO_REUSEADDR
+            would let a second socket take the port over; SO_EXCLUSIVEADDRUSE forbids that.) */
+        void exclusiveSocketOptions (socket_t socket)
         {
+#if defined(_WIN32)
+            BOOL yes = TRUE;
+            ::setsockopt (socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*> (&yes), sizeof (yes));
+#else
             int yes = 1;
             ::setsockopt (socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+#endif
         }
+
+#if defined(_WIN32)
+        int lastSocketError()
+        {
+            return ::WSAGetLastError();
+        }
+        void closeSocket (socket_t socket) { ::closesocket (socket); }
+        constexpr int addressInUse = WSAEADDRINUSE, accessDenied = WSAEACCES, addressNotAvailable = WSAEADDRNOTAVAIL;
+#else
+        int lastSocketError()
+        {
+            return errno;
+        }
+        void closeSocket (socket_t socket) { ::close (socket); }
+        constexpr int addressInUse = EADDRINUSE, accessDenied = EACCES, addressNotAvailable = EADDRNOTAVAIL;
+#endif
 
         /** Why the address cannot be listened on, as the system tells it to a second try. */
         std::string whyNotListening (const std::string& host, int port)
@@ -63,41 +90,45 @@ namespace kalvor::fakemodule
             if (::getaddrinfo (host.c_str(), std::to_string (port).c_str(), &hints, &found) != 0 || found == nullptr)
                 return host + " is not a host name or address this machine knows.";
 
-            const int socket = ::socket (found->ai_family, found->ai_socktype, found->ai_protocol);
-            int error = socket < 0 ? errno : 0;
+            const auto socket = ::socket (found->ai_family, found->ai_socktype, found->ai_protocol);
+            int error = socket == INVALID_SOCKET ? lastSocketError() : 0;
 
-            if (socket >= 0)
+            if (socket != INVALID_SOCKET)
             {
                 exclusiveSocketOptions (socket);
-                if (::bind (socket, found->ai_addr, found->ai_addrlen) != 0 || ::listen (socket, 1) != 0)
-                    error = errno;
-                ::close (socket);
+                if (::bind (socket, found->ai_addr, static_cast<int> (found->ai_addrlen)) != 0 || ::listen (socket, 1) != 0)
+                    error = lastSocketError();
+                closeSocket (socket);
             }
 
             ::freeaddrinfo (found);
 
-            switch (error)
-            {
-                case EADDRINUSE:
-                    return "port " + std::to_string (port) + " is already in use. Stop the program that uses it or choose another port with --port.";
-                case EACCES:
-                    return "listening on port " + std::to_string (port) + " needs more rights than this user has. Choose a port above 1023.";
-                case EADDRNOTAVAIL:
-                    return host + " is not an address of this machine.";
-                case 0:
-                    return "the port could not be opened.";
-                default:
-                    return std::strerror (error) + std::string (".");
-            }
+            if (error == addressInUse)
+                return "port " + std::to_string (port) + " is already in use. Stop the program that uses it or choose another port with --port.";
+            if (error == accessDenied)
+                return "listening on port " + std::to_string (port) + " needs more rights than this user has. Choose a port above 1023.";
+            if (error == addressNotAvailable)
+                return host + " is not an address of this machine.";
+            if (error == 0)
+                return "the port could not be opened.";
+
+            return std::system_category().message (error) + ".";
         }
 
         fs::path makeStagingRoot()
         {
-            auto pattern = kalvor::studio::utf8Of (fs::temp_directory_path() / "kalvor-fakemodule-XXXXXX");
-            if (::mkdtemp (pattern.data()) == nullptr)
-                throw std::runtime_error ("cannot create a staging folder under " + kalvor::studio::utf8Of (fs::temp_directory_path()));
+            std::random_device random;
 
-            return pattern;
+            for (int attempt = 0; attempt < 100; ++attempt)
+            {
+                auto candidate = fs::temp_directory_path() / ("kalvor-fakemodule-" + std::to_string (random()));
+                std::error_code error;
+
+                if (fs::create_directory (candidate, error))
+                    return candidate;
+            }
+
+            throw std::runtime_error ("cannot create a staging folder under " + kalvor::studio::utf8Of (fs::temp_directory_path()));
         }
     } // namespace
 
@@ -390,9 +421,18 @@ namespace kalvor::fakemodule
         impl->transfers.setStagingRoot (makeStagingRoot());
 
         if (! options.certificateFile.empty() || ! options.privateKeyFile.empty())
+        {
+#if defined(CPPHTTPLIB_OPENSSL_SUPPORT)
             impl->server = std::make_unique<httplib::SSLServer> (options.certificateFile.c_str(), options.privateKeyFile.c_str());
+#else
+            impl->transfers.removeStagingRoot();
+            throw std::runtime_error ("this build of the fake module cannot serve HTTPS");
+#endif
+        }
         else
+        {
             impl->server = std::make_unique<httplib::Server>();
+        }
 
         if (! impl->server->is_valid())
         {

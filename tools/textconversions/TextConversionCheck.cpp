@@ -13,12 +13,10 @@
 
 namespace kalvor::textconversions
 {
-    const std::vector<std::string> kUncheckedFiles {
-        "kit/KitSaveTarget.cpp",
-        "kit/LegacyKitConversion.cpp",
-        "sound/RenderTarget.cpp",
-        "sound/SoundArchive.cpp",
-    };
+    bool isSystemSource (std::string_view relativeFile)
+    {
+        return relativeFile.starts_with ("app/platform/linux/") || relativeFile.starts_with ("app/platform/windows/");
+    }
 
     namespace
     {
@@ -570,7 +568,7 @@ namespace kalvor::textconversions
 
                 auto end = i + 1;
                 while (end < size && source[end] != c && source[end] != '\n')
-                    end += source[end] == '\\' ? 2 : 1;
+                    end += source[end] == '\\' ? std::size_t { 2 } : std::size_t { 1 };
 
                 end = std::min (end, size);
                 blank (i + 1, end);
@@ -740,7 +738,7 @@ namespace kalvor::textconversions
 
         for (const auto& [relative, source] : sources)
         {
-            if (relative.starts_with ("app/platform/") || std::find (kUncheckedFiles.begin(), kUncheckedFiles.end(), relative) != kUncheckedFiles.end())
+            if (isSystemSource (relative))
                 continue;
 
             auto found = checkSource (relative, source.blanked, namesSeenBy (source));

@@ -50,8 +50,9 @@
     Not checked, because only types tell them apart: a path made from, or joined with, a
     std::string (code-page text on Windows; write pathFromUtf8), the implicit conversions
     of a char pointer other than an exception's text, the framework's functions that take
-    an "ignore case" flag, and `.native()` (the path's own form, no conversion). The platform layer (app/platform) speaks the system's own forms and is
-    not checked. */
+    an "ignore case" flag, and `.native()` (the path's own form, no conversion). The
+    platform layer's sources for one system (app/platform/linux, app/platform/windows)
+    speak the system's own forms and are not checked; its shared headers and sources are. */
 namespace kalvor::textconversions
 {
     /** One conversion the check refuses. */
@@ -88,11 +89,13 @@ namespace kalvor::textconversions
     std::vector<Finding> checkSource (const std::string& relativeFile, std::string_view blanked, const FrameworkTextNames& names);
 
     /** Every finding in the C++ sources and headers under the root, in file and line
-        order. Build trees (folders holding a CMakeCache.txt), hidden folders, the platform
-        layer and the files of kUncheckedFiles are left out. */
+        order. Build trees (folders holding a CMakeCache.txt), hidden folders and the
+        system's own sources (isSystemSource) are left out. */
     std::vector<Finding> checkTree (const std::filesystem::path& sourceRoot);
 
-    /** Sources whose conversions the Windows port of the platform code replaces; they
-        are left out until it does. Relative to the source root. */
-    extern const std::vector<std::string> kUncheckedFiles;
+    /** True for the platform layer's sources for one system (app/platform/linux/ and
+        app/platform/windows/, relative to the source root): they speak the system's own
+        forms, the wide text of the Windows calls and the C library's locales, which is
+        what the rest of the studio reaches only through them. */
+    bool isSystemSource (std::string_view relativeFile);
 } // namespace kalvor::textconversions

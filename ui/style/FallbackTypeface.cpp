@@ -244,15 +244,15 @@ bool FallbackTypeface::dataHasGlyph (juce::juce_wchar character)
 
 bool FallbackTypeface::copyGlyphFromData (juce::juce_wchar character)
 {
-    juce::Array<int> glyphs;
+    juce::Array<int> glyphNumbers;
     juce::Array<float> offsets;
-    dataTypeface->getGlyphPositions (juce::String::charToString (character), glyphs, offsets);
+    dataTypeface->getGlyphPositions (juce::String::charToString (character), glyphNumbers, offsets);
 
-    if (glyphs.isEmpty() || offsets.size() < 2)
+    if (glyphNumbers.isEmpty() || offsets.size() < 2)
         return false;
 
     juce::Path outline;
-    dataTypeface->getOutlineForGlyph (glyphs.getFirst(), outline);
+    dataTypeface->getOutlineForGlyph (glyphNumbers.getFirst(), outline);
     addGlyph (character, outline, offsets[1]);
     return true;
 }

@@ -1,7 +1,7 @@
 #include "app/crash/CrashHelperProtocol.h"
 #include "app/crash/Crash.h"
 
-#include "app/platform/EventDescriptor.h"
+#include "app/platform/InterProcessEvent.h"
 #include "app/platform/PlatformProcesses.h"
 #include "app/platform/ProcessHandle.h"
 #include "app/platform/SharedMemoryBlock.h"
@@ -60,10 +60,10 @@ namespace
     struct StudioSide
     {
         platform::SharedMemoryBlock block = platform::SharedMemoryBlock::create (sizeof (crash::SharedBlock));
-        platform::EventDescriptor crash = platform::EventDescriptor::create();
-        platform::EventDescriptor done = platform::EventDescriptor::create();
-        platform::EventDescriptor ready = platform::EventDescriptor::create();
-        platform::EventDescriptor exit = platform::EventDescriptor::create();
+        platform::InterProcessEvent crash = platform::InterProcessEvent::create();
+        platform::InterProcessEvent done = platform::InterProcessEvent::create();
+        platform::InterProcessEvent ready = platform::InterProcessEvent::create();
+        platform::InterProcessEvent exit = platform::InterProcessEvent::create();
         platform::ProcessHandle self = platform::ProcessHandle::forCurrentProcess();
 
         explicit StudioSide (const juce::File& folder)
@@ -83,7 +83,7 @@ namespace
         {
             juce::String line = crash::helperSwitch;
 
-            for (int descriptor : { block.descriptor(), crash.descriptor(), done.descriptor(), ready.descriptor(), exit.descriptor(), self.descriptor() })
+            for (int descriptor : { block.handle(), crash.handle(), done.handle(), ready.handle(), exit.handle(), self.handle() })
                 line << " " << crash::formatHandle (static_cast<std::uint64_t> (::dup (descriptor)));
 
             return line;
@@ -110,7 +110,7 @@ TEST (CrashHelperProtocol, HelperAnswersReadyWithItsStatusAndLeavesOnTheExitEven
 
     EXPECT_TRUE (crash::runCrashHelperIfRequested (studio.helperCommandLine()));
     EXPECT_TRUE (studio.ready.isSignalled());
-    EXPECT_EQ (studio.shared().helperStatus, static_cast<std::uint32_t> (platform::tracingAvailability()));
+    EXPECT_EQ (studio.shared().helperStatus, static_cast<std::uint32_t> (platform::dumpingAvailability()));
     EXPECT_FALSE (studio.done.isSignalled());
     EXPECT_FALSE (std::filesystem::exists (folder / "windows-crash.txt"));
 }

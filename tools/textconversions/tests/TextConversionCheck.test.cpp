@@ -78,7 +78,7 @@ TEST (TextConversionCheck, FindsConversionsThatThrowOrGarbleOutsideAscii)
         EXPECT_EQ (rulesBrokenBy (c.source, c.declarations), c.rules) << c.what;
 }
 
-TEST (TextConversionCheck, NamesComeFromTheIncludedHeadersAndSkipThePlatformLayer)
+TEST (TextConversionCheck, NamesComeFromTheIncludedHeadersAndOnlyTheSystemsOwnSourcesAreSkipped)
 {
     using kalvor::testsupport::writeFile;
     kalvor::testsupport::TestFolder root { "text-conversions" };
@@ -86,7 +86,9 @@ TEST (TextConversionCheck, NamesComeFromTheIncludedHeadersAndSkipThePlatformLaye
     writeFile (root / "page/Page.h", "#pragma once\nstruct Page { void setStatus (const juce::String& text); juce::String lastError; };\n");
     writeFile (root / "page/Page.cpp", "#include \"page/Page.h\"\nvoid Page::run() { try {} catch (const std::exception& e) { setStatus (e.what()); lastError = e.what(); } }\n");
     writeFile (root / "other/Other.cpp", "void run() { try {} catch (const std::exception& e) { setStatus (e.what()); lastError = e.what(); } }\n");
-    writeFile (root / "app/platform/Native.cpp", "auto narrow = folder.string();\n");
+    writeFile (root / "app/platform/windows/Native.cpp", "std::filesystem::path p (text.toWideCharPointer()); auto w = p.wstring();\n");
+    writeFile (root / "app/platform/linux/Native.cpp", "static const locale_t unicode = newlocale (LC_CTYPE_MASK, \"C.UTF-8\", nullptr);\n");
+    writeFile (root / "app/platform/Shared.cpp", "auto narrow = folder.string();\n");
     writeFile (root / "build/CMakeCache.txt", "");
     writeFile (root / "build/Generated.cpp", "auto narrow = folder.string();\n");
 
@@ -94,5 +96,5 @@ TEST (TextConversionCheck, NamesComeFromTheIncludedHeadersAndSkipThePlatformLaye
     for (const auto& finding : checkTree (root.path()))
         found.push_back (finding.file + ":" + std::to_string (finding.line) + " " + finding.rule);
 
-    EXPECT_EQ (found, (std::vector<std::string> { "page/Page.cpp:2 exception-text-to-framework", "page/Page.cpp:2 exception-text-to-framework" }));
+    EXPECT_EQ (found, (std::vector<std::string> { "app/platform/Shared.cpp:1 path-narrow-text", "page/Page.cpp:2 exception-text-to-framework", "page/Page.cpp:2 exception-text-to-framework" }));
 }

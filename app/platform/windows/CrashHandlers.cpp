@@ -1,0 +1,49 @@
+#include "app/platform/CrashHandlers.h"
+
+#include <atomic>
+#include <windows.h>
+
+namespace kalvor::studio::platform
+{
+    namespace
+    {
+        std::atomic<CrashHandler> installedHandler { nullptr };
+        LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
+        bool installed = false;
+
+        LONG WINAPI handleUnhandledException (EXCEPTION_POINTERS* pointers)
+        {
+            if (auto* handler = installedHandler.load(); handler != nullptr && pointers != nullptr && pointers->ExceptionRecord != nullptr)
+                handler ({ static_cast<std::uint32_t> (pointers->ExceptionRecord->ExceptionCode), reinterpret_cast<std::uint64_t> (pointers) });
+
+            return previousFilter != nullptr ? previousFilter (pointers) : EXCEPTION_CONTINUE_SEARCH;
+        }
+    } // namespace
+
+    int installCrashHandler (CrashHandler handler) noexcept
+    {
+        installedHandler.store (handler);
+
+        if (! installed)
+        {
+            previousFilter = ::SetUnhandledExceptionFilter (handleUnhandledException);
+            installed = true;
+        }
+
+        return 0;
+    }
+
+    void restoreCrashHandler() noexcept
+    {
+        if (! installed)
+            return;
+
+        // Someone who installed a filter after ours keeps it.
+        const auto replaced = ::SetUnhandledExceptionFilter (previousFilter);
+
+        if (replaced != handleUnhandledException)
+            ::SetUnhandledExceptionFilter (replaced);
+
+        installed = false;
+    }
+} // namespace kalvor::studio::platform

@@ -1,0 +1,105 @@
+#include "app/platform/ProcessHandle.h"
+#include "app/platform/windows/SystemHandles.h"
+#include "app/platform/windows/WindowsText.h"
+
+#include <system_error>
+#include <utility>
+
+namespace kalvor::studio::platform
+{
+    using windows::handleOf;
+
+    ProcessHandle::~ProcessHandle() { close(); }
+
+    ProcessHandle::ProcessHandle (ProcessHandle&& other) noexcept
+        : systemHandle (std::exchange (other.systemHandle, noSystemHandle)),
+          pid (std::exchange (other.pid, -1)),
+          isChild (std::exchange (other.isChild, false))
+    {
+    }
+
+    ProcessHandle& ProcessHandle::operator= (ProcessHandle&& other) noexcept
+    {
+        if (this != &other)
+        {
+            close();
+            systemHandle = std::exchange (other.systemHandle, noSystemHandle);
+            pid = std::exchange (other.pid, -1);
+            isChild = std::exchange (other.isChild, false);
+        }
+
+        return *this;
+    }
+
+    ProcessHandle ProcessHandle::forCurrentProcess()
+    {
+        // GetCurrentProcess() is a pseudo handle that means "the caller" in every process:
+        // a real one is needed to hand on.
+        HANDLE real = nullptr;
+
+        if (! ::DuplicateHandle (::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &real, 0, FALSE, DUPLICATE_SAME_ACCESS))
+            throw std::system_error (windows::lastError(), "DuplicateHandle");
+
+        ProcessHandle handle;
+        handle.systemHandle = windows::systemHandleOf (real);
+        handle.pid = static_cast<int> (::GetCurrentProcessId());
+        return handle;
+    }
+
+    ProcessHandle ProcessHandle::forChild (int processId)
+    {
+        const auto opened = ::OpenProcess (SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD> (processId));
+
+        if (opened == nullptr)
+            throw std::system_error (windows::lastError(), "OpenProcess");
+
+        ProcessHandle handle;
+        handle.systemHandle = windows::systemHandleOf (opened);
+        handle.pid = processId;
+        handle.isChild = true;
+        return handle;
+    }
+
+    ProcessHandle ProcessHandle::adopt (SystemHandle inherited) noexcept
+    {
+        ProcessHandle handle;
+
+        if (inherited != noSystemHandle && inherited != 0)
+        {
+            if (const auto processId = ::GetProcessId (handleOf (inherited)); processId != 0)
+            {
+                handle.systemHandle = inherited;
+                handle.pid = static_cast<int> (processId);
+            }
+        }
+
+        return handle;
+    }
+
+    bool ProcessHandle::hasEnded() const noexcept
+    {
+        return waitForEnd (0);
+    }
+
+    bool ProcessHandle::waitForEnd (int timeoutMs) const noexcept
+    {
+        return isValid() && ::WaitForSingleObject (handleOf (systemHandle), timeoutMs < 0 ? INFINITE : static_cast<DWORD> (timeoutMs)) == WAIT_OBJECT_0;
+    }
+
+    void ProcessHandle::terminate() const noexcept
+    {
+        if (isValid())
+            ::TerminateProcess (handleOf (systemHandle), 1);
+    }
+
+    void ProcessHandle::close() noexcept
+    {
+        // Windows keeps no zombies: closing the last handle lets an ended child go.
+        if (isValid())
+            ::CloseHandle (handleOf (systemHandle));
+
+        systemHandle = noSystemHandle;
+        pid = -1;
+        isChild = false;
+    }
+} // namespace kalvor::studio::platform

@@ -1,0 +1,132 @@
+# Which tests the Windows build runs under Wine (`make windows-test`). Every test program is
+# built; the lists below say what is left out on Windows, and why. The README repeats them.
+
+# Test sources that are Linux only by nature, left out of the Windows build of their
+# programs (paths from the source root):
+set(KALVOR_LINUX_ONLY_TEST_SOURCES
+    # They start the studio, its crash helper or the fake module as POSIX processes, signal
+    # and wait for them, and read the X11 display.
+    app/tests/StudioCrashReports.test.cpp
+    app/tests/StudioStartup.test.cpp
+    tools/fakemodule/tests/FakeModuleCommandLine.test.cpp
+    # Writers killed by signals half-way through.
+    kit/tests/KilledWrites.test.cpp
+    # Reads are watched with inotify; a failing write goes to /dev/full.
+    app/tests/JsonFiles.test.cpp
+    # Named pipes (mkfifo) and device files (/dev/zero) where a file is expected.
+    app/tests/RegularFiles.test.cpp
+    main/tests/HostileKits.test.cpp
+    pluginhost/bulk/tests/BulkCapturePresetJson.test.cpp
+    pluginhost/bulk/tests/BulkCapturePresetStore.test.cpp
+    pluginhost/bulk/tests/DestinationKitCheck.test.cpp
+    # The render thread is found through /proc and gettid.
+    pluginhost/engine/tests/PluginCaptureTimelines.test.cpp
+    # The plug-in host's folder moves with XDG_CONFIG_HOME.
+    pluginhost/engine/tests/PluginIdentity.test.cpp
+    # Native child windows read through X11.
+    pluginhost/screens/tests/PluginEditorHosting.test.cpp
+    # Allocations counted by replacing the allocator through glibc's own entry points
+    # (testsupport/HeapOperations.h).
+    sound/tests/FatSamplesPlayer.test.cpp
+    engine/tests/DiskStreamerAllocations.test.cpp
+    engine/tests/SynthesiserAllocations.test.cpp
+    pluginhost/engine/tests/PluginRealtimeProcessorAllocations.test.cpp)
+
+# Programs built but not run on Windows yet: their windows, the VST3 plug-ins they host and
+# crash collection's helper come with the second part of the Windows build.
+set(KALVOR_WINDOWS_UNRUN_PROGRAMS
+    # Windows of the studio's own: dialogs, the main window, the sound editor, the kit view
+    # and the main screen's journeys.
+    kalvor_app_dialog_tests
+    kalvor_application_tests
+    kalvor_soundeditor_tests
+    kalvor_soundeditor_page_tests
+    kalvor_kiteditor_tests
+    kalvor_kit_view_tests
+    kalvor_kit_save_panel_tests
+    kalvor_main_tests
+    kalvor_main_capture_tests
+    kalvor_main_export_tests
+    kalvor_main_export_journey_tests
+    # Hosting the VST3 test plug-ins, which are not built for Windows yet, and the capture
+    # and bulk pages around them.
+    kalvor_testinstrument_tests
+    kalvor_pluginhost_engine_tests
+    kalvor_pluginhost_session_tests
+    kalvor_pluginhost_sampler_tests
+    kalvor_pluginhost_live_allocation_tests
+    kalvor_pluginhost_screens_tests
+    kalvor_pluginhost_mapping_table_tests
+    kalvor_pluginhost_picker_tests
+    kalvor_pluginhost_editor_tests
+    kalvor_pluginhost_hihat_panel_tests
+    kalvor_pluginhost_capture_page_tests
+    kalvor_pluginhost_bulk_table_tests
+    kalvor_pluginhost_bulk_run_tests
+    kalvor_pluginhost_bulk_page_tests)
+
+# Single tests left out of the Windows run, as GoogleTest patterns, each with its reason.
+set(KALVOR_WINDOWS_LEFT_OUT_TESTS)
+
+# kalvor_windows_leave_out(<reason> <pattern>...)
+macro(kalvor_windows_leave_out reason)
+    list(APPEND KALVOR_WINDOWS_LEFT_OUT_TESTS ${ARGN})
+endmacro()
+
+kalvor_windows_leave_out("A write is made to fail by a cap on file sizes (RLIMIT_FSIZE, testsupport/FileSizeLimit.h), which Windows does not have."
+    SampleFileWriters.AFailedWriteFailsTheRender
+    SoundProjectFile.AFailedSaveLeavesTheTargetAsItWas
+    SoundExport.AnArchiveCutShortLeavesTheOldOne
+    LegacyKitConversion.FailedWriteRemovesTheConversionFolder
+    KitJsonFiles.WriteFailuresNameTheFile
+    KitArchive.WriteCutShortByTheDiskFails
+    ProjectShare.CopyCutShortByTheDiskFails
+    KitViewAppearance.AnUnusablePictureChangesNothing
+    KitView.AFailedWriteLeavesKitDocumentPadsAndRevisionAsTheyWere
+    KitView.TheKitWriterChecksWhatItWrites
+    KitViewAdding.AFailedCaptureWriteLeavesTheDocumentAsItWas
+    KitViewEdits.AFailedRemovalWritePutsTheInstrumentsBackAndReleasesNothing
+    SettingsFile.SaveThatCannotWriteEverythingLeavesThePreviousFileWhole
+    SettingsFile.FailedSaveOfAppliedSettingsPutsTheAddressBack
+    CleanMixFile.FailedWriteLeavesThePreviousContentAndNoTemporaryFile
+    CaptureWavFiles.AWriteThatDoesNotReachTheDiskWholeFails
+    CaptureWavFiles.AFailedMonoRewriteLeavesTheStereoFile
+    AutomaticPluginSampler.AReportCutShortStopsTheSweep
+    BulkCapturePresetStore.AWriteThatDoesNotLandLeavesEveryFileAsItWas
+    CapturePageTest.SweepFailuresExplainThemselvesAndLeaveNothing)
+
+# Takes the Linux-only sources out of every program, once all folders are added.
+function(kalvor_drop_linux_only_test_sources)
+    set(dropped)
+    foreach(source IN LISTS KALVOR_LINUX_ONLY_TEST_SOURCES)
+        list(APPEND dropped "${CMAKE_SOURCE_DIR}/${source}")
+    endforeach()
+
+    kalvor_collect_targets("${CMAKE_SOURCE_DIR}" targets)
+    foreach(target IN LISTS targets)
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(sourceDir ${target} SOURCE_DIR)
+        if(NOT sources)
+            continue()
+        endif()
+
+        set(kept)
+        foreach(source IN LISTS sources)
+            get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${sourceDir}")
+            if(NOT path IN_LIST dropped)
+                list(APPEND kept "${source}")
+            endif()
+        endforeach()
+        set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+    endforeach()
+endfunction()
+
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL kalvor_drop_linux_only_test_sources)
+
+kalvor_windows_leave_out("HTTPS: Debian has no OpenSSL for mingw to make the fake module's certificate, and WinINet trusts only the system's certificate authorities."
+    HttpExchange.HttpsVerifiesTheModulesCertificate)
+
+kalvor_windows_leave_out("The mingw C++ library cannot create symbolic links, and Wine reads a link's target where Windows reads the link, so a dangling link looks absent to GetFileAttributesW."
+    PlatformFiles.RenameNeverReplacesADanglingLink
+    PlatformFiles.EntryChecksDoNotFollowLinks)
+

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds the libraries the Windows build needs and Debian packages for Linux only, from
+# Debian's own sources, with the mingw-w64 cross compiler, into <folder>/install:
+#   - FLAC, libpng and libjpeg (JUCE's codecs: Debian's JUCE comes without the copies
+#     JUCE bundles, so its FLAC, PNG and JPEG code includes the libraries' headers),
+#     from Debian's source packages (apt-get source; tools/install-deps.sh windows
+#     enables them);
+#   - cpp-httplib for the fake drum module (Debian's Linux package holds a compiled
+#     library and a header of declarations only; the source package has the whole
+#     header-only library), without HTTPS;
+#   - GoogleTest, from Debian's googletest package (/usr/src/googletest).
+# zlib comes ready built for mingw-w64 (libz-mingw-w64-dev). Each library is built once;
+# delete <folder> to build them again.
+#   tools/windows/build-deps.sh build-windows/deps
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+deps="$(mkdir -p "$1" && cd "$1" && pwd)"
+jobs="${JOBS:-$(nproc)}"
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+install="$deps/install"
+mkdir -p "$deps/src" "$deps/build" "$install"
+
+# One source package, unpacked with Debian's patches applied, into src/<package>.
+fetch() {
+    local package="$1"
+    [[ -d "$deps/src/$package" ]] && return
+    local scratch="$deps/src/.fetch-$package"
+    rm -rf "$scratch" && mkdir -p "$scratch"
+    (cd "$scratch" && apt-get source -qq "$package" > /dev/null)
+    local unpacked
+    unpacked="$(find "$scratch" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
+    mv "$unpacked" "$deps/src/$package"
+    rm -rf "$scratch"
+}
+
+# Configures, builds and installs one CMake project as static libraries, once.
+build() {
+    local name="$1" source="$2"
+    shift 2
+    [[ -f "$deps/build/$name.done" ]] && return
+    rm -rf "$deps/build/$name"
+    cmake -S "$source" -B "$deps/build/$name" -G Ninja --log-level=WARNING \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKALVOR_WINDOWS_DEPS="$install" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$install" \
+        -DCMAKE_PREFIX_PATH="$install" -DBUILD_SHARED_LIBS=OFF "$@" > /dev/null
+    cmake --build "$deps/build/$name" -j "$jobs" > /dev/null
+    cmake --install "$deps/build/$name" > /dev/null
+    touch "$deps/build/$name.done"
+}
+
+fetch flac
+fetch libpng1.6
+fetch libjpeg-turbo
+fetch cpp-httplib
+
+build flac "$deps/src/flac" -DWITH_OGG=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF \
+    -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF \
+    -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
+build libpng "$deps/src/libpng1.6" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF \
+    -DPNG_TESTS=OFF -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a \
+    -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include
+build libjpeg "$deps/src/libjpeg-turbo" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+    -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+mkdir -p "$install/include"
+cp "$deps/src/cpp-httplib/httplib.h" "$install/include/httplib.h"
+# JUCE's JPEG code reads libjpeg's internal header too (Debian's libjpeg-dev installs it).
+cp "$deps/src/libjpeg-turbo/jpegint.h" "$install/include/jpegint.h"
+
+build googletest /usr/src/googletest -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the cross build under Wine, in the build tree's own Wine
+# prefix (<build tree>/wine, set up by tools/windows/run-tests.sh), quietly. CMake uses it
+# as the emulator that lists and runs the test programs:
+#   tools/windows/wine-run.sh <program.exe> [arguments...]
+#
+# Every run gets a Windows user of its own: Wine takes the user's name from USER, and the
+# shell folders the studio asks for (application data, Documents, Pictures) lie in that
+# user's profile, so test processes running side by side never share settings or files.
+# The profile is removed when the program ends.
+set -uo pipefail
+
+if [[ -z "${WINEPREFIX:-}" ]]; then
+    # The prefix lives in the program's build tree: walk up to the tree's top.
+    folder="$(cd "$(dirname "$1")" && pwd)"
+    while [[ "$folder" != / && ! -f "$folder/CMakeCache.txt" ]]; do
+        folder="$(dirname "$folder")"
+    done
+    export WINEPREFIX="$folder/wine"
+fi
+
+export WINEDEBUG="${WINEDEBUG:--all}"
+# No Mono or Gecko installers: the programs need neither.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+user="kalvortest-$$-$RANDOM"
+export USER="$user" USERNAME="$user" LOGNAME="$user"
+
+wine "$@"
+status=$?
+rm -rf "$WINEPREFIX/drive_c/users/$user"
+exit $status
