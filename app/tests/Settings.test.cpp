@@ -17,7 +17,14 @@ namespace
     class SettingsFile : public ::testing::Test
     {
     protected:
-        void SetUp() override { kalvor::testsupport::installSilentAudioDevice (settings.audioDevice->deviceManager); }
+        void SetUp() override
+        {
+            // Every test starts from an empty settings folder, whatever ran before it.
+            for (const auto& entry : std::filesystem::directory_iterator (settings.configPath.parent_path()))
+                std::filesystem::remove_all (entry.path());
+
+            kalvor::testsupport::installSilentAudioDevice (settings.audioDevice->deviceManager);
+        }
 
         void writeConfig (const std::string& text) { writeFile (settings.configPath, text); }
         std::string config() const { return readFile (settings.configPath); }
