@@ -32,6 +32,12 @@ public:
         very buffer and the range spans a whole block; otherwise scans the samples. */
     float getPeak (const juce::AudioBuffer<float>& buffer, int channel, int firstSample, int numSamples) const;
 
+    /** getPeak of each of the consecutive ranges [edges[i], edges[i + 1]) of one channel,
+        i < numRanges, into peaks: the same values, found faster when the ranges sweep the
+        buffer from left to right, as the pixels of a view do. The edges must not decrease;
+        they are limited to the buffer. */
+    void getPeaks (const juce::AudioBuffer<float>& buffer, int channel, const int* edges, int numRanges, float* peaks) const;
+
     /** The signed extreme of larger magnitude among the samples, scanned directly. */
     static float measurePeak (const juce::AudioBuffer<float>& buffer, int channel, int firstSample, int numSamples);
 
@@ -58,6 +64,7 @@ private:
     };
 
     bool isBuiltFrom (const juce::AudioBuffer<float>& buffer, int channel) const;
+    static float combineLevels (const ChannelLevels& channelLevels, int firstBlock, int endBlock, float peak);
 
     std::array<ChannelLevels, 2> channels;
     int numSamples = 0;

@@ -1,5 +1,7 @@
 #include "soundeditor/WaveformRenderer.h"
 
+#include "soundeditor/MaskTint.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,20 +11,6 @@ namespace
     // Mask colours: each channel's coverage lands in its own colour component.
     const juce::Colour maskChannel0 { 0xffff0000 };
     const juce::Colour maskChannel1 { 0xff00ff00 };
-
-    // Each pixel's peak reads the raw samples of the 64-sample blocks its range cuts through,
-    // scattered over the track; asking for them a few pixels ahead hides the memory latency.
-    constexpr int prefetchPixelsAhead = 8;
-
-    void prefetchBlock (const float* samples)
-    {
-#if defined(__GNUC__) || defined(__clang__)
-        for (int i = 0; i < PeakPyramid::blockSize; i += 16)
-            __builtin_prefetch (samples + i);
-#else
-        juce::ignoreUnused (samples);
-#endif
-    }
 
     juce::Image reuseOrMakeImage (juce::Image image, int width, int height, bool clear)
     {
@@ -160,30 +148,29 @@ void WaveformRenderer::buildChannelPoints (const juce::AudioBuffer<float>& buffe
 
     if (samplesPerPixel >= 1.0)
     {
-        points.reserve (static_cast<size_t> (width));
-        const auto prefetch = samplesPerPixel >= 2.0 * PeakPyramid::blockSize && ! buffer.hasBeenCleared();
+        // Pixel i covers samples [edges[i], edges[i + 1]); the last pixel runs to the end
+        // of the visible range, and pixels past the samples are left out.
+        rangeEdges.clear();
 
         for (int pixel = 0; pixel < width; ++pixel)
         {
-            if (prefetch)
-            {
-                const auto ahead = std::floor ((pixel + prefetchPixelsAhead) * samplesPerPixel + startSample);
-
-                if (ahead >= 0.0 && ahead < numSamples)
-                    prefetchBlock (buffer.getReadPointer (channel, static_cast<int> (ahead) / PeakPyramid::blockSize * PeakPyramid::blockSize));
-            }
-
             const auto a = std::clamp (static_cast<int> (std::clamp (std::floor (pixel * samplesPerPixel + startSample), -1.0, static_cast<double> (numSamples))), first, last);
 
             if (a == last)
                 break;
 
-            const auto b = pixel == width - 1
-                               ? last
-                               : std::clamp (static_cast<int> (std::clamp (std::floor ((pixel + 1) * samplesPerPixel + startSample), -1.0, static_cast<double> (numSamples))), a, last);
-
-            points.emplace_back (static_cast<float> (pixel), valueToY (peakPyramid.getPeak (buffer, channel, a, b - a), height, verticalZoom));
+            rangeEdges.push_back (a);
         }
+
+        const auto numPixels = static_cast<int> (rangeEdges.size());
+        rangeEdges.push_back (last);
+        rangePeaks.resize (rangeEdges.size());
+        peakPyramid.getPeaks (buffer, channel, rangeEdges.data(), numPixels, rangePeaks.data());
+
+        points.reserve (static_cast<size_t> (width));
+
+        for (int pixel = 0; pixel < numPixels; ++pixel)
+            points.emplace_back (static_cast<float> (pixel), valueToY (rangePeaks[static_cast<size_t> (pixel)], height, verticalZoom));
     }
     else
     {
@@ -220,7 +207,7 @@ void WaveformRenderer::renderStyleImage (StyleImage& cache, const WaveformStyle&
         if (! maskDrawn || maskImage.getWidth() != imageWidth || maskImage.getHeight() != imageHeight)
             drawMask (imageWidth, imageHeight);
 
-        tintMaskInto (cache.image, maskImage, style, cache.tintTable);
+        tintMaskInto (cache.image, maskImage, style);
     }
 
     {
@@ -256,46 +243,17 @@ void WaveformRenderer::drawMask (int imageWidth, int imageHeight)
     ++statistics.maskDraws;
 }
 
-void WaveformRenderer::tintMaskInto (juce::Image& target, const juce::Image& maskImage, const WaveformStyle& style, TintTable& table)
+void WaveformRenderer::tintMaskInto (juce::Image& target, const juce::Image& maskImage, const WaveformStyle& style)
 {
-    // Premultiplied pixels: red and green carry each channel's coverage, so every colour
-    // component is the coverage-weighted sum of the two channel colours, never above alpha.
-    // A mask pixel is fixed by its red and green (its alpha is their sum), so the tinted
-    // pixel of every pair is worked out once per style colours.
-    const auto c0 = style.channel0.getPixelARGB();
-    const auto c1 = style.channel1.getPixelARGB();
-
-    if (table.pixels.empty() || table.colours != std::make_pair (style.channel0, style.channel1))
-    {
-        table.pixels.resize (256 * 256);
-        table.colours = { style.channel0, style.channel1 };
-
-        for (juce::uint32 red = 0; red < 256; ++red)
-        {
-            for (juce::uint32 green = 0; green < 256; ++green)
-            {
-                const auto alpha = std::min (red + green, 255u);
-                const auto mix = [&] (juce::uint32 a, juce::uint32 b)
-                { return static_cast<juce::uint8> (std::min ((a * red + b * green + 127u) / 255u, alpha)); };
-
-                juce::PixelARGB pixel;
-                pixel.setARGB (static_cast<juce::uint8> (alpha), mix (c0.getRed(), c1.getRed()), mix (c0.getGreen(), c1.getGreen()), mix (c0.getBlue(), c1.getBlue()));
-                table.pixels[(red << 8) | green] = pixel;
-            }
-        }
-    }
-
     const juce::Image::BitmapData mask (maskImage, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData out (target, juce::Image::BitmapData::writeOnly);
 
     for (int y = 0; y < mask.height; ++y)
-    {
-        const auto* in = reinterpret_cast<const juce::PixelARGB*> (mask.getLinePointer (y));
-        auto* pixels = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
-
-        for (int x = 0; x < mask.width; ++x)
-            pixels[x] = table.pixels[(static_cast<juce::uint32> (in[x].getRed()) << 8) | in[x].getGreen()];
-    }
+        masktint::tintRow (reinterpret_cast<const juce::uint32*> (mask.getLinePointer (y)),
+                           reinterpret_cast<juce::uint32*> (out.getLinePointer (y)),
+                           mask.width,
+                           style.channel0,
+                           style.channel1);
 }
 
 void WaveformRenderer::drawChannels (juce::Graphics& g, juce::Colour channel0, juce::Colour channel1) const

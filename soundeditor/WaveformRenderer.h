@@ -100,17 +100,9 @@ private:
         bool operator== (const GeometryKey&) const = default;
     };
 
-    /** The tinted pixel of every red/green mask pixel, for one pair of channel colours. */
-    struct TintTable
-    {
-        std::vector<juce::PixelARGB> pixels;
-        std::pair<juce::Colour, juce::Colour> colours;
-    };
-
     struct StyleImage
     {
         juce::Image image;
-        TintTable tintTable;
         GeometryKey key;
         WaveformStyle style;
         bool valid = false;
@@ -120,7 +112,7 @@ private:
     float valueToY (float value, int height, double verticalZoom) const;
     void renderStyleImage (StyleImage& cache, const WaveformStyle& style);
     void drawMask (int imageWidth, int imageHeight);
-    static void tintMaskInto (juce::Image& target, const juce::Image& mask, const WaveformStyle& style, TintTable& table);
+    static void tintMaskInto (juce::Image& target, const juce::Image& mask, const WaveformStyle& style);
     void drawChannels (juce::Graphics& g, juce::Colour channel0, juce::Colour channel1) const;
     void drawOverlay (juce::Graphics& g, const WaveformStyle& style) const;
     static void strokePolyline (juce::Graphics& g, const std::vector<juce::Point<float>>& points, float thickness);
@@ -137,6 +129,8 @@ private:
     GeometryKey geometryKey;
     bool geometryValid = false;
     std::array<std::vector<juce::Point<float>>, 2> channelPoints;
+    std::vector<int> rangeEdges;
+    std::vector<float> rangePeaks;
     WaveformMask maskRasteriser;
     juce::Image maskImage;
     bool maskDrawn = false;

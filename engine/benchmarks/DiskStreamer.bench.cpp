@@ -1,13 +1,17 @@
 // The disk streamer's two hot paths next to their baselines in the same run: a layer's
 // chunks loaded through the worker next to reading the same ranges with the layer's reader
-// directly, and the playback side's look-up, span and release per block next to copying
-// the same samples from a buffer in memory.
+// directly (in the same iterations, the ratios printed), and the playback side's look-up,
+// span and release per block next to copying the same samples from a buffer in memory.
 
 #include "engine/tests/StreamedSampleFixtures.h"
 #include "engine/tests/StreamerTestAccess.h"
 #include "testsupport/TestFolder.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <numeric>
+#include <sched.h>
 #include <thread>
 
 using TA = SamplesDiskStreamerTestAccess;
@@ -55,83 +59,96 @@ namespace
         return TA::count (streamer, streamertelemetry::Counter::reads);
     }
 
-    /** Every chunk of the layer loaded by the running worker thread for a stream at its
-        head, from the stream's opening to the last chunk's arrival. */
-    void chunksThroughTheWorkerThread (benchmark::State& state)
+    using Clock = std::chrono::steady_clock;
+
+    double secondsSince (Clock::time_point start)
     {
-        SamplesDiskStreamer streamer (benchmarkConfiguration());
-        auto sample = makeStreamedSample ({ { files().mono, 0, layerLength } });
-        const auto handle = streamer.registerSample (sample);
-        const auto& record = sample->streamLayers[0];
-        streamer.startWorkerIfEnabled();
-
-        for (auto _ : state)
-        {
-            state.PauseTiming();
-            streamer.clearCache();
-            const auto target = readsSoFar (streamer) + static_cast<std::uint64_t> (record.chunkCount);
-            std::this_thread::sleep_for (std::chrono::milliseconds (2)); // the restarted worker settles
-            state.ResumeTiming();
-
-            const auto stream = streamer.openStream (handle, record.residentHead);
-            streamer.notify();
-
-            // Looks now and then rather than spinning, to leave the worker its core.
-            while (readsSoFar (streamer) < target)
-                std::this_thread::sleep_for (std::chrono::microseconds (20));
-
-            streamer.retireStream (stream);
-        }
-
-        state.SetBytesProcessed (state.iterations() * static_cast<int64_t> (record.layerLength - record.residentHead) * 4);
-        state.counters["chunks"] = record.chunkCount;
+        return std::chrono::duration<double> (Clock::now() - start).count();
     }
 
-    /** The same, with the worker's rounds run on this thread: what choosing, reading and
-        publishing cost without the thread's wake-ups. */
-    void chunksThroughTheWorkerRounds (benchmark::State& state)
+    /** One layer's chunks loaded three ways, each with a streamer (or reader) of its own. */
+    struct ChunkLoads
     {
-        SamplesDiskStreamer streamer (benchmarkConfiguration());
-        auto sample = makeStreamedSample ({ { files().mono, 0, layerLength } });
-        const auto handle = streamer.registerSample (sample);
-        const auto& record = sample->streamLayers[0];
+        SamplesDiskStreamer threaded { benchmarkConfiguration() };
+        SamplesDiskStreamer calling { benchmarkConfiguration() };
+        std::shared_ptr<FatSample> threadedSample = makeStreamedSample ({ { files().mono, 0, layerLength } });
+        std::shared_ptr<FatSample> callingSample = makeStreamedSample ({ { files().mono, 0, layerLength } });
+        std::uint64_t threadedHandle = threaded.registerSample (threadedSample);
+        std::uint64_t callingHandle = calling.registerSample (callingSample);
+        const FatSample::StreamLayer& record = threadedSample->streamLayers[0];
+        std::shared_ptr<FatSample::LayerReader> reader = openLayerReader (files().mono);
+        juce::AudioBuffer<float> pool { record.chunkCount, record.chunkLength };
 
-        for (auto _ : state)
+        ChunkLoads()
         {
-            state.PauseTiming();
-            streamer.clearCache();
-            state.ResumeTiming();
+            // With two cores to run on, this thread takes the first and the worker the
+            // second, so that the two never wait for each other's core.
+            std::vector<int> cores;
+            cpu_set_t allowed;
+            CPU_ZERO (&allowed);
 
-            const auto stream = streamer.openStream (handle, record.residentHead);
+            if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0)
+                for (int cpu = 0; cpu < 32; ++cpu)
+                    if (CPU_ISSET (cpu, &allowed))
+                        cores.push_back (cpu);
 
-            while (TA::runRound (streamer))
+            if (cores.size() >= 2)
+            {
+                juce::Thread::setCurrentThreadAffinityMask (1u << cores[0]);
+                threaded.setAffinityMask (1u << cores[1]);
+            }
+
+            threaded.startWorkerIfEnabled();
+        }
+
+        /** Every chunk loaded by the running worker thread for a stream at the layer's head,
+            from the stream's opening to the last chunk's arrival. */
+        double throughTheWorkerThread()
+        {
+            threaded.clearCache();
+            const auto target = readsSoFar (threaded) + static_cast<std::uint64_t> (record.chunkCount);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2)); // the restarted worker settles
+
+            const auto started = Clock::now();
+            const auto stream = threaded.openStream (threadedHandle, record.residentHead);
+            threaded.notify();
+
+            // Yields rather than sleeps: the arrival is seen at once, and the worker keeps a
+            // core of its own even when both threads share one.
+            while (readsSoFar (threaded) < target)
+                std::this_thread::yield();
+
+            const auto seconds = secondsSince (started);
+            threaded.retireStream (stream);
+            return seconds;
+        }
+
+        /** The same, with the worker's rounds run on this thread: what choosing, reading and
+            publishing cost without the thread's wake-ups. */
+        double throughTheWorkerRounds()
+        {
+            calling.clearCache();
+            const auto target = readsSoFar (calling) + static_cast<std::uint64_t> (record.chunkCount);
+
+            const auto started = Clock::now();
+            const auto stream = calling.openStream (callingHandle, record.residentHead);
+
+            while (TA::runRound (calling))
             {
             }
 
-            streamer.retireStream (stream);
-            TA::finishRetiredStreams (streamer);
+            const auto seconds = secondsSince (started);
+            calling.retireStream (stream);
+            TA::finishRetiredStreams (calling);
+            return readsSoFar (calling) == target ? seconds : -1.0;
         }
 
-        if (readsSoFar (streamer) != static_cast<std::uint64_t> (state.iterations() * record.chunkCount))
-            state.SkipWithError ("not every chunk was loaded");
-
-        state.SetBytesProcessed (state.iterations() * static_cast<int64_t> (record.layerLength - record.residentHead) * 4);
-        state.counters["chunks"] = record.chunkCount;
-    }
-
-    /** The same ranges read with a reader of the same file, each into a region of its own
-        of a pool as large as the cache's. */
-    void chunksReadDirectly (benchmark::State& state)
-    {
-        SamplesDiskStreamer streamer (benchmarkConfiguration());
-        auto sample = makeStreamedSample ({ { files().mono, 0, layerLength } });
-        streamer.registerSample (sample);
-        const auto& record = sample->streamLayers[0];
-        const auto reader = openLayerReader (files().mono);
-        juce::AudioBuffer<float> pool (record.chunkCount, record.chunkLength);
-
-        for (auto _ : state)
+        /** The same ranges read with a reader of the same file, each into a region of its own
+            of a pool as large as the cache's. */
+        double readDirectly()
         {
+            const auto started = Clock::now();
+
             for (int c = 0; c < record.chunkCount; ++c)
             {
                 const auto start = record.residentHead + c * record.chunkLength;
@@ -141,10 +158,76 @@ namespace
                 reader->reader->read (&chunk, 0, length, record.firstSample + start, true, false);
                 benchmark::DoNotOptimize (destination[0]);
             }
+
+            return secondsSince (started);
+        }
+    };
+
+    double medianOf (std::vector<double> values)
+    {
+        std::sort (values.begin(), values.end());
+        const auto middle = values.size() / 2;
+        return values.empty() ? 0.0 : values.size() % 2 != 0 ? values[middle]
+                                                             : 0.5 * (values[middle - 1] + values[middle]);
+    }
+
+    /** A layer's chunks through the running worker thread, through its rounds run on this
+        thread, and read directly, in turn within each iteration so that the machine's other
+        work falls on all three alike. The ratios are the medians of the iterations' own
+        ratios: on a busy machine a thread now and then waits a whole time slice for a core,
+        which says nothing about the streamer. Goal: the worker thread at most 1.2 times the
+        direct reads (x_direct_thread). */
+    void chunkLoads (benchmark::State& state)
+    {
+        ChunkLoads loads;
+        std::vector<double> thread, rounds, direct;
+        int turn = 0;
+
+        for (auto _ : state)
+        {
+            // Each goes first in turn.
+            for (int k = 0; k < 3; ++k)
+            {
+                switch ((turn + k) % 3)
+                {
+                    case 0:
+                        thread.push_back (loads.throughTheWorkerThread());
+                        break;
+                    case 1:
+                        rounds.push_back (loads.throughTheWorkerRounds());
+                        break;
+                    default:
+                        direct.push_back (loads.readDirectly());
+                        break;
+                }
+            }
+
+            ++turn;
+            state.SetIterationTime (thread.back());
         }
 
-        state.SetBytesProcessed (state.iterations() * static_cast<int64_t> (record.layerLength - record.residentHead) * 4);
-        state.counters["chunks"] = record.chunkCount;
+        if (std::any_of (rounds.begin(), rounds.end(), [] (double seconds)
+                         { return seconds < 0.0; }))
+            state.SkipWithError ("not every chunk was loaded");
+
+        const auto ratios = [&] (const std::vector<double>& path)
+        {
+            std::vector<double> result;
+            for (size_t i = 0; i < path.size(); ++i)
+                result.push_back (path[i] / direct[i]);
+            return result;
+        };
+
+        const auto sum = [] (const std::vector<double>& values)
+        { return std::accumulate (values.begin(), values.end(), 0.0); };
+
+        state.counters["chunks"] = loads.record.chunkCount;
+        state.counters["thread_ms"] = 1000.0 * medianOf (thread);
+        state.counters["rounds_ms"] = 1000.0 * medianOf (rounds);
+        state.counters["direct_ms"] = 1000.0 * medianOf (direct);
+        state.counters["x_direct_thread"] = medianOf (ratios (thread));
+        state.counters["x_direct_rounds"] = medianOf (ratios (rounds));
+        state.counters["x_direct_thread_of_sums"] = sum (thread) / sum (direct);
     }
 
     /** A stereo layer whose first chunks are resident, read block by block through spans. */
@@ -197,8 +280,6 @@ namespace
     }
 } // namespace
 
-BENCHMARK (chunksThroughTheWorkerThread)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (chunksThroughTheWorkerRounds)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (chunksReadDirectly)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (chunkLoads)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (60);
 BENCHMARK (blocksThroughSpans);
 BENCHMARK (blocksFromMemory);

@@ -1,6 +1,7 @@
 #include "pluginhost/engine/PluginRealtimeProcessorImpl.h"
 
 #include "pluginhost/engine/DeviceOutputs.h"
+#include "pluginhost/engine/LiveBusMix.h"
 #include "pluginhost/engine/ReleaseSteps.h"
 #include "pluginhost/engine/StereoDetection.h"
 
@@ -285,6 +286,11 @@ namespace kalvor::pluginhost
     {
         const auto buses = std::min (plugin.getBusCount (false), busCount);
 
+        // Stereo differences are measured two buses at a time: a two-channel bus waits here
+        // for the next one.
+        int waitingBus = -1;
+        const float* const* waitingAudio = nullptr;
+
         for (int index = 0; index < buses; ++index)
         {
             const auto* bus = plugin.getBus (false, index);
@@ -299,48 +305,36 @@ namespace kalvor::pluginhost
                 continue;
 
             const auto* const* busAudio = processBuffer.getArrayOfReadPointers() + firstChannel;
-            float peak = 0.0f;
-
-            for (int channel = 0; channel < channels; ++channel)
-            {
-                const auto range = juce::FloatVectorOperations::findMinAndMax (busAudio[channel], numSamples);
-                peak = std::max ({ peak, std::abs (range.getStart()), std::abs (range.getEnd()) });
-            }
+            const auto peak = livebusmix::meterAndMix (busAudio, channels, outputs, numOutputs, numSamples);
 
             if (std::isfinite (peak) && peak > 0.0f)
                 raiseTo (busPeaks[static_cast<std::size_t> (index)], peak);
 
-            if (channels == 2)
-            {
-                const auto difference = measureStereoDifference (busAudio[0], busAudio[1], numSamples, signalFloor);
+            if (channels != 2)
+                continue;
 
-                // Any measurement replaces the -1 that stands for none.
-                if (difference.sampleCount > 0 && std::isfinite (difference.value) && difference.value >= 0.0)
-                    raiseTo (busStereoDifferences[static_cast<std::size_t> (index)], static_cast<float> (difference.value));
+            if (waitingBus < 0)
+            {
+                waitingBus = index;
+                waitingAudio = busAudio;
+                continue;
             }
 
-            if (numOutputs == 1 && channels == 2)
-            {
-                if (outputs[0] != nullptr)
-                {
-                    juce::FloatVectorOperations::addWithMultiply (outputs[0], busAudio[0], 0.5f, numSamples);
-                    juce::FloatVectorOperations::addWithMultiply (outputs[0], busAudio[1], 0.5f, numSamples);
-                }
-            }
-            else if (channels == 1)
-            {
-                // A mono bus is heard in the middle: once on each of the first two outputs.
-                for (int target = 0; target < std::min (numOutputs, 2); ++target)
-                    if (outputs[target] != nullptr)
-                        juce::FloatVectorOperations::add (outputs[target], busAudio[0], numSamples);
-            }
-            else
-            {
-                for (int target = 0; target < std::min (numOutputs, channels); ++target)
-                    if (outputs[target] != nullptr)
-                        juce::FloatVectorOperations::add (outputs[target], busAudio[target], numSamples);
-            }
+            const auto differences = measureStereoDifferences (waitingAudio[0], waitingAudio[1], busAudio[0], busAudio[1], numSamples, signalFloor);
+            noteStereoDifference (waitingBus, differences[0]);
+            noteStereoDifference (index, differences[1]);
+            waitingBus = -1;
         }
+
+        if (waitingBus >= 0)
+            noteStereoDifference (waitingBus, measureStereoDifference (waitingAudio[0], waitingAudio[1], numSamples, signalFloor));
+    }
+
+    void PluginRealtimeProcessor::Impl::noteStereoDifference (int bus, const StereoDifference& difference) noexcept
+    {
+        // Any measurement replaces the -1 that stands for none.
+        if (difference.sampleCount > 0 && std::isfinite (difference.value) && difference.value >= 0.0)
+            raiseTo (busStereoDifferences[static_cast<std::size_t> (bus)], static_cast<float> (difference.value));
     }
 
     //==============================================================================

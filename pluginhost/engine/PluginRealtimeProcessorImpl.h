@@ -3,6 +3,7 @@
 // The implementation of PluginRealtimeProcessor; only its own sources include this.
 
 #include "pluginhost/engine/PluginRealtimeProcessor.h"
+#include "pluginhost/engine/StereoDetection.h"
 
 #include <array>
 #include <atomic>
@@ -53,6 +54,7 @@ namespace kalvor::pluginhost
         void recordIncomingNoteOns() noexcept;
         void detectEmittedNote() noexcept;
         void meterAndMixBuses (float* const* outputs, int numOutputs, int numSamples) noexcept;
+        void noteStereoDifference (int bus, const StereoDifference& difference) noexcept;
 
         juce::AudioPluginInstance& plugin;
         juce::AudioBuffer<float> processBuffer;

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
+
 namespace kalvor::pluginhost
 {
     /** One left/right difference measurement. */
@@ -38,6 +40,16 @@ namespace kalvor::pluginhost
         the floor (linear). No result for null channels, no samples or a floor that is not
         finite or is negative, or when the measured samples carry no energy. */
     StereoDifference measureStereoDifference (const float* left, const float* right, int sampleCount, float signalFloor);
+
+    /** measureStereoDifference of two pairs of channels of the same length, A then B: the
+        same results, bit for bit, found in one pass in which the additions of one pair
+        overlap the other's. Audio thread: no allocation, no lock. */
+    std::array<StereoDifference, 2> measureStereoDifferences (const float* leftA,
+                                                              const float* rightA,
+                                                              const float* leftB,
+                                                              const float* rightB,
+                                                              int sampleCount,
+                                                              float signalFloor) noexcept;
 
     /** Whether the first two channels of a buffer carry mono content over a range (cut to
         the buffer). Throws std::invalid_argument for fewer than two channels or bad settings. */

@@ -3,6 +3,7 @@
 #include "testsupport/SyntheticAudio.h"
 
 #include <chrono>
+#include <ctime>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 
@@ -44,5 +45,13 @@ namespace benchsupport
     inline double secondsSince (Clock::time_point start)
     {
         return std::chrono::duration<double> (Clock::now() - start).count();
+    }
+
+    /** CPU seconds this thread has spent so far. */
+    inline double threadCpuSeconds()
+    {
+        timespec time {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &time);
+        return static_cast<double> (time.tv_sec) + static_cast<double> (time.tv_nsec) * 1.0e-9;
     }
 } // namespace benchsupport

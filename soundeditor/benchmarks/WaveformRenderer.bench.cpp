@@ -1,9 +1,12 @@
 // Waveform drawing at the sound editor's full width (1600 pixels):
 // - the point lists of a ten-minute track fully zoomed out;
 // - a repaint that finds both style images cached;
-// - a scroll step of 16 tracks: every track's point lists and both style images rebuilt.
-// "frames_60hz" is the scroll step's time in 60 Hz frames; "x_cached_repaint" its ratio to
-// a repaint of the same 16 tracks from the caches, measured in the same iteration.
+// - a scroll step of 16 tracks: every track's point lists and both style images rebuilt,
+//   each track painted as its view paints it (each style clipped to its own chops).
+// "frames_60hz" is the scroll step's time in 60 Hz frames ("frames_60hz_cpu" the same on
+// this thread's CPU clock, which leaves out the time the step waited for a core while the
+// machine ran other work); "x_cached_repaint" its ratio to a repaint of the same 16 tracks
+// from the caches, measured in the same iteration.
 
 #include "soundeditor/WaveformRenderer.h"
 #include "BenchmarkSupport.h"
@@ -45,14 +48,37 @@ namespace
                 renderers[static_cast<size_t> (i)]->updatePointLists ({ 0, i * trackHeight, width, trackHeight }, 1.0f, start, length, 1.0);
         }
 
-        /** Draws every track in both styles, as the waveform views paint. */
+        /** Draws every track as its waveform view paints it: style 0 outside the active
+            chops, style 1 inside them (here every other eighth of the width), so that both
+            style images are needed and each pixel is drawn from one of them. */
         void paint (double start, double length)
         {
             juce::Graphics g (canvas);
 
             for (int i = 0; i < trackCount; ++i)
-                for (int style = 0; style < WaveformRenderer::numStyles; ++style)
-                    renderers[static_cast<size_t> (i)]->draw (g, { 0, i * trackHeight, width, trackHeight }, start, length, 1.0, style);
+            {
+                const juce::Rectangle<int> bounds { 0, i * trackHeight, width, trackHeight };
+                juce::RectangleList<int> activeChops;
+
+                for (int eighth = 1; eighth < 8; eighth += 2)
+                    activeChops.add (bounds.withX (eighth * width / 8).withWidth (width / 8));
+
+                auto& renderer = *renderers[static_cast<size_t> (i)];
+
+                {
+                    juce::Graphics::ScopedSaveState state (g);
+
+                    for (const auto& area : activeChops)
+                        g.excludeClipRegion (area);
+
+                    renderer.draw (g, bounds, start, length, 1.0, 0);
+                }
+
+                juce::Graphics::ScopedSaveState state (g);
+
+                if (g.reduceClipRegion (activeChops))
+                    renderer.draw (g, bounds, start, length, 1.0, 1);
+            }
         }
     };
 } // namespace
@@ -84,7 +110,7 @@ static void BM_ScrollStepOf16Tracks (benchmark::State& state)
     static Tracks tracks;
     const auto length = static_cast<double> (state.range (0)) * width / sampleRate;
     const auto step = length / 20.0;
-    double start = 0.0, pointLists = 0.0, images = 0.0, repainting = 0.0;
+    double start = 0.0, pointLists = 0.0, images = 0.0, repainting = 0.0, stepCpu = 0.0;
 
     tracks.paint (start, length);
 
@@ -93,6 +119,7 @@ static void BM_ScrollStepOf16Tracks (benchmark::State& state)
         start = start + step + length > trackSeconds ? 0.0 : start + step;
 
         // The scroll step, in its two parts: geometry, then both style images of every track.
+        const auto cpuBegin = threadCpuSeconds();
         auto begin = Clock::now();
         tracks.updatePointLists (start, length);
         pointLists += secondsSince (begin);
@@ -100,6 +127,7 @@ static void BM_ScrollStepOf16Tracks (benchmark::State& state)
         begin = Clock::now();
         tracks.paint (start, length);
         images += secondsSince (begin);
+        stepCpu += threadCpuSeconds() - cpuBegin;
 
         begin = Clock::now();
         tracks.paint (start, length);
@@ -112,6 +140,7 @@ static void BM_ScrollStepOf16Tracks (benchmark::State& state)
     state.counters["points_ms"] = pointLists * 1000.0 / iterations;
     state.counters["cached_ms"] = repainting * 1000.0 / iterations;
     state.counters["frames_60hz"] = scrolling / iterations / frameSeconds;
+    state.counters["frames_60hz_cpu"] = stepCpu / iterations / frameSeconds;
     state.counters["x_cached_repaint"] = scrolling / repainting;
 }
 BENCHMARK (BM_ScrollStepOf16Tracks)->Arg (1800)->Arg (50)->Unit (benchmark::kMillisecond);

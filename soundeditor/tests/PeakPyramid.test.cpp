@@ -73,3 +73,40 @@ TEST (PeakPyramid, AnotherBufferOrASilentOneIsScannedDirectly)
     EXPECT_EQ (pyramid.getPeak (*silent, 5, 0, 640), 0.0f); // no such channel
     EXPECT_EQ (pyramid.getPeak (*silent, 0, 700, 10), 0.0f); // past the end
 }
+
+TEST (PeakPyramid, ASweepOfRangesGivesEachRangesPeak)
+{
+    // Values on a coarse grid, so that equal magnitudes of opposite sign meet inside
+    // blocks, across whole blocks and between the edges and the blocks.
+    auto buffer = makeNoiseBuffer (2, 64 * 3000 + 29, 11);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer->getNumSamples(); ++i)
+            buffer->setSample (c, i, std::round (buffer->getSample (c, i) * 8.0f) / 8.0f);
+
+    const auto other = makeNoiseBuffer (2, buffer->getNumSamples(), 12);
+    PeakPyramid pyramid;
+    pyramid.build (*buffer);
+
+    // Samples per range from below one sample to well past the whole-block run read one
+    // by one, starting on and off block boundaries, some running past the buffer's end.
+    for (const auto& [samplesPerRange, start] : { std::pair { 1.0, 0.0 }, std::pair { 1.7, 5.3 }, std::pair { 37.3, 64.0 }, std::pair { 63.9, 100.0 }, std::pair { 64.0, 128.0 }, std::pair { 100.5, 0.0 }, std::pair { 1800.0, 13.6 }, std::pair { 7000.0, 2.0 }, std::pair { 18000.0, 70.0 } })
+    {
+        const auto total = buffer->getNumSamples();
+        std::vector<int> edges;
+        for (int i = 0; i <= 800; ++i)
+            edges.push_back (static_cast<int> (std::min (std::floor (start + i * samplesPerRange), static_cast<double> (total))));
+
+        const auto numRanges = static_cast<int> (edges.size()) - 1;
+        std::vector<float> peaks (edges.size());
+
+        for (const auto* source : { buffer.get(), other.get() })
+            for (int c = 0; c < 2; ++c)
+            {
+                pyramid.getPeaks (*source, c, edges.data(), numRanges, peaks.data());
+
+                for (int i = 0; i < numRanges; ++i)
+                    ASSERT_EQ (peaks[static_cast<size_t> (i)], scanDirectly (*source, c, edges[static_cast<size_t> (i)], edges[static_cast<size_t> (i) + 1] - edges[static_cast<size_t> (i)]))
+                        << samplesPerRange << " samples per range, range " << i << ", channel " << c << (source == other.get() ? " of another buffer" : "");
+            }
+    }
+}
