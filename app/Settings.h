@@ -23,6 +23,11 @@ public:
         (a failure shows later, when the file is written). */
     Settings();
 
+    /** Takes over another instance's values and device. Tests that run one after the other
+        in one process give each the process-wide settings a new process would have:
+        Settings::getInstance() = Settings(). */
+    Settings& operator= (Settings&&) = default;
+
     /** The process-wide settings, made on first use. */
     static Settings& getInstance();
 

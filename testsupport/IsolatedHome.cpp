@@ -16,6 +16,25 @@
 
 namespace kalvor::testsupport
 {
+    namespace
+    {
+        /** Fills an empty home folder and points HOME, XDG_CONFIG_HOME and TMPDIR into it. */
+        void useHome (const std::filesystem::path& home)
+        {
+            std::filesystem::create_directories (home / ".config");
+            std::filesystem::create_directories (home / "tmp");
+
+            std::ofstream (home / ".asoundrc") << "pcm.kalvortest {\n"
+                                                  "    type null\n"
+                                                  "    hint { show on; description \"Silent test device\" }\n"
+                                                  "}\n";
+
+            ::setenv ("HOME", home.c_str(), 1);
+            ::setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+            ::setenv ("TMPDIR", (home / "tmp").c_str(), 1);
+        }
+    } // namespace
+
     std::filesystem::path makeIsolatedHome()
     {
         const char* base = std::getenv ("TMPDIR");
@@ -28,17 +47,12 @@ namespace kalvor::testsupport
         }
 
         const std::filesystem::path home (pattern);
-        std::filesystem::create_directories (home / ".config");
-        std::filesystem::create_directories (home / "tmp");
-
-        std::ofstream (home / ".asoundrc") << "pcm.kalvortest {\n"
-                                              "    type null\n"
-                                              "    hint { show on; description \"Silent test device\" }\n"
-                                              "}\n";
-
-        ::setenv ("HOME", home.c_str(), 1);
-        ::setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        ::setenv ("TMPDIR", (home / "tmp").c_str(), 1);
+        useHome (home);
         return home;
+    }
+
+    void moveToNewHome (const std::filesystem::path& processHome, const std::string& name)
+    {
+        useHome (processHome / name);
     }
 } // namespace kalvor::testsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace kalvor::testsupport
 {
@@ -12,4 +13,14 @@ namespace kalvor::testsupport
         On Windows (under Wine): the profile of the user of its own that
         tools/windows/wine-run.sh gives the process, with TEMP and TMP inside it. */
     std::filesystem::path makeIsolatedHome();
+
+    /** Gives what runs from now on an empty home folder of its own, made inside the process's
+        home (`processHome`, from makeIsolatedHome) under `name`. A test program calls it
+        before each test, so that no test finds what an earlier test of the same process
+        left there. Only the first call of a process, before any other thread runs, may add
+        an environment variable; this one only replaces values.
+
+        On Windows the shell's folders follow the process's user, not the environment: the
+        tests of one process share its home there (ctest starts a process for each test). */
+    void moveToNewHome (const std::filesystem::path& processHome, const std::string& name);
 } // namespace kalvor::testsupport

@@ -64,4 +64,9 @@ namespace kalvor::testsupport
         setVariable (L"TMP", home / "tmp");
         return home;
     }
+
+    void moveToNewHome (const std::filesystem::path&, const std::string&)
+    {
+        // The shell names the user's folders whatever the environment says.
+    }
 } // namespace kalvor::testsupport

@@ -18,4 +18,12 @@ namespace kalvor::testsupport
         updates, posted calls, command messages) has been delivered when it returns true;
         false only when the sentinel did not arrive in time. */
     bool deliverPostedMessages();
+
+    /** Delivers what is still posted and, when something asked to quit
+        (JUCEApplication::quit(), which a closing main window posts), lets the message loop
+        run again as in a new process: once a quit is under way the framework posts nothing
+        more and runs no loop, for the rest of the process. The test program calls it after
+        each test, so that what a test left posted reaches neither the next test nor its
+        message loop. */
+    void settleMessageLoop();
 } // namespace kalvor::testsupport

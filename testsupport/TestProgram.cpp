@@ -2,10 +2,15 @@
 //
 // Each test process gets its own empty home folder (IsolatedHome.h), so tests never read
 // or write the real user's settings and parallel test processes never see each other's
-// files. JUCE's GUI side is initialised once for the process.
+// files; inside it, each test gets an empty home of its own, so a test never finds what an
+// earlier test of the same process left there (settings, crash reports, temporary files):
+// the test run starts one process per test, but a program run on its own runs them all,
+// in any order (--gtest_shuffle). JUCE's GUI side is initialised once for the process.
 
 #include "testsupport/TestProgram.h"
 #include "testsupport/IsolatedHome.h"
+#include "testsupport/MessageLoop.h"
+#include "testsupport/TextLayoutCaches.h"
 
 #if ! defined(_WIN32)
     #include "testsupport/DesktopWindows.h"
@@ -18,6 +23,33 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <string>
+#include <utility>
+
+namespace
+{
+    /** Starts each test as a process of its own would start: in a home folder of its own
+        inside the process's, with nothing left posted by the test before it, a message
+        loop that runs and no text laid out in an earlier test's typefaces. Earlier tests'
+        homes stay until the process ends: what an earlier test started may still hold a
+        path into its own. */
+    class FreshStartForEachTest : public ::testing::EmptyTestEventListener
+    {
+    public:
+        explicit FreshStartForEachTest (std::filesystem::path processHomeToUse) : processHome (std::move (processHomeToUse)) {}
+
+        void OnTestStart (const ::testing::TestInfo&) override { kalvor::testsupport::moveToNewHome (processHome, "test-" + std::to_string (++testsStarted)); }
+
+        void OnTestEnd (const ::testing::TestInfo&) override
+        {
+            kalvor::testsupport::settleMessageLoop();
+            kalvor::testsupport::forgetTextLayouts();
+        }
+
+    private:
+        std::filesystem::path processHome;
+        int testsStarted = 0;
+    };
+} // namespace
 
 int kalvor::testsupport::runTestProgram (int argc, char** argv)
 {
@@ -44,6 +76,7 @@ int kalvor::testsupport::runTestProgram (int argc, char** argv)
         kalvor::testsupport::ignoreXErrors();
 #endif
         ::testing::InitGoogleTest (&argc, argv);
+        ::testing::UnitTest::GetInstance()->listeners().Append (new FreshStartForEachTest (home));
         result = RUN_ALL_TESTS();
     }
 

@@ -70,15 +70,18 @@ namespace kalvor::studio::crash
     juce::String sha256OfFile (const juce::File& file)
     {
         const juce::String unreadable = juce::String::repeatedString ("0", 64);
-        juce::FileInputStream in (file);
+        juce::FileInputStream stream (file);
 
-        if (! in.openedOk())
+        if (! stream.openedOk())
             return unreadable;
 
+        // The digest takes its input 64 bytes at a time, and the file stream reads what it
+        // is asked for from the system each time: read the file in large pieces instead.
+        juce::BufferedInputStream in (stream, 1 << 20);
         const juce::SHA256 digest (in);
 
         // A read error part of the way leaves the stream short of its end.
-        if (in.getPosition() != in.getTotalLength())
+        if (in.getPosition() != stream.getTotalLength())
             return unreadable;
 
         return digest.toHexString();

@@ -6,6 +6,7 @@
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/TestFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 using kalvor::testsupport::findAlertWindows;
@@ -34,6 +35,14 @@ namespace
             juce::JUCEApplicationBase::createInstance = nullptr;
         }
 
+        /** Starts the studio's own role with the process-wide settings a new process has,
+            in this test's home (an earlier test of this process may have made them). */
+        void launch()
+        {
+            Settings::getInstance() = Settings();
+            application->initialise ("");
+        }
+
         static bool quitRequested() { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }
 
         std::unique_ptr<GuiAppApplication> application;
@@ -50,7 +59,7 @@ TEST_F (Application, NamesItselfWithItsVersion)
 
 TEST_F (Application, StartsWithSettingsCleanMixAndWindowAndShutsDownInOrder)
 {
-    application->initialise ("");
+    launch();
 
     ASSERT_NE (application->getMainWindow(), nullptr);
     EXPECT_EQ (application->getMainWindow()->getName(), "Kalvor Studio (2.2.3)");
@@ -74,7 +83,7 @@ TEST_F (Application, UnparsableSettingsAreShownAndTheWindowStillOpens)
     const std::string broken = "{ \"kalvorEndpoint\": ";
     kalvor::testsupport::writeFile (settingsFolder() / "config.json", broken);
 
-    application->initialise ("");
+    launch();
 
     const auto boxes = findAlertWindows ("can't open audio device");
     ASSERT_EQ (boxes.size(), 1u);
@@ -96,7 +105,7 @@ TEST_F (Application, CleanMixThatCannotBeWrittenIsShownAndStartUpGoesOn)
     // A folder in the clean mix file's place cannot be replaced by the template.
     std::filesystem::create_directories (settingsFolder() / "clean.mix.json" / "inside");
 
-    application->initialise ("");
+    launch();
 
     ASSERT_EQ (findAlertWindows ("can't prepare kit export").size(), 1u);
     EXPECT_NE (application->getMainWindow(), nullptr);
@@ -108,7 +117,13 @@ TEST_F (Application, CleanMixThatCannotBeWrittenIsShownAndStartUpGoesOn)
 
 TEST_F (Application, CrashHelperRoleOpensNothingAndTouchesNoSettings)
 {
-    application->initialise ("--studio-crash-helper 1 2 3 4 5 6");
+    // The helper closes the descriptors it was handed and cannot use: hand it ones of its
+    // own, not this process's output or display connection.
+    juce::String commandLine ("--studio-crash-helper");
+    for (int i = 0; i < 6; ++i)
+        commandLine << " " << ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
+
+    application->initialise (commandLine);
 
     EXPECT_TRUE (application->isCrashHelper());
     EXPECT_EQ (application->getMainWindow(), nullptr);

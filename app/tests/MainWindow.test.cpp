@@ -38,6 +38,7 @@ namespace
     protected:
         void SetUp() override
         {
+            Settings::getInstance() = Settings(); // as a new process has them: the last test closed the device
             kalvor::testsupport::installSilentAudioDevice (Settings::getInstance().audioDevice->deviceManager);
             window = std::make_unique<GuiAppApplication::MainWindow> ("Kalvor Studio (2.2.3)");
         }

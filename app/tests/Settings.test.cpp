@@ -17,14 +17,7 @@ namespace
     class SettingsFile : public ::testing::Test
     {
     protected:
-        void SetUp() override
-        {
-            // Every test starts from an empty settings folder, whatever ran before it.
-            for (const auto& entry : std::filesystem::directory_iterator (settings.configPath.parent_path()))
-                std::filesystem::remove_all (entry.path());
-
-            kalvor::testsupport::installSilentAudioDevice (settings.audioDevice->deviceManager);
-        }
+        void SetUp() override { kalvor::testsupport::installSilentAudioDevice (settings.audioDevice->deviceManager); }
 
         void writeConfig (const std::string& text) { writeFile (settings.configPath, text); }
         std::string config() const { return readFile (settings.configPath); }
@@ -58,6 +51,7 @@ namespace
 
 TEST_F (SettingsFile, LivesInTheApplicationDataFolderBesideTheCleanMix)
 {
+    Settings::getInstance() = Settings(); // an earlier test of this process made it in its own home
     const auto folder = kalvor::studio::platform::applicationDataFolder() / "kalvor" / "kalvorstudio";
     EXPECT_EQ (settings.configPath, folder / "config.json");
     EXPECT_TRUE (std::filesystem::is_directory (folder));

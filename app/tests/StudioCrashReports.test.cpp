@@ -56,7 +56,7 @@ namespace
         std::unique_ptr<SpawnedProcess> startStudio()
         {
             auto studio = start (home.path());
-            EXPECT_NE (waitForWindowTitled (mainWindowTitle, studio->processId()), 0u) << output();
+            EXPECT_NE (waitForWindowTitled (mainWindowTitle, studio->processId(), startTimeout), 0u) << output();
             return studio;
         }
 

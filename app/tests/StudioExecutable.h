@@ -5,6 +5,7 @@
 
 #include "app/Utf8Paths.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,6 +17,11 @@
 namespace kalvor::testsupport::studioexecutable
 {
     inline constexpr const char* mainWindowTitle = "Kalvor Studio (2.2.3)";
+
+    /** How long a test waits for a started studio's first window. Before it shows one, the
+        studio hashes its own executable, which takes several seconds for a debug build
+        even on an idle machine, and much longer beside a full test run on busy cores. */
+    inline constexpr std::chrono::milliseconds startTimeout { std::chrono::minutes (2) };
 
     /** Where a run started with this home writes its standard output and error. */
     inline std::filesystem::path outputFile (const std::filesystem::path& home)

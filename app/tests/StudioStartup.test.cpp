@@ -48,7 +48,8 @@ TEST_F (StudioRun, FirstStartShowsTheMainWindowAndWritesItsFiles)
                                               if (size->width == 1280 && size->height == 716)
                                                   return true;
                                           }
-                                      return false; });
+                                      return false; },
+                                           startTimeout);
     EXPECT_TRUE (settled) << "sizes seen: " << sizesSeen.joinIntoString (", ");
 
     ASSERT_TRUE (closeWindowsUntil (mainWindowTitle, pid(), [this]
@@ -66,7 +67,7 @@ TEST_F (StudioRun, UnparsableSettingsShowABoxAndTheWindowStillOpens)
 
     start();
 
-    const auto box = waitForWindowTitled ("can't open audio device", pid());
+    const auto box = waitForWindowTitled ("can't open audio device", pid(), startTimeout);
     ASSERT_NE (box, 0u);
     ASSERT_NE (waitForWindowTitled (mainWindowTitle, pid()), 0u);
 
@@ -99,7 +100,7 @@ TEST_F (StudioRun, FilesNestedTooDeeplyFailAsBrokenFilesDoAndStayAsTheyWere)
 
     start();
 
-    ASSERT_NE (waitForWindowTitled ("can't open audio device", pid()), 0u) << readFile (outputFile (home.path()));
+    ASSERT_NE (waitForWindowTitled ("can't open audio device", pid(), startTimeout), 0u) << readFile (outputFile (home.path()));
     ASSERT_NE (waitForWindowTitled (mainWindowTitle, pid()), 0u);
     ASSERT_TRUE (closeWindowsUntil ("can't open audio device", pid(), [this]
                                     { return findWindowsTitled ("can't open audio device", pid()).empty(); }));

@@ -285,6 +285,11 @@ TEST (KitViewGrid, ADraggedPadScrollsTheGridAndGoesBackToItsCell)
     EXPECT_LE (scrolled, 12);
     EXPECT_EQ (pad.getPosition(), before.translated (0, scrolled));
 
-    pad.onDragEnd (pad, nearBottom);
-    EXPECT_EQ (pad.getBounds(), kit.view.padBounds (0));
+    // Released over its own cell, the pad takes its place again; released near the bottom
+    // it would move the instrument there, and the pads would be made again.
+    const juce::Component::SafePointer<SoundComponent> dragged (&pad);
+    pad.onDragEnd (pad, kit.view.padBounds (0).getCentre());
+    ASSERT_NE (dragged, nullptr) << "the pads were made again";
+    EXPECT_EQ (dragged->getBounds(), kit.view.padBounds (0));
+    EXPECT_EQ (kit.pad (0).getInstrumentName(), "Pad 1");
 }
