@@ -2,6 +2,7 @@
 
 #include "app/AudioFilesLayout.h"
 #include "app/Temporaries.h"
+#include "app/TextCase.h"
 #include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "kit/AssetReferences.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <fstream>
 #include <juce_core/juce_core.h>
-#include <locale>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -33,27 +33,6 @@ namespace kalvor::studio
         std::string textOf (const rapidjson::Value& value)
         {
             return { value.GetString(), value.GetStringLength() };
-        }
-
-        // Upper-cases every character, not only ASCII: the C locale that a process starts
-        // in leaves letters such as "ö" alone, so the UTF-8 locale's table is used.
-        std::wstring upperCased (const std::string& utf8)
-        {
-            static const std::locale unicode = []
-            {
-                try
-                {
-                    return std::locale ("C.UTF-8");
-                }
-                catch (const std::runtime_error&)
-                {
-                    return std::locale();
-                }
-            }();
-
-            std::wstring text (kalvor::studio::juceText (utf8).toWideCharPointer());
-            std::use_facet<std::ctype<wchar_t>> (unicode).toupper (text.data(), text.data() + text.size());
-            return text;
         }
 
         /** Stores the entries of the folder and of every folder inside it on disk. */
@@ -106,7 +85,7 @@ namespace kalvor::studio
                 temporaries::removeUnheld (target.parent_path(), [] (const std::string& name)
                                            { return name.starts_with (kitSaveFolderPrefix) && isKitWorkFolderName (name); });
 
-                TemporaryFolder staging (target.parent_path() / (std::string (kitSaveFolderPrefix) + juce::Uuid().toString().toLowerCase().toStdString()));
+                TemporaryFolder staging (target.parent_path() / (std::string (kitSaveFolderPrefix) + textcase::lowerCase (juce::Uuid().toString()).toStdString()));
 
                 copyLinkedFiles (staging.path());
                 writeJsonFile (staging.path() / relocation.newKitFile.filename(), kit);
@@ -172,7 +151,7 @@ namespace kalvor::studio
 
                 for (auto entry = std::filesystem::recursive_directory_iterator (folder); entry != std::filesystem::recursive_directory_iterator(); ++entry)
                 {
-                    if (isWriterTemporaryName (kalvor::studio::utf8Path (entry->path().filename()))
+                    if (isWriterTemporaryName (utf8Of (entry->path().filename()))
                         || (entry->is_directory() && ! entry->is_symlink() && temporaries::isUnfinishedFolder (entry->path())))
                     {
                         entry.disable_recursion_pending();
@@ -267,11 +246,11 @@ namespace kalvor::studio
             // also on file systems that ignore letter case.
             void refuseKitFileNameClash() const
             {
-                const auto newName = genericUtf8 (relocation.newKitFile.filename());
-                const auto newNameUpper = upperCased (newName);
-
+                const auto newName = genericUtf8Of (relocation.newKitFile.filename());
+                // Every letter counts, not only ASCII ones: file systems that ignore case
+                // ignore it for "ö" too.
                 for (const auto& [file, stamp] : linkedFiles)
-                    if (upperCased (genericUtf8 (lexicallyRelative (file, relocation.currentKitFolder))) == newNameUpper)
+                    if (textcase::equalIgnoringCaseUtf8 (genericUtf8Of (lexicallyRelative (file, relocation.currentKitFolder)), newName))
                         throw std::runtime_error ("The kit already contains a file named " + newName + ". Choose a different kit name to preserve that file.");
             }
 

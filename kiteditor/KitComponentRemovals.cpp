@@ -3,6 +3,7 @@
 
 #include "kiteditor/KitComponent.h"
 
+#include "app/Utf8Paths.h"
 #include "kit/InstrumentImages.h"
 #include "kit/KitDocument.h"
 #include "kiteditor/KitEditing.h"
@@ -73,7 +74,7 @@ void KitComponent::removeUnusedDefaultPictures (const std::vector<std::string>& 
         if (! stillShown)
         {
             std::error_code ignored;
-            std::filesystem::remove (resolveKitPath (std::filesystem::path (path)), ignored);
+            std::filesystem::remove (resolveKitPath (kalvor::studio::pathFromUtf8 (path)), ignored);
         }
     }
 }
@@ -103,7 +104,8 @@ void KitComponent::confirmRemoveArticulation (int articulation)
             view->confirmationOpen = false;
 
             if (answer == 1)
-                view->removeArticulation (instrumentIndex, articulation);
+                view->runAtEdge ("remove articulation answer", "Cannot remove articulation", [&]
+                                 { view->removeArticulation (instrumentIndex, articulation); });
         });
 }
 
@@ -192,7 +194,8 @@ bool KitComponent::confirmRemoveSelectedSounds()
             view->confirmationOpen = false;
 
             if (answer == 1)
-                view->removeInstruments (marked);
+                view->runAtEdge ("remove instrument answer", "Cannot remove instrument", [&]
+                                 { view->removeInstruments (marked); });
         });
 
     return true;

@@ -1,6 +1,7 @@
 #include "kit/KitFileUtilities.h"
 #include "kit/TemporaryFolder.h"
 
+#include "app/Utf8Paths.h"
 #include "kit/tests/KitTestHelpers.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/TestFolder.h"
@@ -102,8 +103,8 @@ TEST (KitJsonFiles, WriteFailuresNameTheFile)
 
 TEST (KitFilePaths, GenericUtf8KeepsABackslashThatIsPartOfALinuxFileName)
 {
-    EXPECT_EQ (genericUtf8 (std::filesystem::path ("sounds/Snare") / "take\\1.wav"), "sounds/Snare/take\\1.wav");
-    EXPECT_EQ (genericUtf8 (std::filesystem::path ("/kits/Röck/a.wav")), "/kits/Röck/a.wav");
+    EXPECT_EQ (kalvor::studio::genericUtf8Of (std::filesystem::path ("sounds/Snare") / "take\\1.wav"), "sounds/Snare/take\\1.wav");
+    EXPECT_EQ (kalvor::studio::genericUtf8Of (std::filesystem::path ("/kits/Röck/a.wav")), "/kits/Röck/a.wav");
 }
 
 TEST (KitFilePaths, RelativePathsAndFolderMembership)
@@ -127,7 +128,7 @@ TEST (KitFilePaths, RelativePathsAndFolderMembership)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (lexicallyRelative (c.path, c.folder).generic_string(), c.relative) << c.path << " in " << c.folder;
+        EXPECT_EQ (kalvor::studio::genericUtf8Of (lexicallyRelative (c.path, c.folder)), c.relative) << c.path << " in " << c.folder;
         EXPECT_EQ (isWithinFolder (c.path, c.folder), c.within) << c.path << " in " << c.folder;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/TargetTemporaryFile.h"
 #include "app/Temporaries.h"
+#include "app/TextCase.h"
 #include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "pluginhost/bulk/BulkCapturePresetJson.h"
@@ -103,7 +104,7 @@ namespace kalvor::pluginhost
 
         auto files = folder.findChildFiles (juce::File::findFiles, false, "*.json");
         std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-                   { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+                   { return textcase::compareIgnoringCase (a.getFullPathName(), b.getFullPathName()) < 0; });
 
         for (const auto& file : files)
         {
@@ -138,7 +139,7 @@ namespace kalvor::pluginhost
     {
         try
         {
-            if (! file.getParentDirectory().getFullPathName().equalsIgnoreCase (userDirectory.getFullPathName())
+            if (! textcase::equalIgnoringCase (file.getParentDirectory().getFullPathName(), userDirectory.getFullPathName())
                 || ! file.hasFileExtension ("json")
                 || ! isRegularFile (file))
                 return false;
@@ -198,7 +199,7 @@ namespace kalvor::pluginhost
         if (isInFactoryDirectory (destination))
             throw std::invalid_argument (factoryRefusal);
 
-        const auto target = canonicalPathOf (destination.getParentDirectory()) / filesystemPathOf (destination).filename();
+        const auto target = canonicalPathOf (destination.getParentDirectory()) / studio::pathOf (destination).filename();
         const bool exists = checkDestination (target, replacementApproved);
 
         const studio::TargetTemporaryFile temporary (fileOf (target), studio::TargetTemporaryFile::Name::plain);
@@ -289,7 +290,7 @@ namespace kalvor::pluginhost
 
     void BulkCapturePresetStore::checkProfileListFile (const juce::File& listFile) const
     {
-        const auto path = filesystemPathOf (listFile);
+        const auto path = studio::pathOf (listFile);
         std::error_code error;
         const auto status = std::filesystem::symlink_status (path, error);
 
@@ -340,7 +341,7 @@ namespace kalvor::pluginhost
         checkProfileListFile (listFile);
 
         std::error_code error;
-        std::filesystem::rename (filesystemPathOf (temporary.getFile()), filesystemPathOf (listFile), error);
+        std::filesystem::rename (studio::pathOf (temporary.getFile()), studio::pathOf (listFile), error);
 
         if (error)
             throw std::runtime_error ("Could not remember the capture profile: " + error.message());
