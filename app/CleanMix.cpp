@@ -42,8 +42,7 @@ namespace cleanmix
 {
     std::string displayPath (const std::filesystem::path& path)
     {
-        const auto utf8 = path.u8string();
-        std::string text (utf8.begin(), utf8.end());
+        auto text = kalvor::studio::utf8Of (path);
         std::replace (text.begin(), text.end(), '\\', '/');
         return text;
     }

@@ -24,7 +24,7 @@ std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& 
         // until some writer came, a device or a huge file would fill the memory.
         auto content = kalvor::studio::readRegularFile (path, kalvor::studio::largestJsonFile);
         if (content.access != kalvor::studio::FileAccess::readable)
-            throw std::runtime_error (fmt::format ("can't open: {}", path.string()));
+            throw std::runtime_error (fmt::format ("can't open: {}", kalvor::studio::utf8Of (path)));
 
         auto text = std::move (content.bytes);
 
@@ -44,7 +44,7 @@ std::unique_ptr<rapidjson::Document> readJsonFile (const std::filesystem::path& 
             std::this_thread::sleep_for (pauseAfterFailedParse);
     }
 
-    throw std::runtime_error (fmt::format ("error while parsing json file: {}", path.string()));
+    throw std::runtime_error (fmt::format ("error while parsing json file: {}", kalvor::studio::utf8Of (path)));
 }
 
 namespace
@@ -56,14 +56,14 @@ namespace
         // between machines must.
         std::ofstream out (file, std::ios::out | std::ios::trunc | std::ios::binary);
         if (! out.is_open())
-            throw std::runtime_error (fmt::format ("can't open: {}", target.string()));
+            throw std::runtime_error (fmt::format ("can't open: {}", kalvor::studio::utf8Of (target)));
 
         out.write (text.data(), static_cast<std::streamsize> (text.size()));
         out.close();
 
         // A full disk or an I/O error shows up only here; a cut file must not pass as written.
         if (out.fail())
-            throw std::runtime_error (fmt::format ("can't write: {}", target.string()));
+            throw std::runtime_error (fmt::format ("can't write: {}", kalvor::studio::utf8Of (target)));
     }
 } // namespace
 
@@ -74,18 +74,20 @@ void writeTextFile (const std::filesystem::path& path, const std::string& text)
 
 void replaceTextFile (const std::filesystem::path& path, const std::string& text, bool hiddenTemporary)
 {
+    const auto target = kalvor::studio::fileOf (path);
+
     using kalvor::studio::TargetTemporaryFile;
-    TargetTemporaryFile temporary (kalvor::studio::juceFile (path), hiddenTemporary ? TargetTemporaryFile::Name::hidden : TargetTemporaryFile::Name::plain);
+    TargetTemporaryFile temporary (target, hiddenTemporary ? TargetTemporaryFile::Name::hidden : TargetTemporaryFile::Name::plain);
     writeTextInto (kalvor::studio::pathOf (temporary.getFile()), text, path);
 
     if (! temporary.replaceTarget())
-        throw std::runtime_error (fmt::format ("can't write: {}", path.string()));
+        throw std::runtime_error (fmt::format ("can't write: {}", kalvor::studio::utf8Of (path)));
 }
 
 void createFolder (const std::filesystem::path& path)
 {
     if (std::filesystem::exists (path))
-        throw std::runtime_error (fmt::format ("can't create folder: {}, it already exists", path.string()));
+        throw std::runtime_error (fmt::format ("can't create folder: {}, it already exists", kalvor::studio::utf8Of (path)));
 
     std::filesystem::create_directories (path);
 }

@@ -4,6 +4,7 @@
 #include "app/JsonFiles.h"
 #include "app/JsonValidation.h"
 #include "app/JsonWriting.h"
+#include "app/Utf8Paths.h"
 #include "app/platform/PlatformFolders.h"
 
 #include <algorithm>
@@ -14,17 +15,6 @@
 
 namespace
 {
-    std::string toUtf8 (const std::filesystem::path& path)
-    {
-        const auto text = path.u8string();
-        return { text.begin(), text.end() };
-    }
-
-    std::filesystem::path fromUtf8 (const std::string& text)
-    {
-        return std::filesystem::path (std::u8string (text.begin(), text.end()));
-    }
-
     std::int32_t wholeSampleRate (double sampleRate)
     {
         // Cut toward zero; kept inside the 32-bit range so the conversion is defined.
@@ -64,11 +54,11 @@ void Settings::load()
     { return hasJsonMember (name, root, false, type, ""); };
 
     if (has ("lastFolder", JsonType::String))
-        lastSoundFolder = lastKitFolder = fromUtf8 (root["lastFolder"].GetString());
+        lastSoundFolder = lastKitFolder = kalvor::studio::pathFromUtf8 (root["lastFolder"].GetString());
     if (has ("lastSoundFolder", JsonType::String))
-        lastSoundFolder = fromUtf8 (root["lastSoundFolder"].GetString());
+        lastSoundFolder = kalvor::studio::pathFromUtf8 (root["lastSoundFolder"].GetString());
     if (has ("lastKitFolder", JsonType::String))
-        lastKitFolder = fromUtf8 (root["lastKitFolder"].GetString());
+        lastKitFolder = kalvor::studio::pathFromUtf8 (root["lastKitFolder"].GetString());
 
     deviceAddress = defaultDeviceAddress;
     if (has ("kalvorEndpoint", JsonType::String))
@@ -129,12 +119,12 @@ void Settings::save()
 
     if (! lastSoundFolder.empty())
     {
-        setStringMember (*document, "lastFolder", toUtf8 (lastSoundFolder));
-        setStringMember (*document, "lastSoundFolder", toUtf8 (lastSoundFolder));
+        setStringMember (*document, "lastFolder", kalvor::studio::utf8Of (lastSoundFolder));
+        setStringMember (*document, "lastSoundFolder", kalvor::studio::utf8Of (lastSoundFolder));
     }
 
     if (! lastKitFolder.empty())
-        setStringMember (*document, "lastKitFolder", toUtf8 (lastKitFolder));
+        setStringMember (*document, "lastKitFolder", kalvor::studio::utf8Of (lastKitFolder));
 
     if (hasDeviceName())
     {

@@ -1,6 +1,7 @@
 #include "app/ShortcutsComponent.h"
 
 #include "app/MenuCommand.h"
+#include "app/TextCase.h"
 #include "ui/style/StudioColours.h"
 #include "ui/style/StudioFonts.h"
 
@@ -79,7 +80,7 @@ void ShortcutsComponent::paintListBoxItem (int rowNumber, juce::Graphics& g, int
     {
         g.setColour (StudioColours::textSecondary);
         g.setFont (getSmallUiFont());
-        g.drawText (description.toUpperCase(), juce::Rectangle<int> (0, 0, width, height), juce::Justification::centred, true);
+        g.drawText (textcase::upperCase (description), juce::Rectangle<int> (0, 0, width, height), juce::Justification::centred, true);
         return;
     }
 

@@ -1,7 +1,6 @@
 #include "app/Temporaries.h"
 
-#include "app/Utf8Text.h"
-
+#include "app/Utf8Paths.h"
 #include "app/platform/EntryLock.h"
 
 #include <vector>
@@ -58,7 +57,7 @@ namespace temporaries
     {
         // Split as juce::File splits a name (the extension from the last dot on), which is
         // how juce::TemporaryFile builds the temporary's name.
-        const auto targetName = kalvor::studio::utf8Path (target.filename());
+        const auto targetName = kalvor::studio::utf8Of (target.filename());
         const auto extension = std::string (extensionOf (targetName));
         const auto prefix = (hidden ? "." : "") + targetName.substr (0, targetName.size() - extension.size()) + std::string (marker);
 
@@ -118,7 +117,7 @@ namespace temporaries
             std::error_code error;
 
             for (std::filesystem::directory_iterator entry (folder, error), end; ! error && entry != end; entry.increment (error))
-                if (isTemporary (kalvor::studio::utf8Path (entry->path().filename())))
+                if (isTemporary (kalvor::studio::utf8Of (entry->path().filename())))
                     candidates.push_back (entry->path());
 
             for (const auto& candidate : candidates)

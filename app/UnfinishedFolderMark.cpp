@@ -1,6 +1,7 @@
 #include "app/UnfinishedFolderMark.h"
 
 #include "app/Temporaries.h"
+#include "app/Utf8Paths.h"
 #include "app/platform/PlatformFiles.h"
 
 #include <stdexcept>
@@ -11,7 +12,7 @@ namespace kalvor::studio
         : marker (folder / temporaries::unfinishedFolderMarkerName)
     {
         if (! lock.createFileAndLock (marker))
-            throw std::runtime_error ("Could not mark an unfinished folder: " + folder.string());
+            throw std::runtime_error ("Could not mark an unfinished folder: " + kalvor::studio::utf8Of (folder));
     }
 
     bool UnfinishedFolderMark::finish() noexcept

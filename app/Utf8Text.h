@@ -1,5 +1,10 @@
 #pragma once
 
+// Text and files between the studio's UTF-8 and the framework's strings; paths and their
+// text (pathFromUtf8, utf8Of, validUtf8) come from app/Utf8Paths.h.
+
+#include "app/Utf8Paths.h"
+
 #include <filesystem>
 #include <juce_core/juce_core.h>
 #include <string>
@@ -7,12 +12,6 @@
 
 namespace kalvor::studio
 {
-    /** The text with every byte that is not part of a well-formed UTF-8 sequence (a stray
-        continuation byte, a lead byte without its continuation, an overlong form, a
-        surrogate, a code point above U+10FFFF) replaced by U+FFFD. Well-formed text comes
-        back unchanged. */
-    std::string validUtf8 (std::string_view bytes);
-
     /** UTF-8 text as a juce::String, whatever bytes it holds. Text that comes from outside
         the studio (settings and project files, file names, the module's replies, and
         messages that quote them) goes through here: juce::String trusts its text to be
@@ -23,6 +22,15 @@ namespace kalvor::studio
     /** The same for a terminated text (an exception's message, say); empty for null. */
     juce::String juceText (const char* utf8);
 
+    /** A path's text as a juce::String, every character kept (see app/Utf8Paths.h). */
+    juce::String juceTextOf (const std::filesystem::path& path);
+
+    /** A path as a framework file, every character of its name kept; empty for an empty path. */
+    juce::File fileOf (const std::filesystem::path& path);
+
+    /** A framework file as a path, every character of its name kept. */
+    std::filesystem::path pathOf (const juce::File& file);
+
     /** A text file's bytes as juce::String::createStringFromData reads them (a UTF-16
         byte-order mark honoured, a UTF-8 one skipped, bytes that are not UTF-8 read as
         Windows-1252), without its habit of reading a byte past the end of the data. */
@@ -32,22 +40,4 @@ namespace kalvor::studio
         textOfFileData; empty when the file cannot be read, and for anything but a regular
         file of at most largestJsonFile bytes (app/RegularFiles.h), which is not opened. */
     juce::String readTextFile (const juce::File& file);
-
-    //==============================================================================
-    // Paths cross between text and the file system here, as UTF-8 on every system.
-    // (std::filesystem::path's string() and its constructor from std::string use the
-    // ANSI code page on Windows, which cannot hold most names and garbles the rest.)
-
-    /** UTF-8 text as a path. On Windows damaged sequences become U+FFFD; on Linux, where
-        names are bytes, they stay as they are. */
-    std::filesystem::path pathFromUtf8 (std::string_view utf8);
-
-    /** A path as UTF-8 text, in the system's own form (backslashes on Windows). */
-    std::string utf8Path (const std::filesystem::path& path);
-
-    /** A path as a juce::File. */
-    juce::File juceFile (const std::filesystem::path& path);
-
-    /** A juce::File's full path as a path. */
-    std::filesystem::path pathOf (const juce::File& file);
 } // namespace kalvor::studio

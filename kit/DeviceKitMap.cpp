@@ -1,7 +1,6 @@
 #include "kit/DeviceKitMap.h"
 
-#include "app/Utf8Text.h"
-
+#include "app/Utf8Paths.h"
 #include "kit/KitExport.h"
 
 #include <algorithm>
@@ -37,7 +36,7 @@ namespace kalvor::studio
                     name = &normalised->second;
 
                 if (name == nullptr || name->empty())
-                    throw std::runtime_error ("Cannot map an articulation whose sound was not exported: " + kalvor::studio::utf8Path (soundPath.filename()));
+                    throw std::runtime_error ("Cannot map an articulation whose sound was not exported: " + utf8Of (soundPath.filename()));
 
                 return *name;
             }

@@ -2,6 +2,7 @@
 
 #include "app/JsonParsing.h"
 #include "app/StoredPaths.h"
+#include "app/TextCase.h"
 #include "app/Utf8Text.h"
 #include "kit/KitDocument.h"
 #include "kit/KitDocumentDetail.h"
@@ -97,7 +98,7 @@ namespace kitdocument
             if (instrument.HasMember ("studioId"))
                 continue;
 
-            const auto identity = juce::Uuid().toDashedString().toLowerCase().toStdString();
+            const auto identity = textcase::lowerCase (juce::Uuid().toDashedString()).toStdString();
             instrument.AddMember ("studioId", rapidjson::Value (identity.c_str(), static_cast<rapidjson::SizeType> (identity.size()), kit.GetAllocator()), kit.GetAllocator());
             changed = true;
         }

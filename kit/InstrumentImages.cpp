@@ -1,6 +1,7 @@
 #include "kit/InstrumentImages.h"
 
 #include "app/TargetTemporaryFile.h"
+#include "app/TextCase.h"
 #include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "kit/KitDocument.h"
@@ -69,7 +70,7 @@ namespace instrumentimages
 
     juce::String defaultKeyForName (const juce::String& instrumentName)
     {
-        const auto text = instrumentName.toLowerCase().replaceCharacter ('-', ' ').replaceCharacter ('_', ' ');
+        const auto text = textcase::lowerCase (instrumentName).replaceCharacter ('-', ' ').replaceCharacter ('_', ' ');
 
         juce::StringArray words;
         words.addTokens (text, " ", {});

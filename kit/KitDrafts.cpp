@@ -4,6 +4,7 @@
 #include "kit/KitFileUtilities.h"
 #include "kit/TemporaryFolder.h"
 
+#include "app/TextCase.h"
 #include "app/platform/EntryLock.h"
 #include "app/platform/PlatformFiles.h"
 
@@ -106,7 +107,7 @@ namespace kalvor::studio
             user or the kit view put into a draft makes it a draft to keep. */
         bool isHalfMadeDraft (const std::filesystem::path& folder)
         {
-            const auto id = genericUtf8 (folder.filename());
+            const auto id = genericUtf8Of (folder.filename());
             std::error_code error;
 
             if (! isCanonicalUuidText (id) || ! std::filesystem::is_directory (std::filesystem::symlink_status (folder, error)) || error)
@@ -165,7 +166,7 @@ namespace kalvor::studio
             if (format == marker.MemberEnd() || ! format->value.IsInt() || format->value.GetInt() != 1)
                 return false;
 
-            const auto id = genericUtf8 (draftFolder.filename());
+            const auto id = genericUtf8Of (draftFolder.filename());
             return isCanonicalUuidText (id)
                    && textMemberEquals (marker, "id", id)
                    && textMemberEquals (marker, "kitFile", draftKitFileName);
@@ -181,7 +182,7 @@ namespace kalvor::studio
 
         std::filesystem::create_directories (drafts);
 
-        const auto id = juce::Uuid().toDashedString().toLowerCase().toStdString();
+        const auto id = textcase::lowerCase (juce::Uuid().toDashedString()).toStdString();
 
         // Held (locked) while it is being filled; should this process die before the marker
         // is written, findDraftKits removes the half-made folder later.

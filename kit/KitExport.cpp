@@ -1,8 +1,8 @@
 #include "kit/KitExport.h"
 
 #include "app/StoredPaths.h"
+#include "app/TextCase.h"
 #include "app/Utf8Text.h"
-#include "app/platform/TextCase.h"
 #include "kit/KitDocument.h"
 #include "kit/KitDocumentDetail.h"
 
@@ -45,48 +45,6 @@ namespace kalvor::studio
             kitdocument::detail::forEachMappingGroup (articulations, readGroup);
 
             return ranges;
-        }
-
-        bool isAscii (std::string_view text) noexcept
-        {
-            for (const auto c : text)
-                if (static_cast<unsigned char> (c) >= 0x80)
-                    return false;
-            return true;
-        }
-
-        char asciiLower (char c) noexcept
-        {
-            return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c;
-        }
-
-        // Letter case is folded the same way whatever the process's locale.
-        juce::juce_wchar foldCase (juce::juce_wchar c) noexcept
-        {
-            return static_cast<juce::juce_wchar> (kalvor::studio::platform::lowerCase (static_cast<char32_t> (c)));
-        }
-
-        bool equalIgnoringCase (std::string_view a, std::string_view b)
-        {
-            // Plain ASCII names, the common case, are compared without decoding.
-            if (isAscii (a) && isAscii (b))
-                return a.size() == b.size() && std::equal (a.begin(), a.end(), b.begin(), [] (char x, char y)
-                                                           { return asciiLower (x) == asciiLower (y); });
-
-            const auto textA = kalvor::studio::juceText (a);
-            const auto textB = kalvor::studio::juceText (b);
-
-            for (auto charA = textA.getCharPointer(), charB = textB.getCharPointer();;)
-            {
-                const auto x = charA.getAndAdvance();
-                const auto y = charB.getAndAdvance();
-
-                if (foldCase (x) != foldCase (y))
-                    return false;
-
-                if (x == 0)
-                    return true;
-            }
         }
 
         // The exported name becomes a file or folder name inside the export folder; it must
@@ -148,7 +106,7 @@ namespace kalvor::studio
                     record.hasRange = true;
 
                     if (record.range.upper - record.range.lower < 2)
-                        throw std::runtime_error ("Controller range for mapping " + inQuotes (mapping) + " (" + kalvor::studio::utf8Path (kitdocument::pathFromStoredText (soundPath).filename())
+                        throw std::runtime_error ("Controller range for mapping " + inQuotes (mapping) + " (" + utf8Of (kitdocument::pathFromStoredText (soundPath).filename())
                                                   + ") is narrower than 2%. Widen this range before exporting so Kalvor can preserve its limits.");
 
                     if (++controllerGroupSounds > maximumControllerGroupSounds)
@@ -223,7 +181,7 @@ namespace kalvor::studio
         auto key = normalisedSoundPath (soundProject);
 
         for (const auto& [path, existing] : names)
-            if (path != key && equalIgnoringCase (existing, name))
+            if (path != key && textcase::equalIgnoringCaseUtf8 (existing, name))
                 throw std::runtime_error ("Two sounds are named " + inQuotes (name) + ". Rename one sound before exporting this kit.");
 
         names[std::move (key)] = name;

@@ -36,15 +36,9 @@ namespace kalvor::studio
         }
     } // namespace
 
-    std::string genericUtf8 (const std::filesystem::path& path)
-    {
-        const auto text = path.generic_u8string();
-        return std::string (text.begin(), text.end());
-    }
-
     std::string fileNameForMessage (const std::filesystem::path& path)
     {
-        return genericUtf8 (path.filename());
+        return genericUtf8Of (path.filename());
     }
 
     std::filesystem::path lexicallyRelative (const std::filesystem::path& path, const std::filesystem::path& base)

@@ -5,6 +5,8 @@
 // Every failure throws std::runtime_error carrying the sentence shown to the user, or the
 // std::filesystem::filesystem_error of the operation that failed.
 
+#include "app/Utf8Paths.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -22,12 +24,6 @@ namespace kalvor::studio
 
         bool operator== (const FileStamp&) const = default;
     };
-
-    /** The path as UTF-8 text in its generic form, as kit code writes paths into JSON files
-        and messages. Only the platform's own separator becomes "/": on Linux a backslash is
-        an ordinary file-name character and stays. (Backslashes of Windows paths stored in
-        documents are converted where the documents are read, see app/StoredPaths.h.) */
-    std::string genericUtf8 (const std::filesystem::path& path);
 
     /** The relative path from the folder `base` to `path`, computed on the texts alone:
         empty when none exists, "." for equal paths, leading ".." when outside. On Windows a

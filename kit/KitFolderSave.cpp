@@ -2,9 +2,9 @@
 
 #include "app/AudioFilesLayout.h"
 #include "app/Temporaries.h"
+#include "app/TextCase.h"
 #include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
-#include "app/platform/TextCase.h"
 #include "kit/AssetReferences.h"
 #include "kit/KitDocument.h"
 #include "kit/KitDrafts.h"
@@ -33,19 +33,6 @@ namespace kalvor::studio
         std::string textOf (const rapidjson::Value& value)
         {
             return { value.GetString(), value.GetStringLength() };
-        }
-
-        // Letter case folded for every character, not only ASCII ("ö" and "Ö" are one letter
-        // to a file system that ignores case), the same whatever the process's locale.
-        std::u32string caseFolded (const std::string& utf8)
-        {
-            std::u32string folded;
-            const auto text = kalvor::studio::juceText (utf8);
-
-            for (auto character = text.getCharPointer(); ! character.isEmpty(); ++character)
-                folded.push_back (platform::lowerCase (static_cast<char32_t> (*character)));
-
-            return folded;
         }
 
         /** Stores the entries of the folder and of every folder inside it on disk. */
@@ -98,7 +85,7 @@ namespace kalvor::studio
                 temporaries::removeUnheld (target.parent_path(), [] (const std::string& name)
                                            { return name.starts_with (kitSaveFolderPrefix) && isKitWorkFolderName (name); });
 
-                TemporaryFolder staging (target.parent_path() / (std::string (kitSaveFolderPrefix) + juce::Uuid().toString().toLowerCase().toStdString()));
+                TemporaryFolder staging (target.parent_path() / (std::string (kitSaveFolderPrefix) + textcase::lowerCase (juce::Uuid().toString()).toStdString()));
 
                 copyLinkedFiles (staging.path());
                 writeJsonFile (staging.path() / relocation.newKitFile.filename(), kit);
@@ -164,7 +151,7 @@ namespace kalvor::studio
 
                 for (auto entry = std::filesystem::recursive_directory_iterator (folder); entry != std::filesystem::recursive_directory_iterator(); ++entry)
                 {
-                    if (isWriterTemporaryName (kalvor::studio::utf8Path (entry->path().filename()))
+                    if (isWriterTemporaryName (utf8Of (entry->path().filename()))
                         || (entry->is_directory() && ! entry->is_symlink() && temporaries::isUnfinishedFolder (entry->path())))
                     {
                         entry.disable_recursion_pending();
@@ -259,11 +246,11 @@ namespace kalvor::studio
             // also on file systems that ignore letter case.
             void refuseKitFileNameClash() const
             {
-                const auto newName = genericUtf8 (relocation.newKitFile.filename());
-                const auto newNameFolded = caseFolded (newName);
-
+                const auto newName = genericUtf8Of (relocation.newKitFile.filename());
+                // Every letter counts, not only ASCII ones: file systems that ignore case
+                // ignore it for "ö" too.
                 for (const auto& [file, stamp] : linkedFiles)
-                    if (caseFolded (genericUtf8 (lexicallyRelative (file, relocation.currentKitFolder))) == newNameFolded)
+                    if (textcase::equalIgnoringCaseUtf8 (genericUtf8Of (lexicallyRelative (file, relocation.currentKitFolder)), newName))
                         throw std::runtime_error ("The kit already contains a file named " + newName + ". Choose a different kit name to preserve that file.");
             }
 

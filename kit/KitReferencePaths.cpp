@@ -58,6 +58,6 @@ namespace kalvor::studio
     std::string referenceText (const std::filesystem::path& newPath, const std::filesystem::path& baseFolder)
     {
         const auto relative = lexicallyRelative (newPath, baseFolder);
-        return genericUtf8 (! relative.empty() && relative.is_relative() ? relative : newPath);
+        return genericUtf8Of (! relative.empty() && relative.is_relative() ? relative : newPath);
     }
 } // namespace kalvor::studio

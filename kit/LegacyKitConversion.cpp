@@ -3,6 +3,7 @@
 #include "app/JsonParsing.h"
 #include "app/RegularFiles.h"
 #include "app/Temporaries.h"
+#include "app/TextCase.h"
 #include "app/Utf8Text.h"
 #include "app/platform/EntryLock.h"
 #include "app/platform/PlatformFiles.h"
@@ -88,7 +89,7 @@ namespace kitdocument
 
                 std::error_code error;
                 if (std::filesystem::copy_file (source, backup, std::filesystem::copy_options::none, error))
-                    return kalvor::studio::juceFile (backup);
+                    return kalvor::studio::fileOf (backup);
 
                 if (error == std::errc::file_exists)
                     continue;
@@ -161,7 +162,7 @@ namespace kitdocument
 
     juce::File createConversionFolder (const juce::File& kitFile)
     {
-        const auto folder = kitFile.getSiblingFile (juce::String (std::string (kalvor::studio::kitConversionFolderPrefix)) + juce::Uuid().toString().toLowerCase());
+        const auto folder = kitFile.getSiblingFile (juce::String (std::string (kalvor::studio::kitConversionFolderPrefix)) + textcase::lowerCase (juce::Uuid().toString()));
 
         // Created exclusively: an existing folder of that name is not ours to fill or remove.
         std::error_code error;

@@ -16,7 +16,7 @@ namespace ProjectShare
 {
     namespace
     {
-        using kalvor::studio::genericUtf8;
+        using kalvor::studio::genericUtf8Of;
         using Extensions = std::span<const std::string_view>;
 
         // What may be copied out of this computer from outside the kit folder, by the
@@ -26,7 +26,7 @@ namespace ProjectShare
 
         [[noreturn]] void invalidKit (const std::string& reason, const std::filesystem::path& kitFile)
         {
-            throw std::runtime_error ("invalid kit file (" + reason + "): " + genericUtf8 (kitFile));
+            throw std::runtime_error ("invalid kit file (" + reason + "): " + genericUtf8Of (kitFile));
         }
 
         std::string textOf (const rapidjson::Value& value)
@@ -57,7 +57,7 @@ namespace ProjectShare
                 if (isInside (file))
                     return true;
 
-                const auto extension = lowerCase (genericUtf8 (std::filesystem::weakly_canonical (file).extension()));
+                const auto extension = lowerCase (genericUtf8Of (std::filesystem::weakly_canonical (file).extension()));
                 return std::find (extensions.begin(), extensions.end(), extension) != extensions.end();
             }
 
@@ -113,7 +113,7 @@ namespace ProjectShare
             requireRegularFile (project, "referenced sound file");
 
             if (! membership.belongs (project, soundProjectExtensions))
-                throw std::runtime_error ("referenced sound file is outside the kit folder and not a sound project: " + genericUtf8 (project));
+                throw std::runtime_error ("referenced sound file is outside the kit folder and not a sound project: " + genericUtf8Of (project));
 
             plan.copyList.insert (project);
             plan.references.emplace_back (&reference, project);
@@ -125,7 +125,7 @@ namespace ProjectShare
 
             const auto audioFiles = document->IsObject() ? document->FindMember ("audioFiles") : rapidjson::Value::MemberIterator();
             if (! document->IsObject() || audioFiles == document->MemberEnd() || ! audioFiles->value.IsArray())
-                throw std::runtime_error ("invalid sound file (missing audioFiles array): " + genericUtf8 (project));
+                throw std::runtime_error ("invalid sound file (missing audioFiles array): " + genericUtf8Of (project));
 
             collectAudioFiles (project, kitFile.parent_path(), audioFiles->value, plan.audioFiles);
             plan.soundProjects.emplace (project, std::move (document));
@@ -141,7 +141,7 @@ namespace ProjectShare
             const juce::File audioFile (juce::String::fromUTF8 (reinterpret_cast<const char*> (utf8.data()), static_cast<int> (utf8.size())));
 
             if (audiofiles::OpenedAudioFile::open (audioFile, formats) == nullptr)
-                throw std::runtime_error (genericUtf8 (file.filename()) + " is not an audio file Studio can read");
+                throw std::runtime_error (genericUtf8Of (file.filename()) + " is not an audio file Studio can read");
         }
 
         void planPicture (SharePlan& plan, rapidjson::Value& reference, const std::filesystem::path& kitFile, const std::string& what)
@@ -174,7 +174,7 @@ namespace ProjectShare
             {
                 const auto relative = kalvor::studio::lexicallyRelative (file, root);
                 if (relative.empty() || ! relative.is_relative() || *relative.begin() == "..")
-                    throw std::runtime_error ("cannot preserve project path: " + genericUtf8 (file));
+                    throw std::runtime_error ("cannot preserve project path: " + genericUtf8Of (file));
 
                 plan.places.emplace (file, shareFolder / "files" / relative);
             }
@@ -189,7 +189,7 @@ namespace ProjectShare
                 std::error_code error;
                 const auto size = std::filesystem::file_size (file, error);
                 if (error)
-                    throw std::runtime_error ("cannot get project file size: " + genericUtf8 (file));
+                    throw std::runtime_error ("cannot get project file size: " + genericUtf8Of (file));
 
                 total += static_cast<std::uint64_t> (size);
             }
@@ -211,7 +211,7 @@ namespace ProjectShare
             }
             catch (const std::runtime_error&)
             {
-                throw std::runtime_error ("cannot create share folder: " + genericUtf8 (shareFolder));
+                throw std::runtime_error ("cannot create share folder: " + genericUtf8Of (shareFolder));
             }
         }
 
@@ -298,11 +298,11 @@ namespace ProjectShare
         std::error_code error;
         const auto existing = std::filesystem::symlink_status (share, error);
         if ((error && error != std::errc::no_such_file_or_directory) || existing.type() != std::filesystem::file_type::not_found)
-            throw std::runtime_error ("share folder already exists: " + genericUtf8 (share));
+            throw std::runtime_error ("share folder already exists: " + genericUtf8Of (share));
 
         const auto parent = share.parent_path();
         if (! std::filesystem::is_directory (std::filesystem::status (parent, error)) || error)
-            throw std::runtime_error ("share folder parent does not exist: " + genericUtf8 (parent));
+            throw std::runtime_error ("share folder parent does not exist: " + genericUtf8Of (parent));
 
         auto document = readJsonDocument (kit, "kit file");
         const auto soundReferences = readKitReferences (*document, kit);
@@ -317,7 +317,7 @@ namespace ProjectShare
         for (const auto& audioFile : plan.audioFiles)
         {
             if (! membership.belongs (audioFile, audioFileExtensions))
-                throw std::runtime_error ("referenced audio file is outside the kit folder and not an audio file: " + genericUtf8 (audioFile));
+                throw std::runtime_error ("referenced audio file is outside the kit folder and not an audio file: " + genericUtf8Of (audioFile));
 
             // A file outside the kit that merely has an audio file's name is checked as an
             // export would read it.

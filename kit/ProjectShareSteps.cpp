@@ -14,13 +14,13 @@ namespace ProjectShare
 {
     namespace
     {
-        using kalvor::studio::genericUtf8;
+        using kalvor::studio::genericUtf8Of;
 
         constexpr std::size_t copyBufferSize = 1048576;
 
         [[noreturn]] void fail (const std::string& message, const std::filesystem::path& path)
         {
-            throw std::runtime_error (message + genericUtf8 (path));
+            throw std::runtime_error (message + genericUtf8Of (path));
         }
 
         bool isRegularFile (const std::filesystem::path& path)
@@ -70,13 +70,13 @@ namespace ProjectShare
         // readers go, like every reader of the studio.
         const auto text = std::string_view (content.c_str());
         if (const auto hazard = kalvor::studio::findJsonHazard (text, kalvor::studio::rapidJsonReaderLimits); ! hazard.empty())
-            throw std::runtime_error ("cannot parse " + what + " " + genericUtf8 (path) + ": the text " + hazard);
+            throw std::runtime_error ("cannot parse " + what + " " + genericUtf8Of (path) + ": the text " + hazard);
 
         auto document = std::make_unique<rapidjson::Document>();
         document->Parse<rapidjson::kParseIterativeFlag> (content.c_str());
 
         if (document->HasParseError())
-            throw std::runtime_error ("cannot parse " + what + " " + genericUtf8 (path) + ": " + rapidjson::GetParseError_En (document->GetParseError()));
+            throw std::runtime_error ("cannot parse " + what + " " + genericUtf8Of (path) + ": " + rapidjson::GetParseError_En (document->GetParseError()));
 
         return document;
     }
@@ -195,7 +195,7 @@ namespace ProjectShare
         if (relative.empty() || relative.is_absolute())
             fail ("cannot create a relative reference to: ", target);
 
-        return genericUtf8 (relative);
+        return genericUtf8Of (relative);
     }
 
     void rewriteAudioFiles (const std::filesystem::path& soundProject,

@@ -4,6 +4,7 @@
 #include "kiteditor/KitComponent.h"
 
 #include "app/JsonFiles.h"
+#include "app/WorkflowEdge.h"
 #include "kit/InstrumentIdentities.h"
 #include "kit/InstrumentImages.h"
 #include "kit/KitDocument.h"
@@ -69,32 +70,29 @@ KitComponent::KitComponent()
     kitTitle.setBorderSize (juce::BorderSize<int> (0));
     kitTitle.setTooltip ("Double-click to rename this kit");
     kitTitle.setEditable (true, true, false);
-    kitTitle.onTextChange = [this]
-    {
-        if (! updatingTitle)
-            renameKit (kitTitle.getText());
-    };
+    kitTitle.onTextChange = atEdge ("kit title", "Cannot rename kit", [this]
+                                    {
+                                        if (! updatingTitle)
+                                            renameKit (kitTitle.getText()); });
     addAndMakeVisible (kitTitle);
 
     pictureButton.setName ("picture");
     pictureButton.setButtonText ("picture");
     pictureButton.setTooltip ("Change kit background picture");
-    pictureButton.onClick = [this]
-    {
-        if (onKitPictureClicked)
-            onKitPictureClicked (pictureButton);
-    };
+    pictureButton.onClick = atEdge ("kit picture button", "Cannot change kit picture", [this]
+                                    {
+                                        if (onKitPictureClicked)
+                                            onKitPictureClicked (pictureButton); });
     addAndMakeVisible (pictureButton);
 
     addButton.setName ("+");
     addButton.setButtonText ("Add instrument");
     addButton.setComponentID ("kit-add-sound");
     addButton.setTooltip ("Add an instrument to this kit");
-    addButton.onClick = [this]
-    {
-        if (onAddInstrumentClicked)
-            onAddInstrumentClicked (addButton);
-    };
+    addButton.onClick = atEdge ("add instrument button", "Cannot add sound", [this]
+                                {
+                                    if (onAddInstrumentClicked)
+                                        onAddInstrumentClicked (addButton); });
     padContent.addAndMakeVisible (addButton);
 }
 
@@ -109,80 +107,74 @@ KitComponent::~KitComponent()
 
 void KitComponent::connectPanelCallbacks()
 {
-    articulationPanel.onArticulationSelected = [this] (int index)
-    { selectArticulation (index); };
+    articulationPanel.onArticulationSelected = atEdge ("articulation panel", "Cannot change kit", [this] (int index)
+                                                       { selectArticulation (index); });
 
-    articulationPanel.onGroupSelected = [this] (int index)
-    {
+    articulationPanel.onGroupSelected = atEdge ("articulation panel", "Cannot change kit", [this] (int index)
+                                                {
         const auto* instrument = selectedInstrument.has_value() ? instrumentAt (*selectedInstrument) : nullptr;
 
         if (instrument == nullptr || index < 0 || kitdocument::articulationsSharingMapping (*instrument, index).size() < 2)
             return;
 
         selectedArticulation = -1;
-        articulationPanel.selectGroup (index);
-    };
+        articulationPanel.selectGroup (index); });
 
-    articulationPanel.onOpenSoundEditor = [this] (int index)
-    {
+    articulationPanel.onOpenSoundEditor = atEdge ("articulation panel", "Cannot change kit", [this] (int index)
+                                                  {
         selectArticulation (index);
 
         if (const auto sound = getSelectedSoundPath(); ! sound.empty() && onOpenSound)
-            onOpenSound (sound);
-    };
+            onOpenSound (sound); });
 
-    articulationPanel.onPreviewArticulation = [this] (int index)
-    {
+    articulationPanel.onPreviewArticulation = atEdge ("articulation panel", "Cannot change kit", [this] (int index)
+                                                      {
         selectArticulation (index);
 
         if (! getSelectedSoundPath().empty() && onPreviewRequested)
-            onPreviewRequested();
-    };
+            onPreviewRequested(); });
 
-    articulationPanel.onAddArticulation = [this] (juce::Button& anchor)
-    {
+    articulationPanel.onAddArticulation = atEdge ("articulation panel", "Cannot change kit", [this] (juce::Button& anchor)
+                                                  {
         if (selectedInstrument.has_value() && onAddArticulationClicked)
-            onAddArticulationClicked (anchor, *selectedInstrument);
-    };
+            onAddArticulationClicked (anchor, *selectedInstrument); });
 
-    articulationPanel.onRemoveArticulation = [this] (int index)
-    { confirmRemoveArticulation (index); };
+    articulationPanel.onRemoveArticulation = atEdge ("articulation panel", "Cannot change kit", [this] (int index)
+                                                     { confirmRemoveArticulation (index); });
 
-    articulationPanel.onArticulationMappingChanged = [this] (int index, juce::String mapping)
-    { updateArticulationMapping (index, mapping); };
+    articulationPanel.onArticulationMappingChanged = atEdge ("articulation panel", "Cannot change kit", [this] (int index, juce::String mapping)
+                                                             { updateArticulationMapping (index, mapping); });
 
-    articulationPanel.onInstrumentRenamed = [this] (juce::String name)
-    { renameInstrument (name); };
+    articulationPanel.onInstrumentRenamed = atEdge ("articulation panel", "Cannot change kit", [this] (juce::String name)
+                                                    { renameInstrument (name); });
 
-    articulationPanel.onLinkCtrlRangesChanged = [this] (bool linked)
-    {
+    articulationPanel.onLinkCtrlRangesChanged = atEdge ("articulation panel", "Cannot change kit", [this] (bool linked)
+                                                        {
         if (selectedInstrument.has_value())
-            setLinkCtrlRanges (*selectedInstrument, linked, revision);
-    };
+            setLinkCtrlRanges (*selectedInstrument, linked, revision); });
 
-    articulationPanel.onControllerRangeChanged = [this] (int index, int lower, int upper, bool lowerLimit)
-    {
+    articulationPanel.onControllerRangeChanged = atEdge ("articulation panel", "Cannot change kit", [this] (int index, int lower, int upper, bool lowerLimit)
+                                                         {
         if (selectedInstrument.has_value())
-            setControllerLimit (*selectedInstrument, index, lower, upper, revision, lowerLimit);
-    };
+            setControllerLimit (*selectedInstrument, index, lower, upper, revision, lowerLimit); });
 
-    articulationPanel.onArticulationDragStarted = [this] (int index, juce::Component& row, const juce::MouseEvent& event)
-    { makeDragDescription (index, row, event, false, {}); };
+    articulationPanel.onArticulationDragStarted = atEdge ("articulation panel", "Cannot change kit", [this] (int index, juce::Component& row, const juce::MouseEvent& event)
+                                                          { makeDragDescription (index, row, event, false, {}); });
 
-    articulationPanel.onGroupDragStarted = [this] (int first, juce::Component& group, const juce::MouseEvent& event, const juce::ScaledImage& image)
-    { makeDragDescription (first, group, event, true, image); };
+    articulationPanel.onGroupDragStarted = atEdge ("articulation panel", "Cannot change kit", [this] (int first, juce::Component& group, const juce::MouseEvent& event, const juce::ScaledImage& image)
+                                                   { makeDragDescription (first, group, event, true, image); });
 
     articulationPanel.isInterestedInArticulationDrag = [this] (const juce::DragAndDropTarget::SourceDetails& details)
     { return isValidArticulationDrag (details); };
 
-    articulationPanel.onDropArticulationInList = [this] (const juce::DragAndDropTarget::SourceDetails& details, int position)
-    { dropArticulationInList (details, position); };
+    articulationPanel.onDropArticulationInList = atEdge ("articulation panel", "Cannot change kit", [this] (const juce::DragAndDropTarget::SourceDetails& details, int position)
+                                                         { dropArticulationInList (details, position); });
 
-    articulationPanel.onDropArticulationInGroup = [this] (const juce::DragAndDropTarget::SourceDetails& details, int target)
-    { dropArticulationInGroup (details, target); };
+    articulationPanel.onDropArticulationInGroup = atEdge ("articulation panel", "Cannot change kit", [this] (const juce::DragAndDropTarget::SourceDetails& details, int target)
+                                                          { dropArticulationInGroup (details, target); });
 
-    articulationPanel.onDropArticulationOutOfGroup = [this] (const juce::DragAndDropTarget::SourceDetails& details, int position)
-    { dropArticulationOutOfGroup (details, position); };
+    articulationPanel.onDropArticulationOutOfGroup = atEdge ("articulation panel", "Cannot change kit", [this] (const juce::DragAndDropTarget::SourceDetails& details, int position)
+                                                             { dropArticulationOutOfGroup (details, position); });
 }
 
 //==============================================================================
@@ -298,6 +290,14 @@ void KitComponent::reportFailure (const char* title, const std::exception& failu
 {
     if (onError)
         onError (title, failure.what());
+}
+
+void KitComponent::runAtEdge (std::string_view edge, const char* title, const std::function<void()>& step) const
+{
+    workflowedge::run (edge, step, [this, title] (const std::string& message)
+                       {
+                           if (onError)
+                               onError (title, message); });
 }
 
 void KitComponent::setTitleQuietly (const juce::String& text)

@@ -13,6 +13,7 @@
 #include <optional>
 #include <rapidjson/document.h>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -386,6 +387,20 @@ private:
     void loadKitPicture();
     std::unique_ptr<juce::FileChooser> makeInstrumentPictureChooser();
     void reportFailure (const char* title, const std::exception& failure) const;
+    bool handleKey (const juce::KeyPress& key);
+    void scrollForDrag();
+    /** Runs a step at one of the view's edges (a key, a button, a drop, a box's answer, a
+        posted step; app/WorkflowEdge.h): what it throws is logged and goes to onError under
+        the title, and the view goes on. */
+    void runAtEdge (std::string_view edge, const char* title, const std::function<void()>& step) const;
+    /** The step as a callback, with whatever arguments it takes, that runs it at an edge. */
+    template <typename Step>
+    auto atEdge (const char* edge, const char* title, Step step) const
+    {
+        return [this, edge, title, step = std::move (step)] (auto&&... arguments)
+        { runAtEdge (edge, title, [&]
+                     { step (std::forward<decltype (arguments)> (arguments)...); }); };
+    }
     /** The "imagePath" texts of the instruments, for removeUnusedDefaultPictures. */
     std::vector<std::string> picturePathsOf (const std::vector<const rapidjson::Value*>& instruments) const;
     /** Once instruments are gone from the saved kit: deletes each built-in picture file of

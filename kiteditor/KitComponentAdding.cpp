@@ -4,6 +4,7 @@
 #include "kiteditor/KitComponent.h"
 
 #include "app/JsonFiles.h"
+#include "app/TextCase.h"
 #include "app/Utf8Text.h"
 #include "kit/ControllerRanges.h"
 #include "kit/InstrumentIdentities.h"
@@ -66,7 +67,7 @@ namespace
         for (auto& instrument : instruments.GetArray())
         {
             if (kiteditor::detail::textMember (instrument, "name") == nullptr
-                || ! kiteditor::detail::textOf (instrument, "name").trim().equalsIgnoreCase (name))
+                || ! textcase::equalIgnoringCase (kiteditor::detail::textOf (instrument, "name").trim(), name))
                 continue;
 
             if (found != nullptr)
@@ -82,7 +83,7 @@ namespace
         rapidjson::Value instrument (rapidjson::kObjectType);
         kitdocument::setText (instrument, "name", name.toStdString(), allocator);
         instrument.AddMember ("articulations", rapidjson::Value (rapidjson::kArrayType), allocator);
-        kitdocument::setText (instrument, "studioId", juce::Uuid().toDashedString().toLowerCase().toStdString(), allocator);
+        kitdocument::setText (instrument, "studioId", textcase::lowerCase (juce::Uuid().toDashedString()).toStdString(), allocator);
         instruments.PushBack (instrument, allocator);
         return instruments[instruments.Size() - 1];
     }

@@ -308,7 +308,7 @@ void KitComponent::setKitPicture (const std::filesystem::path& pictureFile)
             throw std::runtime_error ("The selected file is not a supported image");
 
         // The picture stays where it is; the kit refers to it.
-        kitdocument::setText (document, "picture", kalvor::studio::genericUtf8 (makeKitRelativePath (pictureFile)), document.GetAllocator());
+        kitdocument::setText (document, "picture", kalvor::studio::genericUtf8Of (makeKitRelativePath (pictureFile)), document.GetAllocator());
         kitPicture = picture;
 
         saveKit();

@@ -91,12 +91,17 @@ void KitComponent::postDrop (const juce::DragAndDropTarget::SourceDetails& detai
 {
     juce::MessageManager::callAsync ([view = juce::Component::SafePointer<KitComponent> (this), details, drop = std::move (drop)]
                                      {
-                                         // An edit or rebuild in between cancels the drop.
-                                         if (view == nullptr || ! view->isValidArticulationDrag (details))
+                                         if (view == nullptr)
                                              return;
 
-                                         const auto description = *kitediting::readKitDragDescription (details);
-                                         drop (*view, description.instrument, description.articulation, description.revision, description.wholeGroup); });
+                                         view->runAtEdge ("drop", "Cannot move articulation", [&]
+                                                          {
+                                                              // An edit or rebuild in between cancels the drop.
+                                                              if (! view->isValidArticulationDrag (details))
+                                                                  return;
+
+                                                              const auto description = *kitediting::readKitDragDescription (details);
+                                                              drop (*view, description.instrument, description.articulation, description.revision, description.wholeGroup); }); });
 }
 
 void KitComponent::dropArticulation (const juce::DragAndDropTarget::SourceDetails& details, std::uint64_t instrument)
@@ -165,6 +170,13 @@ void KitComponent::dragOperationEnded (const juce::DragAndDropTarget::SourceDeta
 }
 
 void KitComponent::timerCallback()
+{
+    // Many times a second while dragging: a failure is logged, never shown.
+    runAtEdge ("drag scroll timer", "", [this]
+               { scrollForDrag(); });
+}
+
+void KitComponent::scrollForDrag()
 {
     if (! currentDragDetails.has_value() || ! dragMouseSource.has_value() || ! isDragAndDropActive() || ! dragMouseSource->isDragging())
     {

@@ -106,11 +106,13 @@ void KitComponent::updateArticulationMapping (int articulation, juce::String map
                                          if (view == nullptr || view->revision != expected || view->selectedInstrument != instrument)
                                              return;
 
-                                         const auto selectedGroup = view->articulationPanel.getSelectedGroup();
-                                         view->showInstrumentInPanel();
+                                         view->runAtEdge ("panel refill", "Cannot change kit", [&]
+                                                          {
+                                                              const auto selectedGroup = view->articulationPanel.getSelectedGroup();
+                                                              view->showInstrumentInPanel();
 
-                                         if (selectedGroup >= 0)
-                                             view->articulationPanel.selectGroup (selectedGroup); });
+                                                              if (selectedGroup >= 0)
+                                                                  view->articulationPanel.selectGroup (selectedGroup); }); });
 }
 
 void KitComponent::renameInstrument (juce::String name)

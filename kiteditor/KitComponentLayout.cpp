@@ -132,6 +132,15 @@ void KitComponent::paint (juce::Graphics& g)
 
 bool KitComponent::keyPressed (const juce::KeyPress& key)
 {
+    // A key whose step failed counts as handled.
+    auto handled = true;
+    runAtEdge ("kit view key", "Cannot change kit", [&]
+               { handled = handleKey (key); });
+    return handled;
+}
+
+bool KitComponent::handleKey (const juce::KeyPress& key)
+{
     // The panel's own keys (Space to preview an articulation, Delete to remove one) stay
     // with the panel.
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent();

@@ -3,7 +3,7 @@
 
 #include "kiteditor/KitComponent.h"
 
-#include "app/Utf8Text.h"
+#include "app/Utf8Paths.h"
 #include "kit/InstrumentImages.h"
 #include "kit/KitDocument.h"
 #include "kiteditor/KitEditing.h"
@@ -104,7 +104,8 @@ void KitComponent::confirmRemoveArticulation (int articulation)
             view->confirmationOpen = false;
 
             if (answer == 1)
-                view->removeArticulation (instrumentIndex, articulation);
+                view->runAtEdge ("remove articulation answer", "Cannot remove articulation", [&]
+                                 { view->removeArticulation (instrumentIndex, articulation); });
         });
 }
 
@@ -193,7 +194,8 @@ bool KitComponent::confirmRemoveSelectedSounds()
             view->confirmationOpen = false;
 
             if (answer == 1)
-                view->removeInstruments (marked);
+                view->runAtEdge ("remove instrument answer", "Cannot remove instrument", [&]
+                                 { view->removeInstruments (marked); });
         });
 
     return true;

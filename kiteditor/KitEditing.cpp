@@ -1,5 +1,6 @@
 #include "kiteditor/KitEditing.h"
 
+#include "app/TextCase.h"
 #include "kit/ControllerRanges.h"
 #include "kit/KitDocument.h"
 #include "kit/KitFileUtilities.h"
@@ -127,7 +128,7 @@ namespace kitediting
 
     std::string newGroupName()
     {
-        return juce::Uuid().toString().toLowerCase().toStdString();
+        return textcase::lowerCase (juce::Uuid().toString()).toStdString();
     }
 
     std::vector<std::vector<unsigned>> articulationBlocks (const rapidjson::Value& instrument)
@@ -204,7 +205,7 @@ namespace kitediting
 
     std::string storedPathText (const std::filesystem::path& path)
     {
-        return kalvor::studio::genericUtf8 (path);
+        return kalvor::studio::genericUtf8Of (path);
     }
 
     //==============================================================================

@@ -39,5 +39,5 @@ void saveKitDocument (const std::filesystem::path& kitFile, const rapidjson::Doc
     const auto text = withCrLfLineEnds (toJsonString (document));
 
     if (replaceFileContents (kitFile, text.data(), text.size()).has_value())
-        throw std::runtime_error (fmt::format ("Could not save kit: {}", kalvor::studio::genericUtf8 (kitFile)));
+        throw std::runtime_error (fmt::format ("Could not save kit: {}", kalvor::studio::genericUtf8Of (kitFile)));
 }

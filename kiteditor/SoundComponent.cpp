@@ -1,5 +1,6 @@
 #include "kiteditor/SoundComponent.h"
 
+#include "app/TextCase.h"
 #include "kit/InstrumentImages.h"
 #include "kiteditor/detail/SoundProjectSummary.h"
 #include "ui/style/KitViewStyle.h"
@@ -259,7 +260,7 @@ void SoundComponent::paint (juce::Graphics& g)
 
     g.setColour (StudioColours::textPrimary);
     g.setFont (getMonospacedFont (24.0f));
-    g.drawFittedText (name.toUpperCase(), geometry.name, juce::Justification::centredLeft, geometry.maxNameLines, 1.0f);
+    g.drawFittedText (textcase::upperCase (name), geometry.name, juce::Justification::centredLeft, geometry.maxNameLines, 1.0f);
 
     g.setColour (dropHighlight ? StudioColours::accent : StudioColours::textDim);
     g.setFont (getMonospacedFont (13.0f));

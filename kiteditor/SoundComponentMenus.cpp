@@ -2,6 +2,7 @@
 
 #include "kiteditor/SoundComponent.h"
 
+#include "app/WorkflowEdge.h"
 #include "kit/InstrumentImages.h"
 #include "ui/style/StudioColours.h"
 
@@ -215,8 +216,10 @@ void SoundComponent::showActionsMenu()
     createActionsMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&actionsButton),
                                        [safeThis] (int result)
                                        {
+                                           // The kit view shows the failures of its edits; anything else is logged.
                                            if (safeThis != nullptr)
-                                               safeThis->handleActionsMenuResult (result);
+                                               workflowedge::run ("pad menu", [&]
+                                                                  { safeThis->handleActionsMenuResult (result); });
                                        });
 }
 
@@ -226,7 +229,8 @@ void SoundComponent::showColourSelector()
     auto content = std::make_unique<ColourSelectorContent> (colour, [safeThis] (juce::Colour chosen)
                                                             {
                                                                 if (safeThis != nullptr)
-                                                                    safeThis->colourChosen (chosen); });
+                                                                    workflowedge::run ("pad colour", [&]
+                                                                                       { safeThis->colourChosen (chosen); }); });
     content->setSize (contentSize, contentSize);
 
     juce::DialogWindow::LaunchOptions options;

@@ -1,4 +1,5 @@
 #include "main/ExportSummary.h"
+#include "app/Utf8Paths.h"
 
 #include <fmt/format.h>
 
@@ -11,7 +12,7 @@ namespace kalvor::studio
 
     std::string soundExportProblem (const std::filesystem::path& soundFile, const std::string& message)
     {
-        return exportProblem (soundFile.filename().string(), message);
+        return exportProblem (utf8Of (soundFile.filename()), message);
     }
 
     std::string exportSummary (int exported,
@@ -38,6 +39,6 @@ namespace kalvor::studio
 
     std::string exportingSoundText (std::size_t index, std::size_t total, const std::filesystem::path& soundFile)
     {
-        return fmt::format ("exporting sound {}/{}: {} ... ", index + 1, total, soundFile.stem().string());
+        return fmt::format ("exporting sound {}/{}: {} ... ", index + 1, total, utf8Of (soundFile.stem()));
     }
 } // namespace kalvor::studio

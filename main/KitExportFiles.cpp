@@ -2,6 +2,7 @@
 
 #include "app/JsonFiles.h"
 #include "app/JsonWriting.h"
+#include "app/TextCase.h"
 #include "app/Utf8Text.h"
 #include "kit/DeviceKitMap.h"
 #include "kit/PictureFiles.h"
@@ -14,11 +15,6 @@ namespace kalvor::studio
 {
     namespace
     {
-        juce::String fromPath (const std::filesystem::path& path)
-        {
-            return juce::String (path.wstring().c_str());
-        }
-
         constexpr std::string_view kitExportRootPrefix = "kalvor-kit-export-";
 
         rapidjson::Value textValue (const std::string& text, rapidjson::Document::AllocatorType& allocator)
@@ -31,7 +27,7 @@ namespace kalvor::studio
     {
         ExportedSoundEntry entry;
         entry.name = exportedName;
-        entry.from = utf8Path (pathFromUtf8 (exportedName).filename());
+        entry.from = utf8Of (pathFromUtf8 (exportedName).filename());
         if (entry.from.empty())
             entry.from = exportedName;
         entry.import = exportedName;
@@ -45,7 +41,7 @@ namespace kalvor::studio
         auto candidate = kitName;
 
         if (candidate.isEmpty())
-            candidate = kitFile.empty() ? juce::String ("kit") : fromPath (kitFile.stem());
+            candidate = kitFile.empty() ? juce::String ("kit") : juceTextOf (kitFile.stem());
 
         auto legal = juce::File::createLegalFileName (candidate);
 
@@ -64,7 +60,7 @@ namespace kalvor::studio
 
     std::filesystem::path makeKitExportRoot()
     {
-        const auto uuid = juce::Uuid().toString().toLowerCase().toStdString();
+        const auto uuid = textcase::lowerCase (juce::Uuid().toString()).toStdString();
         return std::filesystem::temp_directory_path() / (std::string (kitExportRootPrefix) + uuid);
     }
 
@@ -86,24 +82,24 @@ namespace kalvor::studio
             throw std::filesystem::filesystem_error ("status", picture, error);
 
         if (! std::filesystem::is_regular_file (status))
-            throw std::runtime_error (fmt::format ("kit image does not exist: {}", picture.string()));
+            throw std::runtime_error (fmt::format ("kit image does not exist: {}", utf8Of (picture)));
 
         // The picture path comes from the kit, which can name any file of this computer:
         // only a picture the studio reads, of a size it takes, goes with the kit.
         const auto check = picturefiles::checkFile (picture);
 
         if (check.verdict == picturefiles::Verdict::tooLarge)
-            throw std::runtime_error (fmt::format ("kit image is too large: {}", picture.string()));
+            throw std::runtime_error (fmt::format ("kit image is too large: {}", kalvor::studio::utf8Of (picture)));
 
         if (check.verdict != picturefiles::Verdict::picture || ! picturefiles::isPictureToShip (picture))
-            throw std::runtime_error (fmt::format ("kit image is not a PNG, JPEG or GIF picture: {}", picture.string()));
+            throw std::runtime_error (fmt::format ("kit image is not a PNG, JPEG or GIF picture: {}", kalvor::studio::utf8Of (picture)));
 
         const auto fileName = picture.filename();
         if (fileName.empty())
             throw std::runtime_error ("kit image filename is empty");
 
         std::filesystem::copy_file (picture, kitFolder / fileName, std::filesystem::copy_options::overwrite_existing);
-        return fileName.string();
+        return utf8Of (fileName);
     }
 
     void writeKitPresetIndex (const std::filesystem::path& kitFolder,

@@ -2,6 +2,7 @@
 
 #include "app/CleanMix.h"
 #include "app/Temporaries.h"
+#include "app/Utf8Text.h"
 #include "kit/KitArchive.h"
 #include "kit/KitExport.h"
 #include "kit/TemporaryFolder.h"
@@ -174,8 +175,8 @@ namespace kalvor::studio
         }
 
         double archiveProgress = 0.0;
-        writeKitArchive (screenfiles::toFile (kitFolder),
-                         screenfiles::toFile (request.destination),
+        writeKitArchive (fileOf (kitFolder),
+                         fileOf (request.destination),
                          request.overwrite,
                          archiveProgress,
                          [this, &token] (double fraction)

@@ -1,5 +1,7 @@
 #include "main/KitShareJob.h"
 
+#include "app/Utf8Text.h"
+
 #include <fmt/format.h>
 #include <stdexcept>
 
@@ -7,7 +9,7 @@ namespace kalvor::studio
 {
     std::string shareFolderName (const std::filesystem::path& kitFile)
     {
-        const auto stem = juce::String (kitFile.stem().wstring().c_str());
+        const auto stem = juceTextOf (kitFile.stem());
         const auto name = juce::File::createLegalFileName (stem + " shared");
         return name.isEmpty() ? std::string ("shared kit") : name.toStdString();
     }
@@ -69,7 +71,7 @@ namespace kalvor::studio
         return juce::String::fromUTF8 (fmt::format ("Copied {} sound files and {} audio files.\n\nOpen this project to verify it:\n{}",
                                                     result.soundProjectCount,
                                                     result.audioFileCount,
-                                                    result.kitFile.string())
+                                                    utf8Of (result.kitFile))
                                            .c_str());
     }
 } // namespace kalvor::studio

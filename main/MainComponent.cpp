@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
+#include "app/Utf8Text.h"
 #include "main/ScreenFiles.h"
 #include "pluginhost/screens/PluginCaptureComponent.h"
 #include "ui/style/StudioFonts.h"
@@ -119,12 +120,11 @@ void MainComponent::init()
     JUCE_ASSERT_MESSAGE_THREAD
 
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<juce::Component> (this)]
-                                     {
-                                         auto* screen = getSafeMainComponent (safeThis);
-
-                                         // Nothing open yet: an unfinished kit may be offered.
-                                         if (screen != nullptr && screen->currentKitFile.empty() && screen->currentSoundFile.empty())
-                                             screen->offerDraftRecovery(); });
+                                     { runAtEdge (safeThis, "start-up", "Cannot recover drafts", [] (MainComponent& screen)
+                                                  {
+                                                        // Nothing open yet: an unfinished kit may be offered.
+                                                        if (screen.currentKitFile.empty() && screen.currentSoundFile.empty())
+                                                            screen.offerDraftRecovery(); }); });
 }
 
 //==============================================================================
@@ -181,9 +181,10 @@ void MainComponent::returnToKitClicked()
     }
 
     promptToSaveUnsavedChanges ([this]
-                                {
-                                    closeSound();
-                                    showKitView (true); },
+                                { runAtEdge ("return to kit", "Cannot return to kit", [this]
+                                             {
+                                                 closeSound();
+                                                 showKitView (true); }); },
                                 {});
 }
 
@@ -234,32 +235,39 @@ void MainComponent::connectKitViewCallbacks()
 {
     // The kit view is a member: it cannot outlive the screen its callbacks point at.
     kitView.onAddInstrumentClicked = [this] (juce::Button& button)
-    { showAddSoundMenu (button); };
+    { runAtEdge ("add sound button", "Cannot add sound", [&]
+                 { showAddSoundMenu (button); }); };
 
     kitView.onAddArticulationClicked = [this] (juce::Button&, size_t instrument)
-    { chooseArticulationsForInstrument (instrument); };
+    { runAtEdge ("add articulation button", "Cannot add articulations", [&]
+                 { chooseArticulationsForInstrument (instrument); }); };
 
     kitView.onKitPictureClicked = [this] (juce::Button&)
-    { chooseKitPicture(); };
+    { runAtEdge ("kit picture button", "Cannot change kit picture", [this]
+                 { chooseKitPicture(); }); };
 
     kitView.onOpenSound = [this] (const std::filesystem::path& soundFile)
     {
         promptToSaveUnsavedChanges ([this, soundFile]
-                                    {
-                                        showKitView (false);
-                                        closeSound();
-                                        loadChopping (soundFile, false); },
+                                    { runAtEdge ("open sound", "Cannot load sound", [&]
+                                                 {
+                                                     showKitView (false);
+                                                     closeSound();
+                                                     loadChopping (soundFile, false); }); },
                                     {});
     };
 
     kitView.onPreviewRequested = [this]
-    { previewSelectedSound(); };
+    { runAtEdge ("preview request", "Cannot preview sound", [this]
+                 { previewSelectedSound(); }); };
 
     kitView.onSoundReleased = [this] (const std::filesystem::path& soundFile)
-    { forgetKitPreview (soundFile); };
+    { runAtEdge ("sound released", {}, [&]
+                 { forgetKitPreview (soundFile); }); };
 
     kitView.onAllSoundsReleased = [this]
-    { clearKitPreviewCache(); };
+    { runAtEdge ("kit closed", {}, [this]
+                 { clearKitPreviewCache(); }); };
 
     kitView.onKitRenamed = [this] (const juce::String& name)
     {
@@ -281,16 +289,16 @@ void MainComponent::showAddSoundMenu (juce::Button& anchor)
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor),
                         [safeThis = juce::Component::SafePointer<juce::Component> (this)] (int result)
                         {
-                            auto* screen = getSafeMainComponent (safeThis);
-                            if (screen == nullptr)
-                                return;
-
-                            if (result == 1)
-                                screen->chooseSoundForCurrentKit();
-                            else if (result == 2)
-                                screen->createSoundForCurrentKit ({});
-                            else if (result == 3)
-                                screen->pluginCaptureButtonClicked();
+                            const auto* title = result == 1 ? "Cannot add sound" : result == 2 ? "Cannot create sound"
+                                                                                               : "Cannot capture kit";
+                            runAtEdge (safeThis, "add sound menu", title, [result] (MainComponent& screen)
+                                       {
+                                           if (result == 1)
+                                               screen.chooseSoundForCurrentKit();
+                                           else if (result == 2)
+                                               screen.createSoundForCurrentKit ({});
+                                           else if (result == 3)
+                                               screen.pluginCaptureButtonClicked(); });
                         });
 }
 
@@ -303,11 +311,10 @@ void MainComponent::chooseKitPicture()
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this)] (const juce::FileChooser& chooser)
                               {
-                                  auto* screen = getSafeMainComponent (safeThis);
-                                  const auto chosen = chooser.getResult();
-
-                                  if (screen != nullptr && chosen != juce::File())
-                                      screen->kitView.setKitPicture (screenfiles::toPath (chosen));
+                                  runAtEdge (safeThis, "kit picture chooser", "Cannot change kit picture", [&chooser] (MainComponent& screen)
+                                             {
+                                                 if (const auto chosen = chooser.getResult(); chosen != juce::File())
+                                                     screen.kitView.setKitPicture (kalvor::studio::pathOf (chosen)); });
                               });
 }
 

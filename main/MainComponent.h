@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kalvor::pluginhost
@@ -77,6 +78,8 @@ public:
         bool sendingKit = false;
         bool sendingSelection = false;
         bool archivingKit = false;
+        /** The title of the box that reports a job that failed without a result of its own. */
+        std::string failureTitle = "Studio could not finish the operation";
     };
 
     /** A job that owns the progress bar: it writes its progress fraction into the shared
@@ -284,6 +287,22 @@ private:
 
     void timerCallback() override;
 
+    /** Runs a step at one of the screen's edges (a key, a menu command, a callback of the
+        kit view, a posted continuation, a chooser's or a box's answer; app/WorkflowEdge.h):
+        what it throws is logged and, unless failureTitle is empty, shown in a warning box
+        with that title, after `restore` (may be empty) put back what the step leaves
+        half done (a job's flags, a load's display). */
+    void runAtEdge (std::string_view edge, const std::string& failureTitle, const std::function<void()>& step, const std::function<void()>& restore = {});
+    /** As runAtEdge, from a continuation: does nothing when the screen behind the pointer is gone. */
+    static void runAtEdge (const juce::Component::SafePointer<juce::Component>& screen,
+                           std::string_view edge,
+                           const std::string& failureTitle,
+                           const std::function<void (MainComponent&)>& step,
+                           const std::function<void (MainComponent&)>& restore = {});
+    void timerStep();
+    bool handleKey (const juce::KeyPress& key);
+    void runMenuItem (int menuItemID);
+
     void connectKitViewCallbacks();
     void showAddSoundMenu (juce::Button& anchor);
     void chooseKitPicture();
@@ -303,6 +322,7 @@ private:
 
     // Preview loads
     void startLoadingKitPreviewSound (const std::filesystem::path& soundFile);
+    void startPreviewLoadJob (std::uint32_t generation, const std::filesystem::path& soundFile, std::shared_ptr<DrumImporter> sound, const juce::String& loadingText);
     struct PreviewLoadResult;
     void finishKitPreviewLoad (const PreviewLoadResult& result);
 
@@ -345,6 +365,8 @@ private:
     void publishKit (const juce::String& name, const juce::File& parent, std::function<void (bool)> onDone, bool saveOpenSound);
     struct PublishResult;
     void finishPublishKit (const PublishResult& result);
+    /** After a save that failed outside its own handling: the bar and the views come back. */
+    void restoreViewsAfterFailedSave();
     void discardPendingDraft();
     void saveOpenSoundForKit (bool saveOpenSound);
 

@@ -5,6 +5,7 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
+#include "app/Utf8Text.h"
 #include "main/ScreenFiles.h"
 #include "pluginhost/engine/SamplingResultChecks.h"
 #include "pluginhost/screens/PluginCaptureComponent.h"
@@ -97,8 +98,9 @@ void MainComponent::pluginCaptureButtonClicked()
         case PluginCaptureStart::saveSoundFirst:
             saveCurrentProject ([safeThis = juce::Component::SafePointer<juce::Component> (this)] (bool saved)
                                 {
-                                    if (auto* screen = getSafeMainComponent (safeThis); screen != nullptr && saved)
-                                        screen->pluginCaptureButtonClicked(); });
+                                    if (saved)
+                                        runAtEdge (safeThis, "capture after saving", "Cannot capture plug-in", [] (MainComponent& screen)
+                                                   { screen.pluginCaptureButtonClicked(); }); });
             return;
 
         case PluginCaptureStart::soundCapture:
@@ -111,13 +113,13 @@ void MainComponent::pluginCaptureButtonClicked()
 
             const auto generation = ++captureGeneration;
             pluginCaptureSoundFile = currentSoundFile;
-            const auto soundFile = screenfiles::toFile (currentSoundFile);
+            const auto soundFile = kalvor::studio::fileOf (currentSoundFile);
 
             openPluginPicker ("Capture sound: choose an instrument plug-in",
                               [safeThis = juce::Component::SafePointer<juce::Component> (this), generation, soundFile] (std::shared_ptr<kalvor::pluginhost::PluginCatalog> catalog, juce::PluginDescription description)
                               {
-                                  if (auto* screen = getSafeMainComponent (safeThis))
-                                      screen->pluginSelectedForCapture (generation, soundFile, std::move (catalog), std::move (description));
+                                  runAtEdge (safeThis, "plug-in picker choice", "Cannot open plug-in capture", [&] (MainComponent& screen)
+                                             { screen.pluginSelectedForCapture (generation, soundFile, std::move (catalog), std::move (description)); });
                               });
             return;
         }
@@ -186,7 +188,7 @@ void MainComponent::pluginSelectedForCapture (std::uint64_t generation,
     auto* picker = pluginPickerWindow.getComponent();
 
     if (generation != captureGeneration
-        || screenfiles::toPath (soundFile) != pluginCaptureSoundFile
+        || kalvor::studio::pathOf (soundFile) != pluginCaptureSoundFile
         || picker == nullptr
         || ! picker->isVisible()
         || juce::Component::getCurrentlyModalComponent() != picker)
@@ -195,7 +197,7 @@ void MainComponent::pluginSelectedForCapture (std::uint64_t generation,
     closePluginPicker();
 
     if (getPluginCaptureStart() != PluginCaptureStart::soundCapture
-        || normalisedAbsolute (currentSoundFile) != normalisedAbsolute (screenfiles::toPath (soundFile)))
+        || normalisedAbsolute (currentSoundFile) != normalisedAbsolute (kalvor::studio::pathOf (soundFile)))
         return;
 
     try
@@ -204,7 +206,7 @@ void MainComponent::pluginSelectedForCapture (std::uint64_t generation,
         if (device == nullptr)
             throw std::runtime_error ("No audio device is open.");
 
-        const auto soundPath = screenfiles::toPath (soundFile);
+        const auto soundPath = kalvor::studio::pathOf (soundFile);
         const juce::Component::SafePointer<juce::Component> safeThis (this);
 
         auto page = std::make_unique<kalvor::pluginhost::PluginCaptureComponent> (
@@ -214,13 +216,13 @@ void MainComponent::pluginSelectedForCapture (std::uint64_t generation,
             description,
             [safeThis, generation] (const juce::File& target, kalvor::pluginhost::AutomaticSamplingResult result)
             {
-                if (auto* screen = getSafeMainComponent (safeThis))
-                    screen->importPluginCapture (generation, target, std::move (result));
+                runAtEdge (safeThis, "plug-in capture result", "Cannot import plug-in capture", [&] (MainComponent& screen)
+                           { screen.importPluginCapture (generation, target, std::move (result)); });
             },
             [safeThis, generation, soundPath]
             {
-                if (auto* screen = getSafeMainComponent (safeThis))
-                    screen->dismissPluginCaptureView (generation, soundPath);
+                runAtEdge (safeThis, "plug-in capture back", {}, [&] (MainComponent& screen)
+                           { screen.dismissPluginCaptureView (generation, soundPath); });
             });
 
         const auto name = soundFile.getFileNameWithoutExtension();
@@ -255,14 +257,13 @@ void MainComponent::dismissPluginCaptureView (std::uint64_t generation, const st
 
     // The page may be calling from one of its own callbacks: it goes in a later step.
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<juce::Component> (this), generation, soundFile]
-                                     {
-                                         auto* screen = getSafeMainComponent (safeThis);
-
-                                         if (screen != nullptr && screen->captureGeneration == generation && screen->pluginCaptureSoundFile == soundFile)
-                                         {
-                                             screen->pluginCaptureView.reset();
-                                             screen->pluginCaptureSoundFile.clear();
-                                         } });
+                                     { runAtEdge (safeThis, "plug-in capture close", {}, [&] (MainComponent& screen)
+                                                  {
+                                                        if (screen.captureGeneration == generation && screen.pluginCaptureSoundFile == soundFile)
+                                                        {
+                                                            screen.pluginCaptureView.reset();
+                                                            screen.pluginCaptureSoundFile.clear();
+                                                        } }); });
 }
 
 void MainComponent::importPluginCapture (std::uint64_t generation,
@@ -271,7 +272,7 @@ void MainComponent::importPluginCapture (std::uint64_t generation,
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto soundPath = screenfiles::toPath (soundFile);
+    const auto soundPath = kalvor::studio::pathOf (soundFile);
     const auto outputFolder = result.captureDirectory.getFullPathName();
 
     const auto importable = ! kitView.isVisible()
@@ -350,7 +351,7 @@ void MainComponent::importPluginCapture (std::uint64_t generation,
         }
 
         showMessageBox ("Cannot import plug-in capture",
-                        (juce::String (error.what()) + capturedFilesAt + outputFolder).toStdString(),
+                        (kalvor::studio::juceText (error.what()) + capturedFilesAt + outputFolder).toStdString(),
                         juce::MessageBoxIconType::WarningIcon);
         return;
     }

@@ -85,23 +85,25 @@ void MainComponent::promptToSaveUnsavedChanges (std::function<void()> onContinue
                       this),
         [this, onContinue, onCancel] (int answer)
         {
-            if (answer == 1)
-            {
-                saveCurrentProject ([onContinue, onCancel] (bool saved)
-                                    {
-                                        if (saved)
-                                            onContinue();
-                                        else
-                                            callIfSet (onCancel); });
-            }
-            else if (answer == 2)
-            {
-                onContinue();
-            }
-            else
-            {
-                callIfSet (onCancel);
-            }
+            runAtEdge ("unsaved changes answer", {}, [&]
+                       {
+                           if (answer == 1)
+                           {
+                               saveCurrentProject ([onContinue, onCancel] (bool saved)
+                                                   {
+                                                       if (saved)
+                                                           onContinue();
+                                                       else
+                                                           callIfSet (onCancel); });
+                           }
+                           else if (answer == 2)
+                           {
+                               onContinue();
+                           }
+                           else
+                           {
+                               callIfSet (onCancel);
+                           } });
         });
 }
 
@@ -120,53 +122,49 @@ void MainComponent::promptToLeaveCurrentProject (std::function<void()> onContinu
 
     auto askAboutDraft = [safeThis = juce::Component::SafePointer<juce::Component> (this), onContinue, onCancel]
     {
-        auto* screen = getSafeMainComponent (safeThis);
-        if (screen == nullptr)
-            return;
+        runAtEdge (safeThis, "draft question", {}, [&] (MainComponent& screen)
+                   {
+                       if (screen.currentKitFile.empty() || ! kalvor::studio::isManagedDraftKit (screen.currentKitFile, screenfiles::applicationDataFolder()))
+                       {
+                           onContinue();
+                           return;
+                       }
 
-        if (screen->currentKitFile.empty() || ! kalvor::studio::isManagedDraftKit (screen->currentKitFile, screenfiles::applicationDataFolder()))
-        {
-            onContinue();
-            return;
-        }
-
-        screen->messageBox = kalvor::studio::ScopedMessageBox::show (
-            makeQuestion (juce::MessageBoxIconType::QuestionIcon,
-                          "Save this kit?",
-                          "Choose a name and location to keep this kit, or discard the draft.",
-                          "Save",
-                          "Discard",
-                          "Cancel",
-                          screen),
-            [safeThis, onContinue, onCancel] (int answer)
-            {
-                auto* answered = getSafeMainComponent (safeThis);
-                if (answered == nullptr)
-                    return;
-
-                if (answer == 1)
-                {
-                    answered->saveKitButtonClicked (
-                        false, [onContinue, onCancel] (bool saved)
-                        {
-                                                        if (saved)
-                                                            onContinue();
-                                                        else
-                                                            callIfSet (onCancel); },
-                        false);
-                }
-                else if (answer == 2)
-                {
-                    // Removed once the next kit or sound is open, so that a cancelled
-                    // follow-up step leaves the draft where it was.
-                    answered->draftToDiscard = answered->currentKitFile;
-                    onContinue();
-                }
-                else
-                {
-                    callIfSet (onCancel);
-                }
-            });
+                       screen.messageBox = kalvor::studio::ScopedMessageBox::show (
+                           makeQuestion (juce::MessageBoxIconType::QuestionIcon,
+                                         "Save this kit?",
+                                         "Choose a name and location to keep this kit, or discard the draft.",
+                                         "Save",
+                                         "Discard",
+                                         "Cancel",
+                                         &screen),
+                           [safeThis, onContinue, onCancel] (int answer)
+                           {
+                               runAtEdge (safeThis, "draft question answer", {}, [&] (MainComponent& answered)
+                                          {
+                                              if (answer == 1)
+                                              {
+                                                  answered.saveKitButtonClicked (
+                                                      false, [onContinue, onCancel] (bool saved)
+                                                      {
+                                                          if (saved)
+                                                              onContinue();
+                                                          else
+                                                              callIfSet (onCancel); },
+                                                      false);
+                                              }
+                                              else if (answer == 2)
+                                              {
+                                                  // Removed once the next kit or sound is open, so that a cancelled
+                                                  // follow-up step leaves the draft where it was.
+                                                  answered.draftToDiscard = answered.currentKitFile;
+                                                  onContinue();
+                                              }
+                                              else
+                                              {
+                                                  callIfSet (onCancel);
+                                              } });
+                           }); });
     };
 
     promptToSaveUnsavedChanges (std::move (askAboutDraft), onCancel);
@@ -187,13 +185,13 @@ void MainComponent::confirmClose (std::function<void()> onContinue, std::functio
 
     promptToLeaveCurrentProject (
         [this, onContinue]
-        {
-            closeSound();
-            clearKitPreviewCache();
-            currentKitFile.clear();
-            discardPendingDraft();
-            draftLock.reset();
-            callIfSet (onContinue);
-        },
+        { runAtEdge ("closing", "Cannot close Studio", [&]
+                     {
+                         closeSound();
+                         clearKitPreviewCache();
+                         currentKitFile.clear();
+                         discardPendingDraft();
+                         draftLock.reset();
+                         callIfSet (onContinue); }); },
         onCancel);
 }

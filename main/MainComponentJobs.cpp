@@ -3,6 +3,7 @@
 #include "main/MainComponent.h"
 
 #include "app/Utf8Text.h"
+#include "app/WorkflowEdge.h"
 
 #include <algorithm>
 
@@ -39,8 +40,24 @@ bool MainComponent::beginOperation (const juce::String& firstText, OperationFlag
     setStatusText (firstText);
     resized();
 
-    auto cancelFlag = taskRunner.run ([sharedProgress = jobProgress, job = std::move (job)] (kalvor::studio::CancellationToken token)
-                                      { job (token, *sharedProgress); });
+    // A job reports its own failures; one that escapes still ends the operation, or the
+    // screen would stay busy for good.
+    auto cancelFlag = taskRunner.run ([safeThis = juce::Component::SafePointer<juce::Component> (this), sharedProgress = jobProgress, job = std::move (job), title = jobFlags.failureTitle] (kalvor::studio::CancellationToken token)
+                                      { workflowedge::run (
+                                            "job", [&]
+                                            { job (token, *sharedProgress); },
+                                            [&] (const std::string& message)
+                                            {
+                                                if (token.isCancelled())
+                                                    return;
+
+                                                juce::MessageManager::callAsync ([safeThis, title, message, sharedProgress]
+                                                                                 { runAtEdge (safeThis, "job failure", {}, [&] (MainComponent& screen)
+                                                                                              {
+                                                                                                  if (screen.jobProgress == sharedProgress && screen.operationRunning)
+                                                                                                      screen.endOperation();
+                                                                                                  screen.showMessageBox (title, message, juce::MessageBoxIconType::WarningIcon); }); });
+                                            }); });
 
     if (jobFlags.sendingKit)
         transferCancel = std::move (cancelFlag);
@@ -69,29 +86,58 @@ void MainComponent::showMessageBox (const std::string& title, const std::string&
 {
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<juce::Component> (this), title, message, icon]
                                      {
-                                         auto* screen = getSafeMainComponent (safeThis);
-                                         if (screen == nullptr)
-                                             return;
+                                         // A box that cannot be shown is only logged: a failure box of its own could fail alike.
+                                         runAtEdge (safeThis, "message box", {}, [&] (MainComponent& screen)
+                                                    {
+                                                        // Storing the new box closes the one shown before.
+                                                        screen.messageBox = kalvor::studio::ScopedMessageBox::show (juce::MessageBoxOptions()
+                                                                                                                        .withIconType (icon)
+                                                                                                                        .withTitle (kalvor::studio::juceText (title))
+                                                                                                                        .withMessage (kalvor::studio::juceText (message))
+                                                                                                                        .withButton ("ok ")); }); });
+}
 
-                                         // Storing the new box closes the one shown before.
-                                         screen->messageBox = kalvor::studio::ScopedMessageBox::show (juce::MessageBoxOptions()
-                                                                                                          .withIconType (icon)
-                                                                                                          .withTitle (kalvor::studio::juceText (title))
-                                                                                                          .withMessage (kalvor::studio::juceText (message))
-                                                                                                          .withButton ("ok ")); });
+void MainComponent::runAtEdge (std::string_view edge, const std::string& failureTitle, const std::function<void()>& step, const std::function<void()>& restore)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    workflowedge::run (edge, step, [this, &failureTitle, &restore] (const std::string& message)
+                       {
+                           if (restore)
+                               restore();
+
+                           if (! failureTitle.empty())
+                               showMessageBox (failureTitle, message, juce::MessageBoxIconType::WarningIcon); });
+}
+
+void MainComponent::runAtEdge (const juce::Component::SafePointer<juce::Component>& screen,
+                               std::string_view edge,
+                               const std::string& failureTitle,
+                               const std::function<void (MainComponent&)>& step,
+                               const std::function<void (MainComponent&)>& restore)
+{
+    if (auto* mainScreen = getSafeMainComponent (screen))
+        mainScreen->runAtEdge (
+            edge, failureTitle, [&]
+            { step (*mainScreen); },
+            [&]
+            {
+                if (restore)
+                    restore (*mainScreen);
+            });
 }
 
 void MainComponent::resetProgressBar()
 {
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<juce::Component> (this)]
-                                     {
-                                         auto* screen = getSafeMainComponent (safeThis);
-                                         if (screen == nullptr || screen->operationRunning)
-                                             return;
+                                     { runAtEdge (safeThis, "progress reset", {}, [] (MainComponent& screen)
+                                                  {
+                                                        if (screen.operationRunning)
+                                                            return;
 
-                                         screen->progress = 0.0;
-                                         screen->setStatusText ({});
-                                         screen->repaint(); });
+                                                        screen.progress = 0.0;
+                                                        screen.setStatusText ({});
+                                                        screen.repaint(); }); });
 }
 
 void MainComponent::progressChanged (float newProgress)
@@ -158,6 +204,13 @@ void MainComponent::cancelKitTransfer()
 }
 
 void MainComponent::timerCallback()
+{
+    // Thirty times a second: a failure is logged, never shown.
+    runAtEdge ("progress timer", {}, [this]
+               { timerStep(); });
+}
+
+void MainComponent::timerStep()
 {
     if (operationRunning && jobProgress != nullptr)
         progress = jobProgress->load();

@@ -5,6 +5,8 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
+#include "app/Utf8Text.h"
+#include "app/WorkflowEdge.h"
 #include "main/ScreenFiles.h"
 
 #include <stdexcept>
@@ -39,13 +41,13 @@ void MainComponent::openBulkPluginSelection()
 
     const auto generation = ++captureGeneration;
     bulkCaptureKitFile = currentKitFile;
-    const auto kitFile = screenfiles::toFile (currentKitFile);
+    const auto kitFile = kalvor::studio::fileOf (currentKitFile);
 
     openPluginPicker ("Capture kit: choose an instrument plug-in",
                       [safeThis = juce::Component::SafePointer<juce::Component> (this), generation, kitFile] (std::shared_ptr<kalvor::pluginhost::PluginCatalog> catalog, juce::PluginDescription description)
                       {
-                          if (auto* screen = getSafeMainComponent (safeThis))
-                              screen->bulkPluginSelectedForCapture (generation, kitFile, std::move (catalog), std::move (description));
+                          runAtEdge (safeThis, "plug-in picker choice", "Cannot open kit capture", [&] (MainComponent& screen)
+                                     { screen.bulkPluginSelectedForCapture (generation, kitFile, std::move (catalog), std::move (description)); });
                       });
 }
 
@@ -57,7 +59,7 @@ void MainComponent::bulkPluginSelectedForCapture (std::uint64_t generation,
     JUCE_ASSERT_MESSAGE_THREAD
 
     auto* picker = pluginPickerWindow.getComponent();
-    const auto kitPath = screenfiles::toPath (kitFile);
+    const auto kitPath = kalvor::studio::pathOf (kitFile);
 
     if (generation != captureGeneration
         || kitPath != currentKitFile
@@ -92,12 +94,19 @@ void MainComponent::bulkPluginSelectedForCapture (std::uint64_t generation,
                 if (screen == nullptr)
                     return juce::Result::fail ("The destination kit is no longer open.");
 
-                return screen->finishKitCapture (generation, kitFile, soundFile, instrument, controllerSounds);
+                // The page shows the answer: a failure comes back as one.
+                auto result = juce::Result::ok();
+                workflowedge::run (
+                    "kit capture commit", [&]
+                    { result = screen->finishKitCapture (generation, kitFile, soundFile, instrument, controllerSounds); },
+                    [&] (const std::string& message)
+                    { result = juce::Result::fail (kalvor::studio::juceText (message)); });
+                return result;
             },
             [safeThis, generation]
             {
-                if (auto* screen = getSafeMainComponent (safeThis))
-                    screen->dismissBulkPluginCaptureView (generation);
+                runAtEdge (safeThis, "kit capture back", {}, [generation] (MainComponent& screen)
+                           { screen.dismissBulkPluginCaptureView (generation); });
             });
 
         const auto name = kitView.getKitName();
@@ -125,18 +134,18 @@ juce::Result MainComponent::finishKitCapture (std::uint64_t generation,
     JUCE_ASSERT_MESSAGE_THREAD
 
     // A kit closed, replaced, renamed or deleted since the page opened takes no more sounds.
-    if (generation != captureGeneration || ! isSameExistingFile (screenfiles::toPath (kitFile), currentKitFile))
+    if (generation != captureGeneration || ! isSameExistingFile (kalvor::studio::pathOf (kitFile), currentKitFile))
         return juce::Result::fail ("The destination kit is no longer open.");
 
     std::vector<KitComponent::CapturedControllerSound> controllerGroup;
     controllerGroup.reserve (controllerSounds.size());
 
     for (const auto& sound : controllerSounds)
-        controllerGroup.push_back ({ screenfiles::toPath (sound.soundFile), sound.controllerValue });
+        controllerGroup.push_back ({ kalvor::studio::pathOf (sound.soundFile), sound.controllerValue });
 
     juce::String failure;
 
-    if (kitView.addCapturedSounds (screenfiles::toPath (soundFile),
+    if (kitView.addCapturedSounds (kalvor::studio::pathOf (soundFile),
                                    instrument.destinationPadName(),
                                    instrument.articulation,
                                    std::move (controllerGroup),
@@ -161,12 +170,11 @@ void MainComponent::dismissBulkPluginCaptureView (std::uint64_t generation)
 
     // The page is calling from its own back button: it goes in a later step.
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<juce::Component> (this), generation]
-                                     {
-                                         auto* screen = getSafeMainComponent (safeThis);
-
-                                         if (screen != nullptr && screen->captureGeneration == generation)
-                                         {
-                                             screen->bulkCaptureView.reset();
-                                             screen->bulkCaptureKitFile.clear();
-                                         } });
+                                     { runAtEdge (safeThis, "kit capture close", {}, [generation] (MainComponent& screen)
+                                                  {
+                                                        if (screen.captureGeneration == generation)
+                                                        {
+                                                            screen.bulkCaptureView.reset();
+                                                            screen.bulkCaptureKitFile.clear();
+                                                        } }); });
 }

@@ -6,6 +6,7 @@
 
 #include "app/CleanMix.h"
 #include "app/Settings.h"
+#include "app/Utf8Text.h"
 #include "kit/KitArchiveDialogs.h"
 #include "main/KitExportContent.h"
 #include "main/KitExportFiles.h"
@@ -25,9 +26,8 @@ std::function<void (const std::string&)> MainComponent::jobStatusPoster()
     return [safeThis = juce::Component::SafePointer<juce::Component> (this)] (const std::string& text)
     {
         juce::MessageManager::callAsync ([safeThis, text]
-                                         {
-                                             if (auto* screen = getSafeMainComponent (safeThis))
-                                                 screen->showJobStatus (juce::String::fromUTF8 (text.c_str())); });
+                                         { runAtEdge (safeThis, "job status", {}, [&text] (MainComponent& screen)
+                                                      { screen.showJobStatus (kalvor::studio::juceText (text)); }); });
     };
 }
 
@@ -68,7 +68,7 @@ void MainComponent::exportKitSoundFiles (std::vector<std::filesystem::path> soun
     auto displayName = kalvor::studio::getExportDisplayName (kitName, exportName);
 
     const auto folder = currentKitFile.empty() ? juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-                                               : screenfiles::toFile (currentKitFile.parent_path());
+                                               : kalvor::studio::fileOf (currentKitFile.parent_path());
     const auto initialFile = folder.getChildFile (juce::String::fromUTF8 ((exportName + ".kit-zip").c_str()));
 
     try
@@ -83,36 +83,27 @@ void MainComponent::exportKitSoundFiles (std::vector<std::filesystem::path> soun
              displayName = std::move (displayName),
              instruments = std::move (instruments)] (const juce::FileChooser& chooser)
             {
-                auto* screen = getSafeMainComponent (safeThis);
-                const auto chosen = chooser.getResult();
+                runAtEdge (safeThis, "kit archive chooser", "Cannot export kit", [&] (MainComponent& screen)
+                           {
+                               const auto chosen = chooser.getResult();
 
-                if (screen == nullptr || chosen == juce::File())
-                    return;
+                               if (chosen == juce::File())
+                                   return;
 
-                const auto target = chosen.withFileExtension (".kit-zip");
+                               const auto target = chosen.withFileExtension (".kit-zip");
 
-                try
-                {
-                    kalvor::studio::confirmKitExportOverwrite (*screen, screen->messageBox, target, [safeThis, soundFiles, picture, exportName, displayName, instruments, target] (bool overwrite)
-                                                               {
-                                                                   auto* owner = getSafeMainComponent (safeThis);
-                                                                   if (owner == nullptr)
-                                                                       return;
-
-                                                                   try
-                                                                   {
-                                                                       owner->startKitExport (soundFiles, picture, screenfiles::toPath (target), exportName, displayName, overwrite, instruments, nullptr);
-                                                                   }
-                                                                   catch (const std::exception& e)
-                                                                   {
-                                                                       owner->endOperation();
-                                                                       owner->showMessageBox ("Cannot export kit", e.what(), juce::MessageBoxIconType::WarningIcon);
-                                                                   } });
-                }
-                catch (const std::exception& e)
-                {
-                    screen->showMessageBox ("Cannot export kit", e.what(), juce::MessageBoxIconType::WarningIcon);
-                }
+                               kalvor::studio::confirmKitExportOverwrite (screen, screen.messageBox, target, [safeThis, soundFiles, picture, exportName, displayName, instruments, target] (bool overwrite)
+                                                                          {
+                                                                              // Only a job that started owns the bar: a failure before it leaves none behind.
+                                                                              const auto wasRunning = getSafeMainComponent (safeThis) != nullptr && getSafeMainComponent (safeThis)->operationRunning;
+                                                                              runAtEdge (
+                                                                                  safeThis, "kit archive overwrite answer", "Cannot export kit", [&] (MainComponent& owner)
+                                                                                  { owner.startKitExport (soundFiles, picture, kalvor::studio::pathOf (target), exportName, displayName, overwrite, instruments, nullptr); },
+                                                                                  [wasRunning] (MainComponent& owner)
+                                                                                  {
+                                                                                      if (! wasRunning && owner.operationRunning)
+                                                                                          owner.endOperation();
+                                                                                  }); }); });
             });
     }
     catch (const std::exception& e)
@@ -165,6 +156,9 @@ void MainComponent::startKitExport (std::vector<std::filesystem::path> soundFile
     const auto archiving = jobFlags.archivingKit;
     kalvor::studio::KitExportJob job (std::move (request), std::move (cleanMixText), kalvor::studio::makeKitExportRoot());
 
+    jobFlags.failureTitle = jobFlags.sendingSelection ? "Cannot send selection" : jobFlags.sendingKit ? "Cannot send kit"
+                                                                                                      : "Cannot export kit";
+
     beginOperation (jobFlags.sendingSelection ? "exporting selection ... " : "exporting kit ... ",
                     jobFlags,
                     [safeThis = juce::Component::SafePointer<juce::Component> (this), job, archiving, showStatus = jobStatusPoster()] (kalvor::studio::CancellationToken token, std::atomic<double>& jobProgressValue) mutable
@@ -176,9 +170,11 @@ void MainComponent::startKitExport (std::vector<std::filesystem::path> soundFile
                             return;
 
                         juce::MessageManager::callAsync ([safeThis, outcome = std::move (outcome)]
-                                                         {
-                                                             if (auto* screen = getSafeMainComponent (safeThis))
-                                                                 screen->showKitTransferResult (outcome); });
+                                                         { runAtEdge (
+                                                               safeThis, "kit export result", "Cannot export kit", [&] (MainComponent& screen)
+                                                               { screen.showKitTransferResult (outcome); },
+                                                               [] (MainComponent& screen)
+                                                               { screen.endOperation(); }); });
                     });
 }
 
@@ -199,7 +195,7 @@ void MainComponent::showKitTransferResult (const kalvor::studio::KitExportJob::O
 
     kalvor::studio::showKitExportResult (*this,
                                          messageBox,
-                                         screenfiles::toFile (outcome.destination),
+                                         kalvor::studio::fileOf (outcome.destination),
                                          outcome.success,
                                          juce::String::fromUTF8 (outcome.summary.c_str()),
                                          [] (const juce::File& archive)
@@ -230,8 +226,8 @@ void MainComponent::exportSoundFiles (std::vector<std::filesystem::path> soundFi
 
     const kalvor::studio::SoundFilesExportJob job (std::move (soundFiles), currentKitFile.parent_path());
 
-    beginOperation (juce::String::fromUTF8 (progressText.c_str()),
-                    {},
+    beginOperation (kalvor::studio::juceText (progressText),
+                    { .failureTitle = title },
                     [safeThis = juce::Component::SafePointer<juce::Component> (this), job, title, showStatus = jobStatusPoster()] (kalvor::studio::CancellationToken token, std::atomic<double>& jobProgressValue)
                     {
                         const auto outcome = job.run (token, jobProgressValue, showStatus);
@@ -240,9 +236,11 @@ void MainComponent::exportSoundFiles (std::vector<std::filesystem::path> soundFi
                             return;
 
                         juce::MessageManager::callAsync ([safeThis, outcome, title]
-                                                         {
-                                                             if (auto* screen = getSafeMainComponent (safeThis))
-                                                                 screen->showSoundFilesExportResult (outcome.summary, title, outcome.success); });
+                                                         { runAtEdge (
+                                                               safeThis, "sound files export result", title, [&] (MainComponent& screen)
+                                                               { screen.showSoundFilesExportResult (outcome.summary, title, outcome.success); },
+                                                               [] (MainComponent& screen)
+                                                               { screen.endOperation(); }); });
                     });
 }
 

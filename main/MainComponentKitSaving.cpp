@@ -6,6 +6,7 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFolders.h"
 #include "kit/KitDrafts.h"
 #include "kit/KitFolderSave.h"
@@ -28,11 +29,11 @@ namespace
     juce::File kitSaveStartFolder (const std::filesystem::path& kitFile, bool isDraft)
     {
         auto start = isDraft ? screenfiles::chooserStart (Settings::getInstance().lastKitFolder)
-                             : screenfiles::toFile (kitFile).getParentDirectory().getParentDirectory();
+                             : kalvor::studio::fileOf (kitFile).getParentDirectory().getParentDirectory();
 
         if (! start.isDirectory())
         {
-            const auto documents = screenfiles::toFile (kalvor::studio::platform::documentsFolder());
+            const auto documents = kalvor::studio::fileOf (kalvor::studio::platform::documentsFolder());
             start = documents.isDirectory() ? documents : juce::File();
         }
 
@@ -133,16 +134,17 @@ void MainComponent::saveKitButtonClicked (bool saveAs, std::function<void (bool)
                                  juce::ModalCallbackFunction::create (
                                      [safeThis = juce::Component::SafePointer<juce::Component> (this), destination, onDone, saveOpenSound] (int result)
                                      {
-                                         auto* screen = getSafeMainComponent (safeThis);
-                                         if (screen == nullptr)
-                                             return;
+                                         runAtEdge (
+                                             safeThis, "kit save window", "Cannot save kit", [&] (MainComponent& screen)
+                                             {
+                                                 screen.kitSaveDialog = nullptr;
 
-                                         screen->kitSaveDialog = nullptr;
-
-                                         if (result == 1)
-                                             screen->publishKit (destination->name, destination->parent, onDone, saveOpenSound);
-                                         else
-                                             onDone (false);
+                                                 if (result == 1)
+                                                     screen.publishKit (destination->name, destination->parent, onDone, saveOpenSound);
+                                                 else
+                                                     onDone (false); },
+                                             [] (MainComponent& screen)
+                                             { screen.restoreViewsAfterFailedSave(); });
                                      }),
                                  true);
     }
@@ -171,7 +173,7 @@ void MainComponent::publishKit (const juce::String& name, const juce::File& pare
     }
 
     const auto workingKitFile = currentKitFile;
-    const auto targetFolder = screenfiles::toPath (parent.getChildFile (name));
+    const auto targetFolder = kalvor::studio::pathOf (parent.getChildFile (name));
     const auto isDraft = kalvor::studio::isManagedDraftKit (workingKitFile, screenfiles::applicationDataFolder());
 
     try
@@ -222,15 +224,17 @@ void MainComponent::publishKit (const juce::String& name, const juce::File& pare
         }
 
         juce::MessageManager::callAsync ([result = std::move (result)]
-                                         {
-                                             if (auto* screen = getSafeMainComponent (result.screen))
-                                                 screen->finishPublishKit (result); });
+                                         { runAtEdge (
+                                               result.screen, "kit save result", "Cannot save kit", [&] (MainComponent& screen)
+                                               { screen.finishPublishKit (result); },
+                                               [] (MainComponent& screen)
+                                               { screen.restoreViewsAfterFailedSave(); }); });
     };
 
     try
     {
         // The idle check above leaves no other job that owns the bar.
-        [[maybe_unused]] const auto started = beginOperation ("saving kit ... 0%", { .savingKit = true }, std::move (job));
+        [[maybe_unused]] const auto started = beginOperation ("saving kit ... 0%", { .savingKit = true, .failureTitle = "Cannot save kit" }, std::move (job));
         jassert (started);
     }
     catch (const std::exception& e)
@@ -241,6 +245,15 @@ void MainComponent::publishKit (const juce::String& name, const juce::File& pare
         showMessageBox ("Cannot save kit", e.what(), juce::MessageBoxIconType::WarningIcon);
         onDone (false);
     }
+}
+
+void MainComponent::restoreViewsAfterFailedSave()
+{
+    if (savingKit)
+        endOperation();
+
+    kitView.setEnabled (true);
+    tracksView.setContentEnabled (true);
 }
 
 void MainComponent::finishPublishKit (const PublishResult& result)
@@ -265,14 +278,14 @@ void MainComponent::finishPublishKit (const PublishResult& result)
 
         openKitInEditor (result.savedKitFile);
 
-        screenfiles::rememberFolderOf (Settings::getInstance().lastKitFolder, screenfiles::toFile (result.savedKitFile).getParentDirectory());
+        screenfiles::rememberFolderOf (Settings::getInstance().lastKitFolder, kalvor::studio::fileOf (result.savedKitFile).getParentDirectory());
         result.onDone (true);
     }
     catch (const std::exception& e)
     {
         draftToDiscard.clear();
         showMessageBox ("Kit saved, but could not be opened",
-                        result.savedKitFile.string() + "\n\n" + e.what() + "\n\nThe working copy was retained.",
+                        kalvor::studio::utf8Of (result.savedKitFile) + "\n\n" + e.what() + "\n\nThe working copy was retained.",
                         juce::MessageBoxIconType::WarningIcon);
         result.onDone (false);
     }
@@ -286,11 +299,11 @@ void MainComponent::discardPendingDraft()
     if (draftKitFile.empty())
         return;
 
-    const auto draftFolder = screenfiles::toFile (draftKitFile).getParentDirectory();
+    const auto draftFolder = kalvor::studio::fileOf (draftKitFile).getParentDirectory();
 
     const auto kitInUse = ! currentKitFile.empty()
-                          && (currentKitFile == draftKitFile || screenfiles::toFile (currentKitFile).isAChildOf (draftFolder));
-    const auto soundInUse = ! currentSoundFile.empty() && screenfiles::toFile (currentSoundFile).isAChildOf (draftFolder);
+                          && (currentKitFile == draftKitFile || kalvor::studio::fileOf (currentKitFile).isAChildOf (draftFolder));
+    const auto soundInUse = ! currentSoundFile.empty() && kalvor::studio::fileOf (currentSoundFile).isAChildOf (draftFolder);
 
     if (kitInUse || soundInUse)
         return;

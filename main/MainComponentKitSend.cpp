@@ -40,9 +40,11 @@ void MainComponent::exportKitToKalvorButtonClicked (bool selection)
         isOpenKitADraft (currentKitFile),
         std::move (selected),
         [this] (std::function<void (bool)> saved)
-        { saveKitButtonClicked (false, std::move (saved), true); },
-        [this] (kalvor::studio::KitSendSelection chosen)
-        { startNetworkKitExport (std::move (chosen)); });
+        { runAtEdge ("save before sending", "Cannot save kit", [&]
+                     { saveKitButtonClicked (false, std::move (saved), true); }); },
+        [this, selection] (kalvor::studio::KitSendSelection chosen)
+        { runAtEdge ("send after saving", selection ? "Cannot send selection" : "Cannot send kit", [&]
+                     { startNetworkKitExport (std::move (chosen)); }); });
 }
 
 void MainComponent::startNetworkKitExport (std::optional<std::vector<std::uint64_t>> selection)
@@ -100,6 +102,7 @@ void MainComponent::prepareNetworkKitExport (std::shared_ptr<kalvor::studio::Net
     OperationFlags sendFlags;
     sendFlags.sendingKit = true;
     sendFlags.sendingSelection = request->selection;
+    sendFlags.failureTitle = "Cannot send kit to kalvor";
 
     try
     {
@@ -112,9 +115,14 @@ void MainComponent::prepareNetworkKitExport (std::shared_ptr<kalvor::studio::Net
                             const auto outcome = kalvor::studio::connectToModule (*request, std::move (password), token);
 
                             juce::MessageManager::callAsync ([safeThis, request, outcome, token]
-                                                             {
-                                                                 if (auto* screen = getSafeMainComponent (safeThis))
-                                                                     screen->finishNetworkConnect (request, outcome, token); });
+                                                             { runAtEdge (
+                                                                   safeThis, "module connection result", "Cannot send kit to kalvor", [&] (MainComponent& screen)
+                                                                   { screen.finishNetworkConnect (request, outcome, token); },
+                                                                   [] (MainComponent& screen)
+                                                                   {
+                                                                       if (screen.operationRunning)
+                                                                           screen.endOperation();
+                                                                   }); });
                         });
 
         // Connecting has no measure of its own: the bar runs indeterminate.
@@ -181,21 +189,21 @@ void MainComponent::promptForKalvorPassword (std::shared_ptr<kalvor::studio::Net
 
     passwordWindow->enterModalState (true,
                                      juce::ModalCallbackFunction::create ([safeThis = juce::Component::SafePointer<juce::Component> (this), request] (int result)
-                                                                          {
-                                                                              auto* screen = getSafeMainComponent (safeThis);
-                                                                              if (screen == nullptr || screen->passwordWindow == nullptr)
-                                                                                  return;
+                                                                          { runAtEdge (safeThis, "password prompt answer", "Cannot send kit to kalvor", [&] (MainComponent& screen)
+                                                                                       {
+                                                                                           if (screen.passwordWindow == nullptr)
+                                                                                               return;
 
-                                                                              auto typed = screen->passwordWindow->getTextEditorContents ("password");
-                                                                              screen->passwordWindow.reset();
+                                                                                           auto typed = screen.passwordWindow->getTextEditorContents ("password");
+                                                                                           screen.passwordWindow.reset();
 
-                                                                              if (result != 1)
-                                                                                  return;
+                                                                                           if (result != 1)
+                                                                                               return;
 
-                                                                              if (typed.isEmpty())
-                                                                                  screen->promptForKalvorPassword (request, "Enter a password to connect.");
-                                                                              else
-                                                                                  screen->prepareNetworkKitExport (request, std::move (typed)); }),
+                                                                                           if (typed.isEmpty())
+                                                                                               screen.promptForKalvorPassword (request, "Enter a password to connect.");
+                                                                                           else
+                                                                                               screen.prepareNetworkKitExport (request, std::move (typed)); }); }),
                                      false);
     passwordField->grabKeyboardFocus();
 }

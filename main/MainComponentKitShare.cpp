@@ -4,6 +4,7 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
+#include "app/Utf8Text.h"
 #include "main/KitShareJob.h"
 #include "main/ScreenFiles.h"
 
@@ -26,8 +27,8 @@ void MainComponent::shareButtonClicked()
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectDirectories,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this)] (const juce::FileChooser& chooser)
                               {
-                                  if (auto* screen = getSafeMainComponent (safeThis))
-                                      screen->startKitShare (chooser);
+                                  runAtEdge (safeThis, "share chooser", "Cannot share kit", [&chooser] (MainComponent& screen)
+                                             { screen.startKitShare (chooser); });
                               });
 }
 
@@ -40,7 +41,7 @@ void MainComponent::startKitShare (const juce::FileChooser& chooser)
     if (operationRunning || chosen == juce::File())
         return;
 
-    const auto parent = screenfiles::toPath (chosen);
+    const auto parent = kalvor::studio::pathOf (chosen);
 
     std::error_code error;
     std::filesystem::create_directories (parent, error);
@@ -94,8 +95,9 @@ void MainComponent::startKitShare (const juce::FileChooser& chooser)
 
                         juce::MessageManager::callAsync ([safeThis, token, outcome = std::move (outcome)]
                                                          {
-                                                             if (auto* screen = getSafeMainComponent (safeThis); screen != nullptr && ! token.isCancelled())
-                                                                 screen->showShareResult (outcome);
+                                                             if (! token.isCancelled())
+                                                                 runAtEdge (safeThis, "share result", "Cannot share kit", [&] (MainComponent& screen)
+                                                                            { screen.showShareResult (outcome); });
                                                          }); });
 }
 

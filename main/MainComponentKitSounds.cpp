@@ -5,6 +5,7 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
+#include "app/Utf8Text.h"
 #include "kit/KitDrafts.h"
 #include "main/ScreenFiles.h"
 
@@ -28,16 +29,17 @@ void MainComponent::chooseSoundForCurrentKit()
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this)] (const juce::FileChooser& chooser)
                               {
-                                  auto* screen = getSafeMainComponent (safeThis);
-                                  const auto chosen = chooser.getResult();
+                                  runAtEdge (safeThis, "sound chooser", "Cannot add sound", [&chooser] (MainComponent& screen)
+                                             {
+                                                 const auto chosen = chooser.getResult();
 
-                                  if (screen == nullptr || chosen == juce::File())
-                                      return;
+                                                 if (chosen == juce::File())
+                                                     return;
 
-                                  screenfiles::rememberFolderOf (Settings::getInstance().lastSoundFolder, chosen);
+                                                 screenfiles::rememberFolderOf (Settings::getInstance().lastSoundFolder, chosen);
 
-                                  // The kit view shows its own refusals.
-                                  screen->kitView.addSoundAsInstrument (screenfiles::toPath (chosen));
+                                                 // The kit view shows its own refusals.
+                                                 screen.kitView.addSoundAsInstrument (kalvor::studio::pathOf (chosen)); });
                               });
 }
 
@@ -49,7 +51,7 @@ void MainComponent::createSoundForCurrentKit (std::function<void (bool)> onDone)
         onDone = [] (bool) {};
 
     const auto kitFile = currentKitFile;
-    const auto kitFolder = screenfiles::toFile (kitFile).getParentDirectory();
+    const auto kitFolder = kalvor::studio::fileOf (kitFile).getParentDirectory();
 
     // An unsaved draft keeps its new sounds inside itself, under numbered folders.
     if (! kitFile.empty() && kalvor::studio::isManagedDraftKit (kitFile, screenfiles::applicationDataFolder()))
@@ -64,24 +66,21 @@ void MainComponent::createSoundForCurrentKit (std::function<void (bool)> onDone)
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this), kitFile, onDone] (const juce::FileChooser& chooser)
                               {
-                                  auto* screen = getSafeMainComponent (safeThis);
-                                  if (screen == nullptr)
-                                      return;
+                                  runAtEdge (safeThis, "new sound chooser", "Cannot create sound", [&] (MainComponent& screen)
+                                             {
+                                                 const auto chosen = chooser.getResult();
 
-                                  const auto chosen = chooser.getResult();
+                                                 if (chosen == juce::File())
+                                                 {
+                                                     screen.writeNewKitSound (kitFile, {}, onDone);
+                                                     return;
+                                                 }
 
-                                  if (chosen == juce::File())
-                                  {
-                                      screen->writeNewKitSound (kitFile, {}, onDone);
-                                      return;
-                                  }
+                                                 const auto soundFile = chosen.withFileExtension (".k-studio");
 
-                                  const auto soundFile = chosen.withFileExtension (".k-studio");
-
-                                  screen->confirmReplacingUnaskedFile (chosen, soundFile, [safeThis, kitFile, soundFile, onDone] (bool replace)
-                                                                       {
-                                                                           if (auto* answered = getSafeMainComponent (safeThis))
-                                                                               answered->writeNewKitSound (kitFile, replace ? soundFile : juce::File(), onDone); });
+                                                 screen.confirmReplacingUnaskedFile (chosen, soundFile, [safeThis, kitFile, soundFile, onDone] (bool replace)
+                                                                                     { runAtEdge (safeThis, "new sound replace answer", "Cannot create sound", [&] (MainComponent& answered)
+                                                                                                  { answered.writeNewKitSound (kitFile, replace ? soundFile : juce::File(), onDone); }); }); });
                               });
 }
 
@@ -104,8 +103,8 @@ void MainComponent::writeNewKitSound (const std::filesystem::path& kitFile, cons
         closeSound();
 
         importer->name = soundFile.getFileNameWithoutExtension().toStdString();
-        importer->projectFolder = screenfiles::toPath (soundFile.getParentDirectory());
-        importer->projectFile = screenfiles::toPath (soundFile);
+        importer->projectFolder = kalvor::studio::pathOf (soundFile.getParentDirectory());
+        importer->projectFile = kalvor::studio::pathOf (soundFile);
         currentSoundFile = importer->projectFile;
 
         // The save shows its own failure, the kit view its own refusal.
@@ -141,25 +140,26 @@ void MainComponent::chooseArticulationsForInstrument (std::uint64_t instrument)
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::canSelectMultipleItems,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this), kitFile, revision, instrument] (const juce::FileChooser& chooser)
                               {
-                                  auto* screen = getSafeMainComponent (safeThis);
-                                  const auto chosen = chooser.getResults();
+                                  runAtEdge (safeThis, "articulation chooser", "Cannot add articulations", [&] (MainComponent& screen)
+                                             {
+                                                 const auto chosen = chooser.getResults();
 
-                                  if (screen == nullptr || chosen.isEmpty())
-                                      return;
+                                                 if (chosen.isEmpty())
+                                                     return;
 
-                                  if (screen->kitView.getKitFile() != kitFile || screen->kitView.getRevision() != revision)
-                                  {
-                                      screen->showMessageBox ("Cannot add articulations",
-                                                              "The kit changed while choosing sounds. Select the instrument and try again.",
-                                                              juce::MessageBoxIconType::WarningIcon);
-                                      return;
-                                  }
+                                                 if (screen.kitView.getKitFile() != kitFile || screen.kitView.getRevision() != revision)
+                                                 {
+                                                     screen.showMessageBox ("Cannot add articulations",
+                                                                            "The kit changed while choosing sounds. Select the instrument and try again.",
+                                                                            juce::MessageBoxIconType::WarningIcon);
+                                                     return;
+                                                 }
 
-                                  screenfiles::rememberFolderOf (Settings::getInstance().lastSoundFolder, chosen[0]);
+                                                 screenfiles::rememberFolderOf (Settings::getInstance().lastSoundFolder, chosen[0]);
 
-                                  // The kit view says why it refused a file; the rest are not added.
-                                  for (const auto& file : chosen)
-                                      if (! screen->kitView.addArticulation (static_cast<size_t> (instrument), screenfiles::toPath (file)))
-                                          break;
+                                                 // The kit view says why it refused a file; the rest are not added.
+                                                 for (const auto& file : chosen)
+                                                     if (! screen.kitView.addArticulation (static_cast<size_t> (instrument), kalvor::studio::pathOf (file)))
+                                                         break; });
                               });
 }

@@ -21,7 +21,7 @@ namespace
 {
     std::string fileNameOf (const std::filesystem::path& file)
     {
-        return screenfiles::toFile (file).getFileName().toStdString();
+        return kalvor::studio::fileOf (file).getFileName().toStdString();
     }
 
     std::string cannotLoadTitle (const std::filesystem::path& file)
@@ -67,7 +67,7 @@ void MainComponent::openKitInEditor (const std::filesystem::path& kitFile)
     kitName = kitView.getKitName();
 
     if (! isDraft)
-        screenfiles::rememberFolderOf (Settings::getInstance().lastKitFolder, screenfiles::toFile (kitFile));
+        screenfiles::rememberFolderOf (Settings::getInstance().lastKitFolder, kalvor::studio::fileOf (kitFile));
 
     tracksView.showReturnToKit (true, kitName);
     showKitView (true);
@@ -85,7 +85,7 @@ void MainComponent::loadKit (const std::filesystem::path& kitFile)
 
     try
     {
-        const auto file = screenfiles::toFile (kitFile);
+        const auto file = kalvor::studio::fileOf (kitFile);
 
         // A chosen FIFO or device is no kit file either, and opening it would hold the
         // message thread.
@@ -113,8 +113,11 @@ void MainComponent::loadKit (const std::filesystem::path& kitFile)
             migrationPrompt,
             [safeThis, generation, kitFile, text]
             {
-                if (auto* screen = getSafeMainComponent (safeThis))
-                    screen->convertAndOpenKit (generation, kitFile, text);
+                runAtEdge (
+                    safeThis, "kit conversion answer", cannotLoadTitle (kitFile), [&] (MainComponent& screen)
+                    { screen.convertAndOpenKit (generation, kitFile, text); },
+                    [] (MainComponent& screen)
+                    { screen.draftToDiscard.clear(); });
             },
             [safeThis]
             {
@@ -139,7 +142,7 @@ void MainComponent::convertAndOpenKit (std::uint64_t generation, const std::file
 
     try
     {
-        kitdocument::migrateKitFile (screenfiles::toFile (kitFile), confirmedText);
+        kitdocument::migrateKitFile (kalvor::studio::fileOf (kitFile), confirmedText);
         openKitInEditor (kitFile);
     }
     catch (const std::exception& e)
@@ -154,11 +157,12 @@ void MainComponent::loadKitButtonClicked()
     promptToLeaveCurrentProject (
         [this]
         {
-            launchOpenChooser ("Choose a kit to open...",
-                               Settings::getInstance().lastKitFolder,
-                               "*.k-studio-kit",
-                               [] (MainComponent& screen, const juce::File& chosen)
-                               { screen.loadKit (screenfiles::toPath (chosen)); });
+            runAtEdge ("load kit", "Cannot load kit", [this]
+                       { launchOpenChooser ("Choose a kit to open...",
+                                            Settings::getInstance().lastKitFolder,
+                                            "*.k-studio-kit",
+                                            [] (MainComponent& screen, const juce::File& chosen)
+                                            { screen.loadKit (kalvor::studio::pathOf (chosen)); }); });
         },
         {});
 }
@@ -168,16 +172,13 @@ void MainComponent::newKitButtonClicked()
     promptToLeaveCurrentProject (
         [this]
         {
-            try
-            {
-                const auto draft = kalvor::studio::createDraftKit (screenfiles::applicationDataFolder());
-                openKitInEditor (draft.kitFile);
-            }
-            catch (const std::exception& e)
-            {
-                draftToDiscard.clear();
-                showMessageBox ("Cannot create kit", e.what(), juce::MessageBoxIconType::WarningIcon);
-            }
+            runAtEdge (
+                "new kit", "Cannot create kit", [this]
+                {
+                    const auto draft = kalvor::studio::createDraftKit (screenfiles::applicationDataFolder());
+                    openKitInEditor (draft.kitFile); },
+                [this]
+                { draftToDiscard.clear(); });
         },
         {});
 }
@@ -196,11 +197,13 @@ void MainComponent::newButtonClicked()
     promptToLeaveCurrentProject (
         [this]
         {
-            closeSound();
-            closeKitAndForgetIt();
-            showKitView (false);
-            discardPendingDraft();
-            draftLock.reset();
+            runAtEdge ("new sound", "Cannot create sound", [this]
+                       {
+                           closeSound();
+                           closeKitAndForgetIt();
+                           showKitView (false);
+                           discardPendingDraft();
+                           draftLock.reset(); });
         },
         {});
 }
@@ -208,7 +211,8 @@ void MainComponent::newButtonClicked()
 void MainComponent::openButtonClicked()
 {
     promptToLeaveCurrentProject ([this]
-                                 { chooseProjectToOpen(); },
+                                 { runAtEdge ("load sound", "Cannot load sound", [this]
+                                              { chooseProjectToOpen(); }); },
                                  {});
 }
 
@@ -220,9 +224,9 @@ void MainComponent::chooseProjectToOpen()
                        [] (MainComponent& screen, const juce::File& chosen)
                        {
                            if (chosen.getFileExtension() == ".k-studio-kit")
-                               screen.loadKit (screenfiles::toPath (chosen));
+                               screen.loadKit (kalvor::studio::pathOf (chosen));
                            else
-                               screen.loadChopping (screenfiles::toPath (chosen), true);
+                               screen.loadChopping (kalvor::studio::pathOf (chosen), true);
                        });
 }
 
@@ -236,17 +240,18 @@ void MainComponent::launchOpenChooser (const juce::String& title,
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this), onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
                               {
-                                  auto* screen = getSafeMainComponent (safeThis);
-                                  if (screen == nullptr)
-                                      return;
-
                                   const auto chosen = chooser.getResult();
 
-                                  // A cancelled chooser gives up the draft it would have replaced.
-                                  if (chosen == juce::File())
-                                      screen->draftToDiscard.clear();
-                                  else
-                                      onChosen (*screen, chosen);
+                                  runAtEdge (
+                                      safeThis, "open chooser", "Cannot load: " + chosen.getFileName().toStdString(), [&] (MainComponent& screen)
+                                      {
+                                          // A cancelled chooser gives up the draft it would have replaced.
+                                          if (chosen == juce::File())
+                                              screen.draftToDiscard.clear();
+                                          else
+                                              onChosen (screen, chosen); },
+                                      [] (MainComponent& screen)
+                                      { screen.draftToDiscard.clear(); });
                               });
 }
 
@@ -279,8 +284,14 @@ void MainComponent::offerDraftRecovery()
                     .withAssociatedComponent (this),
                 [safeThis = juce::Component::SafePointer<juce::Component> (this), kitFile = draft.kitFile, lock] (int answer)
                 {
-                    if (auto* screen = getSafeMainComponent (safeThis))
-                        screen->discardOfferedDraft (answer, kitFile, lock);
+                    runAtEdge (
+                        safeThis, "draft recovery answer", "Cannot recover drafts", [&] (MainComponent& screen)
+                        { screen.discardOfferedDraft (answer, kitFile, lock); },
+                        [lock] (MainComponent& screen)
+                        {
+                            lock->release();
+                            screen.draftToDiscard.clear();
+                        });
                 });
             return;
         }

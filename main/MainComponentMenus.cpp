@@ -176,6 +176,53 @@ namespace
         }
     }
 
+    /** The title of the box that shows a menu command's failure; empty where the command's
+        workflow shows none (the failure is logged). */
+    std::string failureTitleOf (int id)
+    {
+        switch (id)
+        {
+            case addIndividualWavs:
+            case addLongWav:
+                return "Loading error";
+            case removeTrack:
+                return "Cannot remove track";
+            case captureVst:
+                return "Cannot capture plug-in";
+            case newKit:
+                return "Cannot create kit";
+            case loadKit:
+                return "Cannot load kit";
+            case recoverKit:
+                return "Cannot recover drafts";
+            case saveKit:
+            case saveKitAs:
+                return "Cannot save kit";
+            case shareKit:
+                return "Cannot share kit";
+            case exportKit:
+                return "Cannot export kit";
+            case sendKit:
+                return "Cannot send kit";
+            case sendSelection:
+                return "Cannot send selection";
+            case exportSelection:
+                return "Cannot export selection";
+            case newSound:
+                return "Cannot create sound";
+            case loadSound:
+                return "Cannot load sound";
+            case saveSound:
+                return "Cannot save sound";
+            case exportSound:
+                return "Cannot export sound";
+            case audioSettings:
+                return "Cannot open audio settings";
+            default:
+                return {};
+        }
+    }
+
     /** Opens a fixed-size dialog that owns its content and closes with Escape. */
     juce::DialogWindow* launchDialog (juce::Component& centreAround, const juce::String& title, std::unique_ptr<juce::Component> content, int width, int height)
     {
@@ -370,6 +417,12 @@ void MainComponent::menuItemSelected (int menuItemID, int)
     if (savingKit)
         return;
 
+    runAtEdge ("menu command", failureTitleOf (menuItemID), [this, menuItemID]
+               { runMenuItem (menuItemID); });
+}
+
+void MainComponent::runMenuItem (int menuItemID)
+{
     if (const auto key = waveformKeyFor (menuItemID))
     {
         forwardKeyToSelectedWaveform (*key);
@@ -429,7 +482,8 @@ void MainComponent::runFileCommand (int commandId)
             break;
         case recoverKit:
             promptToLeaveCurrentProject ([this]
-                                         { offerDraftRecovery(); },
+                                         { runAtEdge ("recover kit", "Cannot recover drafts", [this]
+                                                      { offerDraftRecovery(); }); },
                                          {});
             break;
         case saveKit:
@@ -484,6 +538,16 @@ bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
     if (savingKit)
         return true;
 
+    // A key whose step failed counts as handled: it must not reach other components.
+    auto handled = true;
+    const auto previews = key.getKeyCode() == juce::KeyPress::spaceKey && kitView.isVisible();
+    runAtEdge ("key press", previews ? "Cannot preview sound" : "", [&]
+               { handled = handleKey (key); });
+    return handled;
+}
+
+bool MainComponent::handleKey (const juce::KeyPress& key)
+{
     if (isCurrentlyBlockedByAnotherModalComponent())
         return false;
 

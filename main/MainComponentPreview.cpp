@@ -2,6 +2,7 @@
 
 #include "main/MainComponent.h"
 
+#include "app/Utf8Text.h"
 #include "sound/Track.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ namespace
 
     std::string fileNameOf (const std::filesystem::path& file)
     {
-        return file.filename().string();
+        return kalvor::studio::utf8Of (file.filename());
     }
 } // namespace
 
@@ -64,6 +65,7 @@ void MainComponent::startLoadingKitPreviewSound (const std::filesystem::path& so
 
     const auto generation = ++previewGeneration;
     auto sound = std::make_shared<DrumImporter> (false);
+    const auto loadingText = "loading preview: " + kalvor::studio::juceTextOf (soundFile.filename()) + " ... ";
 
     auto& entry = previewCache[soundFile];
     entry.generation = generation;
@@ -72,11 +74,25 @@ void MainComponent::startLoadingKitPreviewSound (const std::filesystem::path& so
     previewLoading = true;
     previewLoadingPath = soundFile;
 
+    try
+    {
+        startPreviewLoadJob (generation, soundFile, std::move (sound), loadingText);
+    }
+    catch (...)
+    {
+        // An entry left loading would never load: the next request tries again.
+        forgetKitPreview (soundFile);
+        throw;
+    }
+}
+
+void MainComponent::startPreviewLoadJob (std::uint32_t generation, const std::filesystem::path& soundFile, std::shared_ptr<DrumImporter> sound, const juce::String& loadingText)
+{
     if (! operationRunning)
     {
         progress = -1.0;
         progressBar.setVisible (true);
-        setStatusText ("loading preview: " + juce::String (soundFile.filename().wstring().c_str()) + " ... ");
+        setStatusText (loadingText);
         resized();
     }
 
@@ -99,9 +115,14 @@ void MainComponent::startLoadingKitPreviewSound (const std::filesystem::path& so
                                                 return;
 
                                             juce::MessageManager::callAsync ([safeThis, result = std::move (result)]
-                                                                             {
-                                                                                 if (auto* screen = getSafeMainComponent (safeThis))
-                                                                                     screen->finishKitPreviewLoad (result); }); });
+                                                                             { runAtEdge (
+                                                                                   safeThis, "preview load result", "Cannot preview: " + fileNameOf (result.soundFile), [&] (MainComponent& screen)
+                                                                                   { screen.finishKitPreviewLoad (result); },
+                                                                                   [&] (MainComponent& screen)
+                                                                                   {
+                                                                                       if (result.generation == screen.previewGeneration)
+                                                                                           screen.forgetKitPreview (result.soundFile);
+                                                                                   }); }); });
 }
 
 void MainComponent::finishKitPreviewLoad (const PreviewLoadResult& result)

@@ -50,7 +50,7 @@ void MainComponent::loadChopping (const std::filesystem::path& soundFile, bool s
 
     try
     {
-        const auto file = screenfiles::toFile (soundFile);
+        const auto file = kalvor::studio::fileOf (soundFile);
 
         if (! file.existsAsFile() || file.getSize() <= 0)
             throw std::runtime_error ("sound file is missing or empty");
@@ -92,9 +92,15 @@ void MainComponent::loadChopping (const std::filesystem::path& soundFile, bool s
                                                   return;
 
                                               juce::MessageManager::callAsync ([safeThis, result = std::move (result)]() mutable
-                                                                               {
-                                                                                   if (auto* screen = getSafeMainComponent (safeThis))
-                                                                                       screen->finishSoundLoad (result); }); });
+                                                                               { runAtEdge (
+                                                                                     safeThis, "sound load result", "Cannot load sound", [&] (MainComponent& screen)
+                                                                                     { screen.finishSoundLoad (result); },
+                                                                                     [generation = result.generation] (MainComponent& screen)
+                                                                                     {
+                                                                                         if (generation == screen.soundLoadGeneration)
+                                                                                             screen.cancelSoundLoad();
+                                                                                         screen.draftToDiscard.clear();
+                                                                                     }); }); });
     }
     catch (const std::exception& e)
     {
@@ -104,7 +110,7 @@ void MainComponent::loadChopping (const std::filesystem::path& soundFile, bool s
         if (! operationRunning)
             setStatusText ({});
 
-        showMessageBox ("Cannot load: " + screenfiles::toFile (soundFile).getFileName().toStdString(), e.what(), juce::MessageBoxIconType::WarningIcon);
+        showMessageBox ("Cannot load: " + kalvor::studio::fileOf (soundFile).getFileName().toStdString(), e.what(), juce::MessageBoxIconType::WarningIcon);
     }
 }
 
@@ -162,9 +168,9 @@ void MainComponent::installLoadedSound (std::shared_ptr<DrumImporter> loaded, co
         return;
     }
 
-    const auto kitFolder = screenfiles::toFile (currentKitFile).getParentDirectory();
+    const auto kitFolder = kalvor::studio::fileOf (currentKitFile).getParentDirectory();
 
-    if (! currentKitFile.empty() && screenfiles::toFile (soundFile).isAChildOf (kitFolder))
+    if (! currentKitFile.empty() && kalvor::studio::fileOf (soundFile).isAChildOf (kitFolder))
     {
         discardPendingDraft();
     }
@@ -200,31 +206,32 @@ void MainComponent::addTrackButtonClicked (DrumImporter::TrackImportMode mode)
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::canSelectMultipleItems,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this), mode, individual] (const juce::FileChooser& chooser)
                               {
-                                  auto* screen = getSafeMainComponent (safeThis);
-                                  const auto chosen = chooser.getURLResults();
+                                  runAtEdge (safeThis, "track chooser", "Loading error", [&] (MainComponent& screen)
+                                             {
+                                                 const auto chosen = chooser.getURLResults();
 
-                                  if (screen == nullptr || chosen.isEmpty())
-                                      return;
+                                                 if (chosen.isEmpty())
+                                                     return;
 
-                                  screenfiles::rememberFolderOf (Settings::getInstance().lastSoundFolder, chosen[0].getLocalFile());
-                                  screen->showKitView (false);
+                                                 screenfiles::rememberFolderOf (Settings::getInstance().lastSoundFolder, chosen[0].getLocalFile());
+                                                 screen.showKitView (false);
 
-                                  try
-                                  {
-                                      if (individual)
-                                      {
-                                          screen->addTrackFromFiles (chosen, mode);
-                                      }
-                                      else
-                                      {
-                                          for (const auto& file : chosen)
-                                              screen->addTrackFromFiles ({ file }, mode);
-                                      }
-                                  }
-                                  catch (const std::exception& e)
-                                  {
-                                      screen->showMessageBox ("Loading error", e.what(), juce::MessageBoxIconType::NoIcon);
-                                  }
+                                                 try
+                                                 {
+                                                     if (individual)
+                                                     {
+                                                         screen.addTrackFromFiles (chosen, mode);
+                                                     }
+                                                     else
+                                                     {
+                                                         for (const auto& file : chosen)
+                                                             screen.addTrackFromFiles ({ file }, mode);
+                                                     }
+                                                 }
+                                                 catch (const std::exception& e)
+                                                 {
+                                                     screen.showMessageBox ("Loading error", e.what(), juce::MessageBoxIconType::NoIcon);
+                                                 } });
                               });
 }
 
@@ -279,42 +286,37 @@ void MainComponent::saveCurrentProject (std::function<void (bool)> onDone)
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this), onDone] (const juce::FileChooser& chooser)
                               {
-                                  auto* screen = getSafeMainComponent (safeThis);
-                                  if (screen == nullptr)
-                                      return;
+                                  runAtEdge (safeThis, "sound save chooser", "Cannot save sound", [&] (MainComponent& screen)
+                                             {
+                                                 const auto chosen = chooser.getResult();
 
-                                  const auto chosen = chooser.getResult();
+                                                 if (chosen == juce::File())
+                                                 {
+                                                     onDone (false);
+                                                     return;
+                                                 }
 
-                                  if (chosen == juce::File())
-                                  {
-                                      onDone (false);
-                                      return;
-                                  }
+                                                 const auto projectFile = chosen.withFileExtension (".k-studio");
 
-                                  const auto projectFile = chosen.withFileExtension (".k-studio");
+                                                 screen.confirmReplacingUnaskedFile (chosen, projectFile, [safeThis, chosen, projectFile, onDone] (bool replace)
+                                                                                     { runAtEdge (safeThis, "sound save replace answer", "Cannot save sound", [&] (MainComponent& answered)
+                                                                                                  {
+                                                                                                      if (! replace)
+                                                                                                      {
+                                                                                                          onDone (false);
+                                                                                                          return;
+                                                                                                      }
 
-                                  screen->confirmReplacingUnaskedFile (chosen, projectFile, [safeThis, chosen, projectFile, onDone] (bool replace)
-                                                                       {
-                                                                   auto* answered = getSafeMainComponent (safeThis);
-                                                                   if (answered == nullptr)
-                                                                       return;
-
-                                                                   if (! replace)
-                                                                   {
-                                                                       onDone (false);
-                                                                       return;
-                                                                   }
-
-                                                                   screenfiles::rememberFolderOf (Settings::getInstance().lastSoundFolder, chosen);
-                                                                   answered->saveSoundAs (projectFile, onDone); });
+                                                                                                      screenfiles::rememberFolderOf (Settings::getInstance().lastSoundFolder, chosen);
+                                                                                                      answered.saveSoundAs (projectFile, onDone); }); }); });
                               });
 }
 
 void MainComponent::saveSoundAs (const juce::File& projectFile, std::function<void (bool)> onDone)
 {
     importer->name = projectFile.getFileNameWithoutExtension().toStdString();
-    importer->projectFolder = screenfiles::toPath (projectFile.getParentDirectory());
-    importer->projectFile = screenfiles::toPath (projectFile);
+    importer->projectFolder = kalvor::studio::pathOf (projectFile.getParentDirectory());
+    importer->projectFile = kalvor::studio::pathOf (projectFile);
     currentSoundFile = importer->projectFile;
 
     // A failure is shown by the importer itself, under the file's name.
@@ -376,18 +378,20 @@ void MainComponent::exportButtonClicked()
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this)] (const juce::FileChooser& chooser)
                               {
-                                  auto* screen = getSafeMainComponent (safeThis);
-                                  const auto chosen = chooser.getResult();
+                                  runAtEdge (safeThis, "sound export chooser", "Cannot export sound", [&chooser, safeThis] (MainComponent& screen)
+                                             {
+                                                 const auto chosen = chooser.getResult();
 
-                                  if (screen == nullptr || chosen == juce::File())
-                                      return;
+                                                 if (chosen == juce::File())
+                                                     return;
 
-                                  const auto archive = chosen.getParentDirectory().getChildFile (chosen.getFileNameWithoutExtension() + ".sound-zip");
+                                                 const auto archive = chosen.getParentDirectory().getChildFile (chosen.getFileNameWithoutExtension() + ".sound-zip");
 
-                                  screen->confirmReplacingUnaskedFile (chosen, archive, [safeThis, chosen] (bool replace)
-                                                                       {
-                                                                   if (auto* answered = getSafeMainComponent (safeThis); answered != nullptr && replace)
-                                                                       answered->startSoundExport (chosen); });
+                                                 screen.confirmReplacingUnaskedFile (chosen, archive, [safeThis, chosen] (bool replace)
+                                                                                     {
+                                                                                         if (replace)
+                                                                                             runAtEdge (safeThis, "sound export replace answer", "Cannot export sound", [&] (MainComponent& answered)
+                                                                                                        { answered.startSoundExport (chosen); }); }); });
                               });
 }
 
@@ -408,10 +412,10 @@ void MainComponent::startSoundExport (const juce::File& chosen)
         auto copy = importer->clone();
         const auto folder = chosen.getParentDirectory();
         copy->name = chosen.getFileNameWithoutExtension().toStdString();
-        copy->projectFolder = screenfiles::toPath (folder);
-        copy->exportPath = screenfiles::toPath (folder.getChildFile (chosen.getFileNameWithoutExtension()));
+        copy->projectFolder = kalvor::studio::pathOf (folder);
+        copy->exportPath = kalvor::studio::pathOf (folder.getChildFile (chosen.getFileNameWithoutExtension()));
 
-        beginOperation ("exporting preset ... ", {}, [safeThis = juce::Component::SafePointer<juce::Component> (this), copy] (kalvor::studio::CancellationToken token, std::atomic<double>& sharedProgress)
+        beginOperation ("exporting preset ... ", { .failureTitle = "Export failed" }, [safeThis = juce::Component::SafePointer<juce::Component> (this), copy] (kalvor::studio::CancellationToken token, std::atomic<double>& sharedProgress)
                         {
                             int count = 0;
                             std::string error;
@@ -432,13 +436,18 @@ void MainComponent::startSoundExport (const juce::File& chosen)
                                 return;
 
                             juce::MessageManager::callAsync ([safeThis, count, error]
-                                                             {
-                                                                 if (auto* screen = getSafeMainComponent (safeThis))
-                                                                     screen->finishSoundExport (count, error); }); });
+                                                             { runAtEdge (
+                                                                   safeThis, "sound export result", "Export failed", [&] (MainComponent& screen)
+                                                                   { screen.finishSoundExport (count, error); },
+                                                                   [] (MainComponent& screen)
+                                                                   { screen.endOperation(); }); }); });
     }
     catch (const std::exception& e)
     {
-        endOperation();
+        // Only a job that started owns the bar.
+        if (operationRunning)
+            endOperation();
+
         showMessageBox ("Cannot export sound", e.what(), juce::MessageBoxIconType::WarningIcon);
     }
 }

@@ -1,20 +1,17 @@
 #pragma once
 
-// File and folder helpers shared by the main screen's workflows: paths that keep every
-// character of a chosen file's name, the folders choosers start in, and remembering the
-// folder of a chosen file in the settings.
+// File and folder helpers shared by the main screen's workflows: the folders choosers
+// start in, and remembering the folder of a chosen file in the settings. Chosen files and
+// paths pass between each other through app/Utf8Text.h (fileOf, pathOf), which keeps every
+// character of a name.
+
+#include "app/Utf8Text.h"
 
 #include <filesystem>
 #include <juce_core/juce_core.h>
 
 namespace screenfiles
 {
-    /** A framework file as a path, every character of its name kept (UTF-8). */
-    std::filesystem::path toPath (const juce::File& file);
-
-    /** A path as a framework file, every character of its name kept. */
-    juce::File toFile (const std::filesystem::path& path);
-
     /** Where a chooser starts: the remembered folder, else the process's current one. */
     juce::File chooserStart (const std::filesystem::path& remembered);
 

@@ -121,7 +121,7 @@ std::vector<std::filesystem::path> DrumImporter::makeExportFileNames (const std:
 
     for (std::size_t k = 0; k < sourceNames.size(); ++k)
     {
-        const auto text = kalvor::studio::juceText (kalvor::studio::utf8Path (sourceNames[k]));
+        const auto text = kalvor::studio::juceTextOf (sourceNames[k]);
         auto stem = juce::File::createLegalFileName (text).trim().toStdString();
 
         if (stem.empty() || stem == "." || stem == "..")

@@ -5,6 +5,7 @@
 #include "app/Utf8Text.h"
 
 #include "app/JsonFiles.h"
+#include "app/Utf8Paths.h"
 #include "sound/LayoutJsonDocument.h"
 #include "sound/SoundFileNames.h"
 
@@ -55,7 +56,7 @@ void DrumImporter::writePresetJson (const DrumSound& sound,
     for (std::size_t k = 0; k < tracks->size(); ++k)
     {
         // The module reads Windows-style paths: "render\track-1-Kick.wav".
-        const auto file = kalvor::studio::utf8Path (renderFolderName) + "\\" + (k < layerFileNames.size() ? kalvor::studio::utf8Path (layerFileNames[k]) : std::string());
+        const auto file = kalvor::studio::utf8Of (renderFolderName) + "\\" + (k < layerFileNames.size() ? kalvor::studio::utf8Of (layerFileNames[k]) : std::string());
         audioFiles.PushBack (rapidjson::Value (file, allocator), allocator);
         maxLayersDb.PushBack (widenForJson (k < layerMaxDb.size() ? layerMaxDb[k] : -100.0f), allocator);
     }

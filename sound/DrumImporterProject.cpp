@@ -23,18 +23,13 @@ namespace
         if (projectFolder.empty())
             return kitdocument::storedPathText (kalvor::studio::pathOf (file));
 
-        const auto relative = file.getRelativePathFrom (kalvor::studio::juceFile (projectFolder));
+        const auto relative = file.getRelativePathFrom (kalvor::studio::fileOf (projectFolder));
         return kitdocument::storedPathText (kalvor::studio::pathFromUtf8 (relative.toStdString()));
     }
 
     rapidjson::Value stringValue (const std::string& text, rapidjson::Document::AllocatorType& allocator)
     {
         return rapidjson::Value (text, allocator);
-    }
-
-    juce::File fileFor (const std::filesystem::path& path)
-    {
-        return kalvor::studio::juceFile (path);
     }
 
     /** Writes the text so that the target is always either the old file or the whole new
@@ -49,14 +44,14 @@ namespace
         switch (failure->step)
         {
             case FileReplacementFailure::Step::createTemporary:
-                return "Could not create a temporary sound project beside " + fileFor (target).getFullPathName();
+                return "Could not create a temporary sound project beside " + kalvor::studio::fileOf (target).getFullPathName();
             case FileReplacementFailure::Step::write:
                 return "Could not write the sound project: " + failure->reason;
             case FileReplacementFailure::Step::replace:
                 break;
         }
 
-        return "Could not commit the sound project: " + fileFor (target).getFullPathName();
+        return "Could not commit the sound project: " + kalvor::studio::fileOf (target).getFullPathName();
     }
 } // namespace
 
@@ -202,7 +197,7 @@ bool DrumImporter::save()
     if (failure.isEmpty())
         return true;
 
-    showWarning (fmt::format ("Cannot save: {}", kalvor::studio::utf8Path (projectFile.filename())), failure.toStdString());
+    showWarning (fmt::format ("Cannot save: {}", kalvor::studio::utf8Of (projectFile.filename())), failure.toStdString());
     return false;
 }
 

@@ -102,7 +102,7 @@ namespace
     {
         // Projects saved on Windows store "\" separators; they resolve here as well.
         const auto path = kitdocument::resolveStoredPath ({ storedPath.GetString(), storedPath.GetStringLength() }, folder);
-        return juce::URL (kalvor::studio::juceFile (path));
+        return juce::URL (kalvor::studio::fileOf (path));
     }
 } // namespace
 

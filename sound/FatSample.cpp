@@ -1,4 +1,5 @@
 #include "sound/FatSample.h"
+#include "app/Utf8Text.h"
 
 #include "app/Utf8Text.h"
 #include "sound/AudioFileReading.h"
@@ -164,7 +165,7 @@ void FatSample::loadLayerFile (LayerFileJob& job, int index)
 {
     const auto& fileName = job.fileNames.at (static_cast<std::size_t> (index));
     const auto path = job.folder / kalvor::studio::pathFromUtf8 (fileName);
-    const juce::File file (kalvor::studio::juceFile (path));
+    const juce::File file (kalvor::studio::fileOf (path));
 
     if (! file.existsAsFile())
         throw std::runtime_error (fmt::format ("{} does not exist", fileName));

@@ -11,7 +11,7 @@ std::optional<FileReplacementFailure> replaceFileContents (const std::filesystem
 
     // The temporary file removes itself when it goes, so a failed attempt leaves nothing;
     // making it clears what killed saves of the same target left behind.
-    TargetTemporaryFile temporary (kalvor::studio::juceFile (target), TargetTemporaryFile::Name::hidden);
+    TargetTemporaryFile temporary (kalvor::studio::fileOf (target), TargetTemporaryFile::Name::hidden);
 
     {
         CheckedFileOutputStream stream (temporary.getFile(), bufferSize);

@@ -3,6 +3,7 @@
 #include "app/Utf8Text.h"
 
 #include "app/Logging.h"
+#include "app/Utf8Paths.h"
 
 #include <algorithm>
 #include <atomic>
@@ -130,7 +131,7 @@ std::vector<float> renderLayerFiles (const RenderTarget& target,
     target.prepareFolder();
 
     for (const auto& name : layerFileNames)
-        studiolog::debug ("rendering to: {}", kalvor::studio::utf8Path (name));
+        studiolog::debug ("rendering to: {}", kalvor::studio::utf8Of (name));
 
     std::vector<float> peaks (numTracks, -100.0f);
     std::atomic<std::size_t> nextTrack { 0 };

@@ -33,7 +33,7 @@ namespace
 
     std::string describe (const std::filesystem::path& path)
     {
-        return kalvor::studio::utf8Path (path);
+        return kalvor::studio::utf8Of (path);
     }
 
     template <typename MakeWriter>
@@ -50,7 +50,7 @@ namespace
         if (std::filesystem::exists (path))
             std::filesystem::remove (path);
 
-        CheckedFileOutputStream stream (kalvor::studio::juceFile (path), streamBufferSize);
+        CheckedFileOutputStream stream (kalvor::studio::fileOf (path), streamBufferSize);
 
         if (! stream.openedOk())
             throw std::runtime_error (fmt::format ("could not open {}: {}", describe (path), stream.getStatus().getErrorMessage().toStdString()));
@@ -79,7 +79,7 @@ void RenderTarget::prepareFolder() const
     if (std::filesystem::exists (folder))
         return;
 
-    studiolog::warn ("this path does not exit: {}, creating it ...", kalvor::studio::utf8Path (folder));
+    studiolog::warn ("this path does not exit: {}, creating it ...", kalvor::studio::utf8Of (folder));
     createFolder (folder);
 }
 

@@ -22,12 +22,12 @@ namespace
 
     juce::File fileFor (const std::filesystem::path& path)
     {
-        return kalvor::studio::juceFile (path);
+        return kalvor::studio::fileOf (path);
     }
 
     [[noreturn]] void tooLarge (const std::filesystem::path& archive)
     {
-        throw std::runtime_error (fmt::format ("The sound archive {} would be too large", kalvor::studio::utf8Path (archive)));
+        throw std::runtime_error (fmt::format ("The sound archive {} would be too large", kalvor::studio::utf8Of (archive)));
     }
 } // namespace
 
@@ -73,20 +73,20 @@ void zipFolder (const std::filesystem::path& folder, const std::filesystem::path
         CheckedFileOutputStream stream (temporary.getFile(), streamBufferSize);
 
         if (! stream.openedOk())
-            throw std::runtime_error (fmt::format ("Could not create the sound archive {}: {}", kalvor::studio::utf8Path (archive), stream.getStatus().getErrorMessage().toStdString()));
+            throw std::runtime_error (fmt::format ("Could not create the sound archive {}: {}", kalvor::studio::utf8Of (archive), stream.getStatus().getErrorMessage().toStdString()));
 
         if (! builder.writeToStream (stream, progress))
-            throw std::runtime_error (fmt::format ("Could not write the sound archive {}: a file could not be read", kalvor::studio::utf8Path (archive)));
+            throw std::runtime_error (fmt::format ("Could not write the sound archive {}: a file could not be read", kalvor::studio::utf8Of (archive)));
 
         if (stream.getPosition() > classicZipSizeLimit)
             tooLarge (archive);
 
         if (! stream.finish (true))
-            throw std::runtime_error (fmt::format ("Could not write the sound archive {}: {}", kalvor::studio::utf8Path (archive), stream.getStatus().getErrorMessage().toStdString()));
+            throw std::runtime_error (fmt::format ("Could not write the sound archive {}: {}", kalvor::studio::utf8Of (archive), stream.getStatus().getErrorMessage().toStdString()));
     }
 
     if (! temporary.replaceTarget())
-        throw std::runtime_error (fmt::format ("Could not replace the sound archive {}", kalvor::studio::utf8Path (archive)));
+        throw std::runtime_error (fmt::format ("Could not replace the sound archive {}", kalvor::studio::utf8Of (archive)));
 
     if (progress != nullptr)
         *progress = 1.0;

@@ -3,6 +3,7 @@
 #include "app/Logging.h"
 #include "app/Settings.h"
 #include "app/Utf8Text.h"
+#include "app/WorkflowEdge.h"
 #include "soundeditor/DemoSliderPropertyComponent.h"
 #include "soundeditor/HitDetector.h"
 #include "soundeditor/TextPropertyWithLambda.h"
@@ -253,34 +254,35 @@ void InfoComponent::selectFiles (bool allowMultiple, const juce::String& title, 
     jassert (onChosen != nullptr);
 
     const auto& lastFolder = Settings::getInstance().lastSoundFolder;
-    fileChooser = std::make_unique<juce::FileChooser> (title, kalvor::studio::juceFile (lastFolder), "*.wav;*.flac");
+    fileChooser = std::make_unique<juce::FileChooser> (title, kalvor::studio::fileOf (lastFolder), "*.wav;*.flac");
 
     auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     if (allowMultiple)
         chooserFlags |= juce::FileBrowserComponent::canSelectMultipleItems;
 
     fileChooser->launchAsync (chooserFlags, [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
-                              {
-                                  const auto results = chooser.getURLResults();
+                              { workflowedge::run ("sound file chooser", [&]
+                                                   {
+                                                       const auto results = chooser.getURLResults();
 
-                                  if (! results.isEmpty() && results.getReference (0).isLocalFile())
-                                  {
-                                      auto& settings = Settings::getInstance();
-                                      settings.lastSoundFolder = kalvor::studio::pathOf (results.getReference (0).getLocalFile().getParentDirectory());
+                                                       if (! results.isEmpty() && results.getReference (0).isLocalFile())
+                                                       {
+                                                           auto& settings = Settings::getInstance();
+                                                           settings.lastSoundFolder = kalvor::studio::pathOf (results.getReference (0).getLocalFile().getParentDirectory());
 
-                                      try
-                                      {
-                                          settings.save();
-                                      }
-                                      catch (const std::exception& e)
-                                      {
-                                          // The choice stands; only the folder is not remembered.
-                                          studiolog::error ("can't save the last sound folder: {}", e.what());
-                                      }
-                                  }
+                                                           try
+                                                           {
+                                                               settings.save();
+                                                           }
+                                                           catch (const std::exception& e)
+                                                           {
+                                                               // The choice stands; only the folder is not remembered.
+                                                               studiolog::error ("can't save the last sound folder: {}", e.what());
+                                                           }
+                                                       }
 
-                                  if (onChosen)
-                                      onChosen (results); });
+                                                       if (onChosen)
+                                                           onChosen (results); }); });
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "app/Logging.h"
 #include "app/MixerInputs.h"
 #include "app/Utf8Text.h"
+#include "app/WorkflowEdge.h"
 #include "ui/style/StudioFonts.h"
 
 #include <algorithm>
@@ -58,7 +59,8 @@ TrackComponent::TrackComponent (int index, bool locked)
         mixerInputBox.addItem (juce::String (std::string (mixerInputNames[i])), static_cast<int> (i) + 1);
 
     mixerInputBox.onChange = [this]
-    { mixerInputChanged(); };
+    { workflowedge::run ("track mixer input", [this]
+                         { mixerInputChanged(); }); };
 
     gainSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     gainSlider.setRange (-12.0, 12.0, 0.1);
@@ -72,7 +74,8 @@ TrackComponent::TrackComponent (int index, bool locked)
     gainSlider.setColour (juce::Slider::textBoxBackgroundColourId, controlBackground);
     gainSlider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffc9cdd4));
     gainSlider.onValueChange = [this]
-    { gainChanged(); };
+    { workflowedge::run ("track gain", [this]
+                         { gainChanged(); }); };
 }
 
 TrackComponent::~TrackComponent()

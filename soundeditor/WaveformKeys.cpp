@@ -2,6 +2,7 @@
 
 #include "soundeditor/WaveformComponent.h"
 
+#include "app/WorkflowEdge.h"
 #include "ui/style/StudioColours.h"
 #include "ui/style/StudioFonts.h"
 
@@ -91,11 +92,14 @@ bool WaveformComponent::keyPressed (const juce::KeyPress& key)
     if (! isWaveformKey (key))
         return false;
 
-    if (! isHitNavigationKey (key))
-        listeners.call ([&key] (WaveformListener& listener)
-                        { listener.keyPressedInWaveform (key); });
+    // The sound editor shows no failure of its own for a key: it is logged.
+    workflowedge::run ("waveform key", [&]
+                       {
+                           if (! isHitNavigationKey (key))
+                               listeners.call ([&key] (WaveformListener& listener)
+                                               { listener.keyPressedInWaveform (key); });
 
-    handleKey (key, true);
+                           handleKey (key, true); });
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "testsupport/AudioFixtures.h"
+#include "app/Utf8Text.h"
 
 #include "testsupport/TestFolder.h"
 
@@ -73,23 +74,23 @@ namespace kalvor::testsupport
                 break;
         }
 
-        const juce::File target (juce::CharPointer_UTF8 (pathText (file).c_str()));
+        const juce::File target (kalvor::studio::fileOf (file));
         target.deleteFile();
         auto stream = target.createOutputStream();
 
         if (stream == nullptr)
-            throw std::runtime_error ("can't create fixture " + pathText (file));
+            throw std::runtime_error ("can't create fixture " + kalvor::studio::utf8Of (file));
 
         std::unique_ptr<juce::AudioFormatWriter> writer (
             audioFormat->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), bits, {}, 0));
 
         if (writer == nullptr)
-            throw std::runtime_error ("no writer for fixture " + pathText (file));
+            throw std::runtime_error ("no writer for fixture " + kalvor::studio::utf8Of (file));
 
         stream.release(); // the writer owns the stream now
 
         if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            throw std::runtime_error ("can't write fixture " + pathText (file));
+            throw std::runtime_error ("can't write fixture " + kalvor::studio::utf8Of (file));
     }
 
     void writeRecording (const std::filesystem::path& file, const TestRecording& recording, TestAudioFormat format)
@@ -115,14 +116,14 @@ namespace kalvor::testsupport
     void claimFlacLength (const std::filesystem::path& flacFile, std::uint64_t samples)
     {
         juce::MemoryBlock bytes;
-        const juce::File file (juce::String (flacFile.string()));
+        const juce::File file (kalvor::studio::juceTextOf (flacFile));
 
         // "fLaC", then the stream information block: a 4-byte block header and 34 bytes,
         // whose 36-bit total sample count starts in the low half of byte 13.
         constexpr std::size_t total = 4 + 4 + 13;
         if (! file.loadFileAsData (bytes) || bytes.getSize() < total + 5 || std::memcmp (bytes.getData(), "fLaC", 4) != 0
             || (static_cast<const std::uint8_t*> (bytes.getData())[4] & 0x7f) != 0)
-            throw std::runtime_error ("not a FLAC file that starts with its stream information: " + flacFile.string());
+            throw std::runtime_error ("not a FLAC file that starts with its stream information: " + kalvor::studio::utf8Of (flacFile));
 
         auto* data = static_cast<std::uint8_t*> (bytes.getData());
         data[total] = static_cast<std::uint8_t> ((data[total] & 0xf0) | ((samples >> 32) & 0x0f));
@@ -130,17 +131,17 @@ namespace kalvor::testsupport
             data[total + 1 + static_cast<std::size_t> (i)] = static_cast<std::uint8_t> ((samples >> (24 - 8 * i)) & 0xff);
 
         if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
-            throw std::runtime_error ("cannot rewrite " + flacFile.string());
+            throw std::runtime_error ("cannot rewrite " + kalvor::studio::utf8Of (flacFile));
     }
 
     ReadAudioFile readAudioFile (const std::filesystem::path& file)
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (juce::CharPointer_UTF8 (pathText (file).c_str()))));
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (kalvor::studio::fileOf (file)));
 
         if (reader == nullptr)
-            throw std::runtime_error ("No audio reader takes " + pathText (file));
+            throw std::runtime_error ("No audio reader takes " + kalvor::studio::utf8Of (file));
 
         ReadAudioFile result;
         result.audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));

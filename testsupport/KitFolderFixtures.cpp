@@ -1,5 +1,6 @@
 #include "testsupport/KitFolderFixtures.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/TestFolder.h"
 
 #include <algorithm>
@@ -19,9 +20,9 @@ namespace kalvor::testsupport
             std::filesystem::create_directories (file.parent_path());
             std::filesystem::remove (file);
 
-            auto stream = std::make_unique<juce::FileOutputStream> (juce::File (juce::CharPointer_UTF8 (pathText (file).c_str())));
+            auto stream = std::make_unique<juce::FileOutputStream> (kalvor::studio::fileOf (file));
             if (! stream->openedOk())
-                throw std::runtime_error ("cannot write test file " + pathText (file));
+                throw std::runtime_error ("cannot write test file " + kalvor::studio::utf8Of (file));
 
             return stream;
         }
@@ -42,11 +43,11 @@ namespace kalvor::testsupport
         juce::WavAudioFormat format;
         std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate, 1, 16, {}, 0));
         if (writer == nullptr)
-            throw std::runtime_error ("cannot create a WAV writer for " + pathText (file));
+            throw std::runtime_error ("cannot create a WAV writer for " + kalvor::studio::utf8Of (file));
 
         stream.release(); // the writer owns the stream now
         if (! writer->writeFromAudioSampleBuffer (samples, 0, lengthInSamples))
-            throw std::runtime_error ("cannot write test WAV " + pathText (file));
+            throw std::runtime_error ("cannot write test WAV " + kalvor::studio::utf8Of (file));
     }
 
     void writeTestPng (const std::filesystem::path& file, int size)
@@ -61,7 +62,7 @@ namespace kalvor::testsupport
         auto stream = openOutput (file);
         juce::PNGImageFormat png;
         if (! png.writeImageToStream (image, *stream))
-            throw std::runtime_error ("cannot write test PNG " + pathText (file));
+            throw std::runtime_error ("cannot write test PNG " + kalvor::studio::utf8Of (file));
     }
 
     std::string soundProjectText (const std::string& name, const std::string& audioFilesJson)
@@ -167,7 +168,7 @@ namespace kalvor::testsupport
                     if (! sound.has_value() || std::filesystem::exists (folder / *sound))
                         continue;
 
-                    const auto stem = pathText (sound->stem());
+                    const auto stem = kalvor::studio::utf8Of (sound->stem());
                     writeFile (folder / *sound, soundProjectText (stem, "[\"" + stem + ".wav\"]"));
                     writeTestWav (folder / sound->parent_path() / (stem + ".wav"));
                 }
@@ -183,10 +184,7 @@ namespace kalvor::testsupport
 
         for (const auto& entry : std::filesystem::recursive_directory_iterator (folder))
             if (entry.is_regular_file() && ! entry.is_symlink())
-            {
-                const auto relative = entry.path().lexically_relative (folder).generic_u8string();
-                files.push_back (std::string (relative.begin(), relative.end()));
-            }
+                files.push_back (kalvor::studio::genericUtf8Of (entry.path().lexically_relative (folder)));
 
         std::sort (files.begin(), files.end());
         return files;
@@ -196,7 +194,7 @@ namespace kalvor::testsupport
     {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator (folder))
-            names.push_back (pathText (entry.path().filename()));
+            names.push_back (kalvor::studio::utf8Of (entry.path().filename()));
 
         std::sort (names.begin(), names.end());
         return names;

@@ -1,4 +1,5 @@
 #include "testsupport/Snapshots.h"
+#include "app/Utf8Text.h"
 
 #include "testsupport/TestFolder.h"
 
@@ -20,14 +21,14 @@ namespace kalvor::testsupport
     std::filesystem::path saveSnapshot (const juce::Image& image, const std::string& name)
     {
         const auto file = snapshotFolder() / (name + ".png");
-        const juce::File target (juce::CharPointer_UTF8 (pathText (file).c_str()));
+        const juce::File target (kalvor::studio::fileOf (file));
         target.deleteFile();
 
         juce::FileOutputStream stream (target);
         juce::PNGImageFormat png;
 
         if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
-            throw std::runtime_error ("can't write snapshot " + pathText (file));
+            throw std::runtime_error ("can't write snapshot " + kalvor::studio::utf8Of (file));
 
         return file;
     }

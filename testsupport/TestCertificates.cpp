@@ -1,9 +1,10 @@
 // Test certificates for the fake module's HTTPS mode, made with OpenSSL. Debian packages
-
-#include "testsupport/TestFolder.h"
 // no OpenSSL for Windows, so the Windows build has no HTTPS tests.
 
 #include "testsupport/FakeModule.h"
+#include "testsupport/TestFolder.h"
+
+#include "app/Utf8Paths.h"
 
 #if defined(_WIN32)
 
@@ -49,7 +50,7 @@ namespace kalvor::testsupport
         {
             std::unique_ptr<FILE, int (*) (FILE*)> stream (std::fopen (file.c_str(), "wb"), &std::fclose);
             if (stream == nullptr || write (stream.get()) != 1)
-                throw std::runtime_error ("cannot write " + pathText (file));
+                throw std::runtime_error ("cannot write " + kalvor::studio::utf8Of (file));
         }
     } // namespace
 

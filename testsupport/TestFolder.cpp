@@ -1,4 +1,5 @@
 #include "testsupport/TestFolder.h"
+#include "app/Utf8Paths.h"
 
 #include <fstream>
 #include <random>
@@ -15,7 +16,7 @@ namespace kalvor::testsupport
 
         for (int attempt = 0; attempt < 100; ++attempt)
         {
-            const auto candidate = base / pathFromText (prefix + "-" + std::to_string (names() % 1000000000));
+            const auto candidate = base / kalvor::studio::pathFromUtf8 (prefix + "-" + std::to_string (names() % 1000000000));
             std::error_code error;
 
             if (std::filesystem::create_directory (candidate, error))
@@ -25,7 +26,7 @@ namespace kalvor::testsupport
             }
         }
 
-        throw std::runtime_error ("cannot create a test folder under " + pathText (base));
+        throw std::runtime_error ("cannot create a test folder under " + kalvor::studio::utf8Of (base));
     }
 
     TestFolder::~TestFolder()
@@ -43,28 +44,17 @@ namespace kalvor::testsupport
         std::ofstream out (file, std::ios::binary | std::ios::trunc);
         out.write (bytes.data(), static_cast<std::streamsize> (bytes.size()));
         if (! out)
-            throw std::runtime_error ("cannot write test file " + pathText (file));
+            throw std::runtime_error ("cannot write test file " + kalvor::studio::utf8Of (file));
     }
 
     std::string readFile (const std::filesystem::path& file)
     {
         std::ifstream in (file, std::ios::binary);
         if (! in)
-            throw std::runtime_error ("cannot read test file " + pathText (file));
+            throw std::runtime_error ("cannot read test file " + kalvor::studio::utf8Of (file));
 
         std::ostringstream bytes;
         bytes << in.rdbuf();
         return bytes.str();
-    }
-
-    std::string pathText (const std::filesystem::path& path)
-    {
-        const auto text = path.u8string();
-        return std::string (text.begin(), text.end());
-    }
-
-    std::filesystem::path pathFromText (const std::string& utf8)
-    {
-        return std::filesystem::path (std::u8string (utf8.begin(), utf8.end()));
     }
 } // namespace kalvor::testsupport

@@ -28,9 +28,4 @@ namespace kalvor::testsupport
 
     /** Reads a whole file as bytes; throws when it can't be opened. */
     std::string readFile (const std::filesystem::path& file);
-
-    /** A path as UTF-8 text, and UTF-8 text as a path, on every system (the studio's own
-        code has app/Utf8Text.h, which the test support does not link). */
-    std::string pathText (const std::filesystem::path& path);
-    std::filesystem::path pathFromText (const std::string& utf8);
 } // namespace kalvor::testsupport

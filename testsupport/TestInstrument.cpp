@@ -1,5 +1,7 @@
 #include "testsupport/TestInstrument.h"
 
+#include "app/Utf8Text.h"
+
 #include <stdexcept>
 
 namespace kalvor::testsupport
@@ -8,7 +10,7 @@ namespace kalvor::testsupport
     {
         juce::String text (std::string_view view)
         {
-            return juce::String (view.data(), view.size());
+            return kalvor::studio::juceText (view);
         }
     } // namespace
 

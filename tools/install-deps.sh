@@ -14,6 +14,9 @@ packages=(
     juce-modules-source
     libflac-dev libcurl4-openssl-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev
+    # Fonts the embedded typeface borrows the letters it lacks from: DejaVu for Greek,
+    # Cyrillic and the rest of the Latin letters, Noto CJK for Japanese, Chinese, Korean.
+    fonts-dejavu-core fonts-noto-cjk
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libfftw3-dev

@@ -1,12 +1,13 @@
 #include "app/crash/CrashHelperProtocol.h"
 
 #include "app/TargetTemporaryFile.h"
+#include "app/TextCase.h"
 
 namespace kalvor::studio::crash
 {
     juce::String formatHandle (std::uint64_t value)
     {
-        return juce::String::toHexString (static_cast<juce::int64> (value)).toLowerCase();
+        return textcase::lowerCase (juce::String::toHexString (static_cast<juce::int64> (value)));
     }
 
     std::optional<std::uint64_t> parseHandleArgument (const juce::String& token)

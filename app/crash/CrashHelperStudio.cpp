@@ -5,6 +5,7 @@
 #include "app/crash/Crash.h"
 #include "app/crash/CrashHelperProtocol.h"
 
+#include "app/Utf8Paths.h"
 #include "app/platform/CrashHandlerStack.h"
 #include "app/platform/CrashHandlers.h"
 #include "app/platform/InterProcessEvent.h"
@@ -182,13 +183,13 @@ namespace kalvor::studio::crash
             return;
         }
 
-        std::vector<std::string> arguments { utf8Path (platform::currentExecutablePath()), helperSwitch };
+        std::vector<std::string> arguments { utf8Of (platform::currentExecutablePath()), helperSwitch };
         for (auto handle : childHandles)
             arguments.push_back (formatHandle (static_cast<std::uint64_t> (handle)).toStdString());
 
         try
         {
-            state.helperProcess = launcher.launch (utf8Path (platform::selfExecutableLink()), arguments);
+            state.helperProcess = launcher.launch (utf8Of (platform::selfExecutableLink()), arguments);
         }
         catch (const std::system_error& error)
         {

@@ -1,4 +1,5 @@
 #include "app/crash/CrashReportNotifier.h"
+#include "app/Utf8Text.h"
 
 #include "app/Utf8Text.h"
 
@@ -127,10 +128,10 @@ namespace kalvor::studio::crash
             catch (const std::exception& e)
             {
                 stopTimer();
-                logMessage (e.what());
+                logMessage (kalvor::studio::juceText (e.what()));
 
                 if (! failureShown)
-                    showFailure (e.what(), false);
+                    showFailure (kalvor::studio::juceText (e.what()), false);
             }
         }
 
@@ -143,7 +144,7 @@ namespace kalvor::studio::crash
             catch (const std::exception& e)
             {
                 pending = {};
-                pending.errorText = e.what();
+                pending.errorText = kalvor::studio::juceText (e.what());
             }
             catch (...)
             {
@@ -207,7 +208,7 @@ namespace kalvor::studio::crash
                     }
                     catch (const std::exception& e)
                     {
-                        logMessage (e.what());
+                        logMessage (kalvor::studio::juceText (e.what()));
                     }
                 }
                 else
@@ -224,7 +225,7 @@ namespace kalvor::studio::crash
                 }
                 catch (const std::exception& e)
                 {
-                    logMessage (e.what());
+                    logMessage (kalvor::studio::juceText (e.what()));
                 }
                 catch (...)
                 {

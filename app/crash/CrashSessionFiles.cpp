@@ -1,6 +1,7 @@
 #include "app/crash/CrashSessionFiles.h"
 
 #include "app/JuceJsonParsing.h"
+#include "app/TextCase.h"
 #include "app/Utf8Text.h"
 #include "app/crash/CrashHelperProtocol.h"
 #include "app/platform/PlatformFiles.h"
@@ -44,12 +45,12 @@ namespace kalvor::studio::crash
         bytes[6] = static_cast<std::uint8_t> ((bytes[6] & 0x0f) | 0x40);
         bytes[8] = static_cast<std::uint8_t> ((bytes[8] & 0x3f) | 0x80);
 
-        return juce::String::toHexString (bytes.data(), static_cast<int> (bytes.size()), 0).toLowerCase();
+        return textcase::lowerCase (juce::String::toHexString (bytes.data(), static_cast<int> (bytes.size()), 0));
     }
 
     juce::var makeSessionMetadata (const juce::String& sessionId, const juce::String& applicationVersion, juce::Time started)
     {
-        const juce::File executable (juceFile (platform::currentExecutablePath()));
+        const juce::File executable (fileOf (platform::currentExecutablePath()));
 
         auto* object = new juce::DynamicObject();
         juce::var metadata (object);

@@ -236,7 +236,7 @@ namespace kalvor::studio::crash
         }
         catch (const std::exception& e)
         {
-            showProblem ("The crash reports folder could not be opened.\n\n" + juce::String (e.what()));
+            showProblem ("The crash reports folder could not be opened.\n\n" + kalvor::studio::juceText (e.what()));
         }
         catch (...)
         {
@@ -246,7 +246,7 @@ namespace kalvor::studio::crash
 
     juce::File getCrashReportsFolder()
     {
-        return juceFile (platform::applicationDataFolder())
+        return kalvor::studio::fileOf (platform::applicationDataFolder())
             .getChildFile ("kalvor/kalvorstudio/crash-reports");
     }
 

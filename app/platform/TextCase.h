@@ -7,4 +7,7 @@ namespace kalvor::studio::platform
         C.UTF-8 locale's, or the C library's default where that locale is missing; on
         Windows the invariant locale's). Characters without one come back unchanged. */
     char32_t lowerCase (char32_t character) noexcept;
+
+    /** The character's upper-case form, by the same tables as lowerCase. */
+    char32_t upperCase (char32_t character) noexcept;
 } // namespace kalvor::studio::platform

@@ -1,6 +1,7 @@
 #include "app/CleanMix.h"
 
 #include "app/MixerInputs.h"
+#include "app/Utf8Paths.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/TestFolder.h"
@@ -25,7 +26,7 @@ namespace
     {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator (folder))
-            names.push_back (entry.path().filename().string());
+            names.push_back (kalvor::studio::utf8Of (entry.path().filename()));
         std::sort (names.begin(), names.end());
         return names;
     }

@@ -1,6 +1,7 @@
 #include "app/JsonFiles.h"
 #include "app/RegularFiles.h"
 
+#include "app/Utf8Paths.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/TestFolder.h"
 
@@ -127,7 +128,7 @@ TEST (ReadJsonFile, MissingFileFailsWithItsPath)
 
     EXPECT_EQ (messageOf ([&]
                           { readJsonFile (path); }),
-               "can't open: " + path.string());
+               "can't open: " + kalvor::studio::utf8Of (path));
 }
 
 TEST (ReadJsonFile, WhatIsNoRegularFileOfADocumentsSizeFailsAsUnopenable)
@@ -144,7 +145,7 @@ TEST (ReadJsonFile, WhatIsNoRegularFileOfADocumentsSizeFailsAsUnopenable)
     {
         EXPECT_EQ (messageOf ([&]
                               { readJsonFile (path); }),
-                   "can't open: " + path.string());
+                   "can't open: " + kalvor::studio::utf8Of (path));
     }
 }
 
@@ -161,7 +162,7 @@ TEST (ReadJsonFile, UnparsableFileIsReadThreeTimesBeforeItCountsAsBroken)
 
         EXPECT_EQ (messageOf ([&]
                               { readJsonFile (path); }),
-                   "error while parsing json file: " + path.string())
+                   "error while parsing json file: " + kalvor::studio::utf8Of (path))
             << content;
         EXPECT_EQ (broken.reads(), 3) << content;
     }
@@ -179,11 +180,11 @@ TEST (ReadJsonFile, WithoutThePauseFailuresAndResultsStayTheSame)
 
     EXPECT_EQ (messageOf ([&]
                           { readJsonFile (broken, JsonReadPause::none); }),
-               "error while parsing json file: " + broken.string());
+               "error while parsing json file: " + kalvor::studio::utf8Of (broken));
     EXPECT_EQ ((*readJsonFile (good, JsonReadPause::none))["a"].GetInt(), 1);
     EXPECT_EQ (messageOf ([&]
                           { readJsonFile (folder / "absent.json", JsonReadPause::none); }),
-               "can't open: " + (folder / "absent.json").string());
+               "can't open: " + kalvor::studio::utf8Of (folder / "absent.json"));
 }
 
 TEST (ReadJsonFile, AFileRepairedBetweenAttemptsIsRead)
@@ -212,7 +213,7 @@ TEST (WriteTextFile, CreatesOrTruncates)
 
     EXPECT_EQ (messageOf ([&]
                           { writeTextFile (folder / "no" / "such" / "folder.txt", "x"); }),
-               "can't open: " + (folder / "no" / "such" / "folder.txt").string());
+               "can't open: " + kalvor::studio::utf8Of (folder / "no" / "such" / "folder.txt"));
 }
 
 TEST (WriteTextFile, AFailedWriteThrowsInsteadOfPassingAsWritten)
@@ -235,7 +236,7 @@ TEST (FolderAndFileFunctions, CreateRemoveAndExist)
 
     EXPECT_EQ (messageOf ([&]
                           { createFolder (nested); }),
-               "can't create folder: " + nested.string() + ", it already exists");
+               "can't create folder: " + kalvor::studio::utf8Of (nested) + ", it already exists");
 
     writeFile (nested / "f.txt", "x");
     EXPECT_TRUE (removeFileIfExists (nested / "f.txt"));

@@ -1,5 +1,6 @@
 #include "app/RegularFiles.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ TEST (RegularFiles, OnlyARegularFileWithinTheLimitIsReadAndNothingElseIsOpened)
              Case { {}, FileAccess::notARegularFile, 0 },
          })
     {
-        SCOPED_TRACE (path.string());
+        SCOPED_TRACE (kalvor::studio::utf8Of (path));
         EXPECT_EQ (checkRegularFile (path, 1000), expected);
 
         const auto content = readRegularFile (path, 1000);
@@ -63,6 +64,6 @@ TEST (RegularFiles, OnlyARegularFileWithinTheLimitIsReadAndNothingElseIsOpened)
     }
 
     EXPECT_EQ (readRegularFile (folder / "small.json", 1000).bytes, "{}");
-    EXPECT_EQ (checkRegularFile (juce::File ((folder / "fifo.json").string())), FileAccess::notARegularFile);
+    EXPECT_EQ (checkRegularFile (kalvor::studio::fileOf (folder / "fifo.json")), FileAccess::notARegularFile);
     EXPECT_TRUE (kalvor::studio::isRegularFile (folder / "huge.json"));
 }

@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include "app/Utf8Paths.h"
 #include "app/platform/PlatformFolders.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/SilentAudioDevice.h"
@@ -39,7 +40,7 @@ namespace
         {
             std::vector<std::string> names;
             for (const auto& entry : std::filesystem::directory_iterator (settings.configPath.parent_path()))
-                names.push_back (entry.path().filename().string());
+                names.push_back (kalvor::studio::utf8Of (entry.path().filename()));
             std::sort (names.begin(), names.end());
             return names;
         }
@@ -176,7 +177,7 @@ TEST_F (SettingsFile, SaveThatCannotWriteEverythingLeavesThePreviousFileWhole)
         }
         catch (const std::runtime_error& e)
         {
-            EXPECT_EQ (std::string (e.what()), "can't write: " + settings.configPath.string());
+            EXPECT_EQ (std::string (e.what()), "can't write: " + kalvor::studio::utf8Of (settings.configPath));
         }
     }
 
@@ -190,7 +191,7 @@ TEST_F (SettingsFile, FolderThatCannotBeMadeShowsWhenTheFileIsFirstWritten)
     writeFile (folder / "kalvor", "a file where the settings folder should be");
     settings.configPath = folder / "kalvor" / "kalvorstudio" / "config.json";
 
-    EXPECT_EQ (loadFailure(), "can't open: " + settings.configPath.string());
+    EXPECT_EQ (loadFailure(), "can't open: " + kalvor::studio::utf8Of (settings.configPath));
 }
 
 TEST_F (SettingsFile, ApplyingAudioSettingsStoresTheAddressWithTheDeviceInUse)

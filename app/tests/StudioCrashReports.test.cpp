@@ -6,6 +6,8 @@
 #include "app/tests/StudioExecutable.h"
 #include "testsupport/TestFolder.h"
 
+#include "app/Utf8Text.h"
+
 #include <csignal>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -27,7 +29,7 @@ namespace
 
         juce::File crashReports() const
         {
-            return juce::File ((home.path() / ".config" / "kalvor" / "kalvorstudio" / "crash-reports").string());
+            return kalvor::studio::fileOf (home.path() / ".config" / "kalvor" / "kalvorstudio" / "crash-reports");
         }
 
         juce::File sessions() const { return crashReports().getChildFile ("Sessions"); }
@@ -45,7 +47,7 @@ namespace
         /** The end of what the runs so far wrote to their output, for failure messages. */
         std::string output() const
         {
-            const auto text = juce::File (outputFile (home.path()).string()).loadFileAsString();
+            const auto text = kalvor::studio::fileOf (outputFile (home.path())).loadFileAsString();
             return "studio output:\n" + text.getLastCharacters (4000).toStdString();
         }
 

@@ -3,6 +3,8 @@
 #include "testsupport/DesktopWindows.h"
 #include "testsupport/SpawnedProcess.h"
 
+#include "app/Utf8Paths.h"
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -36,7 +38,7 @@ namespace kalvor::testsupport::studioexecutable
 
         provideWindowManagerAtoms();
         return std::make_unique<SpawnedProcess> (command,
-                                                 SpawnedProcess::EnvironmentChanges { { "HOME", home.string() }, { "XDG_CONFIG_HOME", std::nullopt } },
+                                                 SpawnedProcess::EnvironmentChanges { { "HOME", kalvor::studio::utf8Of (home) }, { "XDG_CONFIG_HOME", std::nullopt } },
                                                  outputFile (home));
     }
 

@@ -4,6 +4,8 @@
 #include "app/tests/StudioExecutable.h"
 #include "testsupport/TestFolder.h"
 
+#include "app/Utf8Paths.h"
+
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
@@ -111,7 +113,7 @@ TEST_F (StudioRun, FilesNestedTooDeeplyFailAsBrokenFilesDoAndStayAsTheyWere)
     // An invalid clean mix is kept as a backup, byte for byte, and the template takes its place.
     std::vector<std::string> backups;
     for (const auto& entry : std::filesystem::directory_iterator (settingsFolder()))
-        if (entry.path().filename().string().starts_with ("clean.mix.invalid-"))
+        if (kalvor::studio::utf8Of (entry.path().filename()).starts_with ("clean.mix.invalid-"))
             backups.push_back (readFile (entry.path()));
     EXPECT_EQ (backups, std::vector<std::string> { deep });
     EXPECT_TRUE (readFile (settingsFolder() / "clean.mix.json").starts_with ("{"));

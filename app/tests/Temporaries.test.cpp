@@ -1,6 +1,7 @@
 #include "app/Temporaries.h"
 #include "app/TargetTemporaryFile.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -68,14 +69,14 @@ TEST (Temporaries, AWriterClearsWhatKilledWritesOfItsTargetLeftAndNothingElse)
     ASSERT_TRUE (anotherWriter.tryLock (folder / "config_temp2b.json"));
 
     {
-        TargetTemporaryFile temporary (juce::File (target.string()), TargetTemporaryFile::Name::plain);
+        TargetTemporaryFile temporary (kalvor::studio::fileOf (target), TargetTemporaryFile::Name::plain);
         EXPECT_FALSE (std::filesystem::exists (folder / "config_temp1a.json"));
         EXPECT_TRUE (std::filesystem::exists (folder / "config_temp2b.json"));
         EXPECT_TRUE (std::filesystem::exists (folder / "other_temp3c.json"));
         EXPECT_TRUE (std::filesystem::exists (folder / "config_temp4d.json.bak"));
 
         // Its own temporary file exists from the start, held, so no other writer clears it.
-        const auto own = std::filesystem::path (temporary.getFile().getFullPathName().toStdString());
+        const auto own = kalvor::studio::pathOf (temporary.getFile());
         EXPECT_TRUE (std::filesystem::is_regular_file (own));
         EntryLock other;
         EXPECT_FALSE (other.tryLock (own));

@@ -30,11 +30,11 @@ TEST (Utf8Text, NonAsciiPathsRoundTripThroughTheFileSystem)
     const std::string name = "Kick \xc3\xa9\xce\xb4\xe9\xbc\x93 \xf0\x9f\xa5\x81.wav";
 
     const auto path = base / kalvor::studio::pathFromUtf8 (name);
-    EXPECT_EQ (kalvor::studio::utf8Path (path.filename()), name);
-    EXPECT_EQ (kalvor::studio::pathFromUtf8 (kalvor::studio::utf8Path (path)), path);
+    EXPECT_EQ (kalvor::studio::utf8Of (path.filename()), name);
+    EXPECT_EQ (kalvor::studio::pathFromUtf8 (kalvor::studio::utf8Of (path)), path);
 
     std::ofstream (path, std::ios::binary) << "drum";
-    const auto file = kalvor::studio::juceFile (path);
+    const auto file = kalvor::studio::fileOf (path);
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_EQ (file.getFileName(), juce::String (juce::CharPointer_UTF8 (name.c_str())));
     EXPECT_EQ (kalvor::studio::pathOf (file), path);

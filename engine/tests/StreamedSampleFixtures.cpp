@@ -1,6 +1,7 @@
 #include "engine/tests/StreamedSampleFixtures.h"
 
 #include "app/LogHistory.h"
+#include "app/Utf8Text.h"
 #include "testsupport/AudioFixtures.h"
 
 #include <algorithm>
@@ -31,10 +32,10 @@ namespace streamertest
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         auto holder = std::make_shared<FatSample::LayerReader>();
-        holder->reader.reset (formats.createReaderFor (juce::File (juce::String (file.string()))));
+        holder->reader.reset (formats.createReaderFor (kalvor::studio::fileOf (file)));
 
         if (holder->reader == nullptr)
-            throw std::runtime_error ("cannot read " + file.string());
+            throw std::runtime_error ("cannot read " + kalvor::studio::utf8Of (file));
 
         return holder;
     }

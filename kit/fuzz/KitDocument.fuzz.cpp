@@ -3,6 +3,7 @@
 
 #include "kit/KitDocument.h"
 #include "app/JsonWriting.h"
+#include "app/Utf8Text.h"
 #include "kit/AssetReferences.h"
 #include "kit/DeviceKitMap.h"
 #include "kit/InstrumentIdentities.h"
@@ -22,7 +23,7 @@ namespace
 
         ExportedSoundNames names;
         for (const auto& sound : soundFilesToExport (instruments))
-            checkUniqueSoundNames (names, sound, sound.stem().string());
+            checkUniqueSoundNames (names, sound, kalvor::studio::utf8Of (sound.stem()));
 
         rapidjson::Document map;
         buildDeviceKitMap (map, instruments, names);
@@ -46,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
         kitdocument::collectAssetReferences (kit, [] (const std::string&, kitdocument::ReferenceKind) {});
         kitdocument::assignInstrumentIdentities (kit);
-        kitdocument::assignInstrumentNames (kit, juce::File (kitFile.string()));
+        kitdocument::assignInstrumentNames (kit, kalvor::studio::fileOf (kitFile));
         kitdocument::validateKit (kit);
         toJsonString (kit);
         exportKit (kit, kitFile);

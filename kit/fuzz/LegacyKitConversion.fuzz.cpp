@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto kitFile = emptyFolder ("legacy-kit") / "Rock.k-studio-kit";
     writeBytes (kitFile, textOf (data, size));
 
-    const juce::File file (kitFile.string());
+    const juce::File file (kalvor::studio::fileOf (kitFile));
 
     try
     {

@@ -3,6 +3,7 @@
 // these once overflowed the stack of the parser that read it.
 
 #include "app/CleanMix.h"
+#include "app/Utf8Text.h"
 #include "kit/InstrumentIdentities.h"
 #include "kit/KitDrafts.h"
 #include "kit/KitFileUtilities.h"
@@ -58,16 +59,16 @@ TEST (DeepFiles, FailLikeAnyBrokenFileThroughEveryReaderAndStayAsTheyWere)
           "Invalid JSON in Jazz.k-studio-kit" },
         { "share", [&]
           { ProjectShare::create (kitFile, root / "Shared", {}); },
-          "cannot parse kit file " + genericUtf8 (kitFile) + ": the text is nested deeper than 128 levels" },
+          "cannot parse kit file " + kalvor::studio::genericUtf8Of (kitFile) + ": the text is nested deeper than 128 levels" },
         { "legacy conversion", [&]
-          { kitdocument::migrateKitFile (juce::File (kitFile.string()), juce::String (deep)); },
+          { kitdocument::migrateKitFile (kalvor::studio::fileOf (kitFile), juce::String (deep)); },
           "The kit file contains invalid JSON." },
         { "sound project", [&]
           {
               double progress = 0;
               std::make_shared<DrumImporter> (false)->loadSoundProject (project, progress, {}, {});
           },
-          "error while parsing json file: " + project.string() },
+          "error while parsing json file: " + kalvor::studio::utf8Of (project) },
         { "clean mix, repaired from its template", [&]
           { cleanmix::loadOrRepair (cleanMix); },
           kalvor::testsupport::noException },
@@ -85,7 +86,7 @@ TEST (DeepFiles, FailLikeAnyBrokenFileThroughEveryReaderAndStayAsTheyWere)
     // The clean mix keeps the broken text as a backup, byte for byte.
     std::vector<std::string> backups;
     for (const auto& entry : std::filesystem::directory_iterator (cleanMix.parent_path()))
-        if (entry.path().filename().string().starts_with ("clean.mix.invalid-"))
+        if (kalvor::studio::utf8Of (entry.path().filename()).starts_with ("clean.mix.invalid-"))
             backups.push_back (readFile (entry.path()));
     EXPECT_EQ (backups, std::vector<std::string> { deep });
 }
@@ -107,6 +108,6 @@ TEST (DeepFiles, ADeepDraftMarkerOrSoundProjectOnlyMeansNoDraftAndNoName)
     writeFile (root / "Snare Top.k-studio", deep);
     rapidjson::Document kit;
     kit.Parse (R"({"instruments": [{"articulations": [{"soundPath": "Snare Top.k-studio", "mapping": ""}]}]})");
-    kitdocument::assignInstrumentNames (kit, juce::File ((root / "Rock.k-studio-kit").string()));
+    kitdocument::assignInstrumentNames (kit, kalvor::studio::fileOf (root / "Rock.k-studio-kit"));
     EXPECT_STREQ (kit["instruments"][0]["name"].GetString(), "Snare Top");
 }

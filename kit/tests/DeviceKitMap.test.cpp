@@ -1,6 +1,8 @@
 #include "kit/DeviceKitMap.h"
 #include "kit/KitExport.h"
 
+#include "app/TextCase.h"
+#include "app/Utf8Paths.h"
 #include "kit/tests/KitTestHelpers.h"
 
 #include <juce_core/juce_core.h>
@@ -21,9 +23,9 @@ namespace
         ExportedSoundNames names;
         for (const auto& file : kalvor::studio::soundFilesToExport (instruments))
         {
-            const auto stem = file.stem().string();
+            const auto stem = kalvor::studio::utf8Of (file.stem());
             if (std::find (notExported.begin(), notExported.end(), stem) == notExported.end())
-                kalvor::studio::checkUniqueSoundNames (names, file, juce::String (stem).toUpperCase().toStdString());
+                kalvor::studio::checkUniqueSoundNames (names, file, textcase::upperCase (juce::String (stem)).toStdString());
         }
         return names;
     }

@@ -1,6 +1,7 @@
 #include "kit/InstrumentIdentities.h"
 #include "kit/KitDocument.h"
 
+#include "app/Utf8Paths.h"
 #include "kit/tests/KitTestHelpers.h"
 #include "testsupport/TestFolder.h"
 
@@ -98,7 +99,7 @@ protected:
 TEST_P (AssignNamesTable, FillsMissingNamesFromTheFirstSound)
 {
     const auto& c = GetParam();
-    const auto kitFolder = (folder / "kit").string();
+    const auto kitFolder = kalvor::studio::utf8Of (folder / "kit");
     auto document = kit ("{'instruments':[" + replaceAll (c.instruments, "{folder}", kitFolder) + "]}");
     const auto kitFile = c.withKitFile ? juce::File (kitFolder + "/Drums.k-studio-kit") : juce::File();
 

@@ -1,6 +1,7 @@
 #include "kit/InstrumentImages.h"
 
 #include "KitTestHelpers.h"
+#include "app/Utf8Text.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/TestFolder.h"
 
@@ -12,10 +13,7 @@ using kittest::messageOf;
 
 namespace
 {
-    juce::File fileOf (const std::filesystem::path& path)
-    {
-        return juce::File (juce::String (path.string()));
-    }
+    using kalvor::studio::fileOf;
 
     std::string embeddedBytes (const juce::String& key)
     {

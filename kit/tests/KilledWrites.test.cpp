@@ -3,6 +3,7 @@
 
 #include "app/Temporaries.h"
 #include "app/UnfinishedFolderMark.h"
+#include "app/Utf8Text.h"
 #include "app/platform/EntryLock.h"
 #include "kit/KitArchive.h"
 #include "kit/KitDrafts.h"
@@ -29,7 +30,7 @@ namespace
     {
         std::vector<std::filesystem::path> found;
         for (const auto& entry : std::filesystem::directory_iterator (project.parent_path()))
-            if (temporaries::isTemporaryFileNameOf (entry.path().filename().string(), project, true))
+            if (temporaries::isTemporaryFileNameOf (kalvor::studio::utf8Of (entry.path().filename()), project, true))
                 found.push_back (entry.path());
         return found;
     }
@@ -40,7 +41,7 @@ namespace
         caught at a later save. */
     bool killASaveAtItsTemporaryFile (const std::filesystem::path& project)
     {
-        SpawnedProcess child ({ KALVOR_SOUND_SAVE_LOOP, project.string() });
+        SpawnedProcess child ({ KALVOR_SOUND_SAVE_LOOP, kalvor::studio::utf8Of (project) });
         if (! child.waitForLine ("saving"))
             return false;
 
@@ -110,7 +111,7 @@ TEST (KilledWrites, LeftoversOfKilledKitWritesAreClearedByTheNextWriteAndNeverCo
     EXPECT_TRUE (std::filesystem::exists (liveSave));
 
     // A conversion clears the conversion folders of the kits beside it.
-    kitdocument::migrateKitFile (juce::File (legacyKit.string()), R"({"sounds": []})");
+    kitdocument::migrateKitFile (kalvor::studio::fileOf (legacyKit), R"({"sounds": []})");
     EXPECT_FALSE (std::filesystem::exists (staleConversion));
 
     // An archive of an export folder passes over what killed writers left in it.
@@ -120,9 +121,9 @@ TEST (KilledWrites, LeftoversOfKilledKitWritesAreClearedByTheNextWriteAndNeverCo
     writeFile (exportFolder / (".kit-conversion-" + hex32) / "original.json", "{}");
 
     double progress = 0;
-    writeKitArchive (juce::File (exportFolder.string()), juce::File ((root / "Rock.kit-zip").string()), false, progress, {});
+    writeKitArchive (kalvor::studio::fileOf (exportFolder), kalvor::studio::fileOf (root / "Rock.kit-zip"), false, progress, {});
 
-    juce::ZipFile archive (juce::File ((root / "Rock.kit-zip").string()));
+    juce::ZipFile archive (kalvor::studio::fileOf (root / "Rock.kit-zip"));
     ASSERT_EQ (archive.getNumEntries(), 1);
     EXPECT_EQ (archive.getEntry (0)->filename, "default.map.json");
 }
@@ -177,7 +178,7 @@ TEST (KilledWrites, AnArchiveClearsWhatKilledArchivesOfAnyNameLeftInItsFolder)
     ASSERT_TRUE (anotherStudio.tryLock (root / ".Funk_temp0badf00d.kit-zip"));
 
     double progress = 0;
-    writeKitArchive (juce::File (exportFolder.string()), juce::File ((root / "Blues.kit-zip").string()), false, progress, {});
+    writeKitArchive (kalvor::studio::fileOf (exportFolder), kalvor::studio::fileOf (root / "Blues.kit-zip"), false, progress, {});
 
     EXPECT_EQ (kalvor::testsupport::entryNames (root.path()),
                (std::vector<std::string> { ".Funk_temp0badf00d.kit-zip", ".Notes_temp1a2b3c4d.txt", "Blues.kit-zip", "export" }));

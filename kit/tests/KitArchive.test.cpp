@@ -2,6 +2,7 @@
 #include "kit/KitArchiveDialogs.h"
 
 #include "KitTestHelpers.h"
+#include "app/Utf8Text.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/KitFolderFixtures.h"
@@ -20,10 +21,7 @@ using kittest::messageOf;
 
 namespace
 {
-    juce::File fileOf (const std::filesystem::path& path)
-    {
-        return juce::File (juce::String (path.string()));
-    }
+    using kalvor::studio::fileOf;
 
     std::string fullPath (const std::filesystem::path& path)
     {

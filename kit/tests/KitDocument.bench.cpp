@@ -7,6 +7,7 @@
 #include "kit/DeviceKitMap.h"
 #include "kit/KitExport.h"
 
+#include "app/Utf8Paths.h"
 #include "testsupport/KitFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -119,7 +120,7 @@ static void BM_BuildDeviceKitMap (benchmark::State& state)
     const auto exports = exportsOf (kitDocument());
     kalvor::studio::ExportedSoundNames names;
     for (const auto& sound : kalvor::studio::soundFilesToExport (exports))
-        names[sound] = sound.stem().string();
+        names[sound] = kalvor::studio::utf8Of (sound.stem());
 
     measureAgainstParse (state, [&] (const rapidjson::Document&)
                          {

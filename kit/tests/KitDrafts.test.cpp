@@ -2,6 +2,7 @@
 
 #include "app/platform/EntryLock.h"
 
+#include "app/Utf8Paths.h"
 #include "kit/tests/KitTestHelpers.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/TestFolder.h"
@@ -47,7 +48,7 @@ TEST (KitDrafts, ANewDraftHoldsExactlyItsKitFileAndMarker)
     EXPECT_EQ (draft.kitFile.filename(), "Untitled Kit.k-studio-kit");
 
     const auto folder = draft.kitFile.parent_path();
-    const auto id = folder.filename().string();
+    const auto id = kalvor::studio::utf8Of (folder.filename());
     EXPECT_EQ (folder.parent_path(), root / "data/drafts");
     EXPECT_EQ (id.size(), 36u);
 

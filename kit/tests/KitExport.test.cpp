@@ -1,6 +1,7 @@
 #include "kit/KitExport.h"
 #include "kit/DeviceKitMap.h"
 
+#include "app/Utf8Paths.h"
 #include "kit/KitDocument.h"
 #include "kit/tests/KitTestHelpers.h"
 #include "testsupport/KitFixtures.h"
@@ -53,7 +54,7 @@ namespace
             text += entry.name + "|" + entry.studioId + "|" + std::to_string (entry.instrumentIndex) + ":";
             for (const auto& a : entry.articulations)
             {
-                text += " " + a.soundPath.string() + " '" + a.mapping + "'";
+                text += " " + kalvor::studio::utf8Of (a.soundPath) + " '" + a.mapping + "'";
                 if (a.hasRange)
                     text += " [" + std::to_string (a.range.lower) + "," + std::to_string (a.range.upper) + "]";
                 text += ";";

@@ -1,6 +1,7 @@
 #include "kit/KitFileUtilities.h"
 #include "kit/TemporaryFolder.h"
 
+#include "app/Utf8Paths.h"
 #include "kit/tests/KitTestHelpers.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/TestFolder.h"
@@ -103,9 +104,9 @@ TEST (KitJsonFiles, WriteFailuresNameTheFile)
 TEST (KitFilePaths, GenericUtf8KeepsABackslashThatIsPartOfALinuxFileName)
 {
 #if ! defined(_WIN32) // where a backslash is a separator
-    EXPECT_EQ (genericUtf8 (std::filesystem::path ("sounds/Snare") / "take\\1.wav"), "sounds/Snare/take\\1.wav");
+    EXPECT_EQ (kalvor::studio::genericUtf8Of (std::filesystem::path ("sounds/Snare") / "take\\1.wav"), "sounds/Snare/take\\1.wav");
 #endif
-    EXPECT_EQ (genericUtf8 (kalvor::testsupport::pathFromText ("/kits/Röck/a.wav")), "/kits/Röck/a.wav");
+    EXPECT_EQ (kalvor::studio::genericUtf8Of (kalvor::studio::pathFromUtf8 ("/kits/Röck/a.wav")), "/kits/Röck/a.wav");
 }
 
 TEST (KitFilePaths, RelativePathsAndFolderMembership)
@@ -129,7 +130,7 @@ TEST (KitFilePaths, RelativePathsAndFolderMembership)
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (lexicallyRelative (c.path, c.folder).generic_string(), c.relative) << c.path << " in " << c.folder;
+        EXPECT_EQ (kalvor::studio::genericUtf8Of (lexicallyRelative (c.path, c.folder)), c.relative) << c.path << " in " << c.folder;
         EXPECT_EQ (isWithinFolder (c.path, c.folder), c.within) << c.path << " in " << c.folder;
     }
 }

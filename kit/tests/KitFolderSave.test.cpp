@@ -1,5 +1,6 @@
 #include "kit/KitFolderSave.h"
 
+#include "app/Utf8Paths.h"
 #include "kit/KitDrafts.h"
 #include "kit/KitFileUtilities.h"
 #include "kit/KitFolderName.h"
@@ -202,10 +203,10 @@ TEST (KitFolderSave, RefusesAKitNameThatWouldOverwriteAFileOfTheKit)
     {
         TestFolder root;
         const auto draft = createDraftKit (root / "data");
-        writeFile (draft.kitFile.parent_path() / kalvor::testsupport::pathFromText (name == "Rock" ? "rock.k-studio-kit" : "RÖCK.K-STUDIO-KIT"), "{}");
+        writeFile (draft.kitFile.parent_path() / kalvor::studio::pathFromUtf8 (name == "Rock" ? "rock.k-studio-kit" : "RÖCK.K-STUDIO-KIT"), "{}");
 
         EXPECT_EQ (messageOf ([&]
-                              { saveKitToFolder (draft.kitFile, root / kalvor::testsupport::pathFromText (name), name, {}); }),
+                              { saveKitToFolder (draft.kitFile, root / kalvor::studio::pathFromUtf8 (name), name, {}); }),
                    "The kit already contains a file named " + name + ".k-studio-kit. Choose a different kit name to preserve that file.");
         EXPECT_EQ (entryNames (root.path()), std::vector<std::string> { "data" });
     }

@@ -2,6 +2,7 @@
 #include "kit/KitSaveTarget.h"
 #include "kit/SaveBeforeKitSend.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestFolder.h"
 #include "ui/style/StudioColours.h"
@@ -15,10 +16,7 @@ using kalvor::testsupport::writeFile;
 
 namespace
 {
-    juce::File fileOf (const std::filesystem::path& path)
-    {
-        return juce::File (juce::String (path.string()));
-    }
+    using kalvor::studio::fileOf;
 
     template <typename ComponentType>
     ComponentType& child (juce::Component& parent, const juce::String& id)

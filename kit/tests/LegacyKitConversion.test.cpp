@@ -1,6 +1,7 @@
 #include "kit/LegacyKitConversion.h"
 
 #include "KitTestHelpers.h"
+#include "app/Utf8Text.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/KitFolderFixtures.h"
@@ -21,10 +22,7 @@ using kittest::messageOf;
 
 namespace
 {
-    juce::File fileOf (const std::filesystem::path& path)
-    {
-        return juce::File (juce::String (path.string()));
-    }
+    using kalvor::studio::fileOf;
 
     // Sounds with and without colour, one in a shared mapping group; top-level members
     // around "sounds" keep their order. The project named by the first sound gives its

@@ -1,5 +1,6 @@
 #include "kit/PictureFiles.h"
 
+#include "app/Utf8Paths.h"
 #include "testsupport/PictureFixtures.h"
 #include "testsupport/TestFolder.h"
 
@@ -50,8 +51,8 @@ TEST (PictureFiles, APictureOfEachFormatIsCheckedAndDecodedAtTheSizeItDeclares)
         EXPECT_TRUE (picturefiles::isPictureToShip (file));
 
         // A link to a picture is as good as the picture.
-        std::filesystem::create_symlink (file, file.string() + ".link");
-        EXPECT_EQ (picturefiles::checkFile (std::filesystem::path (file.string() + ".link")).verdict, Verdict::picture);
+        std::filesystem::create_symlink (file, kalvor::studio::utf8Of (file) + ".link");
+        EXPECT_EQ (picturefiles::checkFile (std::filesystem::path (kalvor::studio::utf8Of (file) + ".link")).verdict, Verdict::picture);
     }
 }
 
@@ -136,7 +137,7 @@ TEST (PictureFiles, WhatIsNoPictureIsNeitherOpenedNorDecoded)
                                          std::pair { folder / "cut.png", Verdict::notAPicture },
                                          std::pair { folder / "frame.gif", Verdict::tooLarge } })
     {
-        SCOPED_TRACE (path.string());
+        SCOPED_TRACE (kalvor::studio::utf8Of (path));
         EXPECT_EQ (picturefiles::checkFile (path).verdict, verdict);
         EXPECT_FALSE (picturefiles::loadFile (path).isValid());
     }

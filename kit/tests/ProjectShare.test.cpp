@@ -29,7 +29,7 @@ namespace
 {
     std::string utf8 (const std::filesystem::path& path)
     {
-        return kalvor::studio::genericUtf8 (path);
+        return kalvor::studio::genericUtf8Of (path);
     }
 
     // Single quotes in a kit written by a test stand for double quotes.

@@ -1,5 +1,6 @@
 #include "kit/transfer/HttpExchange.h"
 
+#include "app/TextCase.h"
 #include "app/TextTrimming.h"
 
 #include <curl/curl.h>
@@ -141,10 +142,10 @@ namespace kalvor::studio
 
             for (const auto& [name, value] : request.headers)
             {
-                if (juce::String (name).equalsIgnoreCase ("Content-Length"))
+                if (textcase::equalIgnoringCase (juce::String (name), "Content-Length"))
                     continue;
 
-                hasContentType = hasContentType || juce::String (name).equalsIgnoreCase ("Content-Type");
+                hasContentType = hasContentType || textcase::equalIgnoringCase (juce::String (name), "Content-Type");
                 add (name + ": " + value);
             }
 

@@ -3,7 +3,9 @@
 
 #include "kit/transfer/HttpExchange.h"
 
+#include "app/TextCase.h"
 #include "app/TextTrimming.h"
+#include "app/Utf8Text.h"
 
 #include <juce_core/juce_core.h>
 
@@ -109,8 +111,8 @@ namespace kalvor::studio
 
             // The framework adds Content-Length itself.
             for (const auto& [name, value] : request.headers)
-                if (! juce::String (name).equalsIgnoreCase ("Content-Length"))
-                    lines << juce::String (name) << ": " << juce::String (value) << "\r\n";
+                if (! textcase::equalIgnoringCaseUtf8 (name, "Content-Length"))
+                    lines << kalvor::studio::juceText (name) << ": " << kalvor::studio::juceText (value) << "\r\n";
 
             return lines;
         }

@@ -5,6 +5,7 @@
 #include "app/DeviceAddress.h"
 #include "app/JuceJsonParsing.h"
 #include "app/Logging.h"
+#include "app/TextCase.h"
 #include "app/Utf8Text.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ namespace kalvor::studio
 
         bool equalsIgnoringCase (const std::string& a, const std::string& b)
         {
-            return juce::String (a).equalsIgnoreCase (juce::String (b));
+            return textcase::equalIgnoringCase (juce::String (a), juce::String (b));
         }
 
         /** Trimmed, then cut to the first 400 characters (not bytes). */

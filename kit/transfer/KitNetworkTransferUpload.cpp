@@ -25,17 +25,6 @@ namespace kalvor::studio
 
         const char* const fileChanged = "An exported file changed while the kit was being sent.";
 
-        std::string utf8Of (const fs::path& path)
-        {
-            const auto text = path.generic_u8string();
-            return { text.begin(), text.end() };
-        }
-
-        fs::path pathFromUtf8 (const std::string& text)
-        {
-            return fs::path (std::u8string (text.begin(), text.end()));
-        }
-
         bool isValidTransferId (const juce::var& id)
         {
             if (! id.isString())
@@ -65,20 +54,20 @@ namespace kalvor::studio
             for (const auto& file : files)
             {
                 auto* entry = new juce::DynamicObject();
-                entry->setProperty ("path", kalvor::studio::juceText (file.relativePath));
+                entry->setProperty ("path", juceText (file.relativePath));
                 entry->setProperty ("size", static_cast<juce::int64> (file.size));
                 fileList.add (juce::var (entry));
             }
 
             auto* body = new juce::DynamicObject();
             const juce::var result (body);
-            body->setProperty ("kitName", kalvor::studio::juceText (kitName));
+            body->setProperty ("kitName", juceText (kitName));
             body->setProperty ("files", fileList);
 
             if (selection)
             {
                 body->setProperty ("mode", "selection");
-                body->setProperty ("revision", kalvor::studio::juceText (revision));
+                body->setProperty ("revision", juceText (revision));
             }
 
             return result;
@@ -113,7 +102,7 @@ namespace kalvor::studio
                 throw Error (Error::invalidKit, "The exported kit contains a symbolic link or an unsupported file.");
 
             const auto relative = entry.path().lexically_relative (exportFolder);
-            const auto relativeText = utf8Of (relative);
+            const auto relativeText = genericUtf8Of (relative);
 
             if (relative.empty() || relative.is_absolute() || *relative.begin() == ".." || relativeText.find ('\\') != std::string::npos)
                 throw Error (Error::invalidKit, "An exported file has an invalid relative path.");

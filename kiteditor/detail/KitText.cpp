@@ -31,14 +31,4 @@ namespace kiteditor::detail
         const auto* text = textMember (object, key);
         return text != nullptr ? kitdocument::pathFromStoredText ({ text->GetString(), text->GetStringLength() }) : std::filesystem::path();
     }
-
-    juce::File fileOf (const std::filesystem::path& path)
-    {
-        return kalvor::studio::juceFile (path);
-    }
-
-    std::filesystem::path pathOf (const juce::File& file)
-    {
-        return kalvor::studio::pathOf (file);
-    }
 } // namespace kiteditor::detail

@@ -3,6 +3,8 @@
 // Internal to the kit editor: kit document texts and paths as JUCE strings and files.
 // Kit documents and paths hold UTF-8.
 
+#include "app/Utf8Text.h"
+
 #include <filesystem>
 #include <juce_core/juce_core.h>
 #include <rapidjson/document.h>
@@ -24,6 +26,6 @@ namespace kiteditor::detail
         textMember finds none. */
     std::filesystem::path storedPathOf (const rapidjson::Value& object, const char* key);
 
-    juce::File fileOf (const std::filesystem::path& path);
-    std::filesystem::path pathOf (const juce::File& file);
+    using kalvor::studio::fileOf;
+    using kalvor::studio::pathOf;
 } // namespace kiteditor::detail

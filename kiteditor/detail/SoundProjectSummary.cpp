@@ -48,8 +48,7 @@ namespace kiteditor::detail
 
     juce::String fileNameWithoutExtension (const std::filesystem::path& file)
     {
-        const auto fileName = file.filename().u8string();
-        auto text = kalvor::studio::juceText (std::string_view (reinterpret_cast<const char*> (fileName.data()), fileName.size()));
+        auto text = kalvor::studio::juceTextOf (file.filename());
         const auto dot = text.lastIndexOfChar ('.');
         return dot >= 0 ? text.substring (0, dot) : text;
     }

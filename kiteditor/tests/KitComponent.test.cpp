@@ -4,6 +4,7 @@
 #include "KitViewTestSupport.h"
 
 #include "app/JsonWriting.h"
+#include "app/Utf8Paths.h"
 #include "kiteditor/KitFileWriter.h"
 #include "testsupport/DrawnText.h"
 #include "testsupport/Exceptions.h"
@@ -106,7 +107,7 @@ TEST (KitView, ALegacyKitIsRefusedAndTheOpenKitStaysEditable)
                "This kit needs conversion before it can be opened");
     EXPECT_EQ (messageOf ([&]
                           { kit.view.openKit (kit.folder / "missing.k-studio-kit"); }),
-               "can't open: " + (kit.folder / "missing.k-studio-kit").string());
+               "can't open: " + kalvor::studio::utf8Of (kit.folder / "missing.k-studio-kit"));
 
     EXPECT_EQ (kit.view.getKitFile(), open.kitFile);
     EXPECT_EQ (kit.view.getPads().size(), 3u);
@@ -251,7 +252,7 @@ TEST (KitView, AFailedWriteLeavesKitDocumentPadsAndRevisionAsTheyWere)
             kit.view.setInstrumentImage (0, "none");
         }
 
-        EXPECT_EQ (kit.take(), juce::StringArray ("Cannot change instrument image: Could not save kit: " + kit.view.getKitFile().string()));
+        EXPECT_EQ (kit.take(), juce::StringArray ("Cannot change instrument image: Could not save kit: " + kalvor::studio::utf8Of (kit.view.getKitFile())));
         EXPECT_EQ (toJsonString (kit.view.getDocument()), document);
         EXPECT_EQ (kit.view.getRevision(), revision);
         EXPECT_EQ (&kit.pad (0), pad);
@@ -281,7 +282,7 @@ TEST (KitView, TheKitWriterChecksWhatItWrites)
         const kalvor::testsupport::ScopedFileSizeLimit limit (64);
         EXPECT_EQ (messageOf ([&]
                               { saveKitDocument (kitFile, kit); }),
-                   "Could not save kit: " + kitFile.string());
+                   "Could not save kit: " + kalvor::studio::utf8Of (kitFile));
     }
 
     EXPECT_EQ (kalvor::testsupport::readFile (kitFile), "old kit");

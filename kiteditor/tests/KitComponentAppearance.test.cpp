@@ -3,9 +3,12 @@
 
 #include "KitViewTestSupport.h"
 
+#include "app/Utf8Paths.h"
+#include "app/WorkflowEdge.h"
 #include "app/platform/PlatformFolders.h"
 #include "kiteditor/detail/KitText.h"
 #include "testsupport/FileSizeLimit.h"
+#include "testsupport/Snapshots.h"
 
 #include <functional>
 
@@ -194,7 +197,7 @@ TEST (KitViewAppearance, AnUnusablePictureChangesNothing)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.chosen.string());
+        SCOPED_TRACE (kalvor::studio::utf8Of (c.chosen));
         EXPECT_FALSE (kit.view.copyInstrumentPicture (c.instrument, c.chosen));
         EXPECT_EQ (kit.take().joinIntoString ("|"), c.reported);
     }
@@ -209,7 +212,7 @@ TEST (KitViewAppearance, AnUnusablePictureChangesNothing)
         const kalvor::testsupport::ScopedFileSizeLimit limit (400);
         EXPECT_FALSE (kit.view.copyInstrumentPicture (0, kit.folder / "fine.png"));
     }
-    EXPECT_EQ (kit.take(), juce::StringArray ("Cannot change instrument picture: Could not save kit: " + folder.kitFile.string()));
+    EXPECT_EQ (kit.take(), juce::StringArray ("Cannot change instrument picture: Could not save kit: " + kalvor::studio::utf8Of (folder.kitFile)));
     EXPECT_EQ (kalvor::testsupport::filesUnder (folder.folder / "images"), std::vector<std::string>());
     EXPECT_EQ (kit.kitBytes(), bytes);
 }
@@ -342,4 +345,112 @@ TEST (KitViewAppearance, TheKitPictureIsReferredToWhereItIs)
     // The picture is read again when the kit opens.
     kit.view.openKit (folder.kitFile);
     EXPECT_EQ (kit.view.getKitPicture().getBounds(), juce::Rectangle<int> (80, 40));
+}
+
+// The embedded typeface has Latin letters only: a title in another script draws its
+// letters from an installed font that has them, not the typeface's missing-glyph boxes.
+TEST (KitViewAppearance, KitTitlesOutsideLatinShowTheirLettersNotBoxes)
+{
+    KitView kit;
+    kit.open (padsKit (1));
+    auto& title = kit.view.getKitTitle();
+
+    const auto drawn = [&title] (const juce::String& text)
+    {
+        title.setText (text, juce::dontSendNotification);
+        return title.createComponentSnapshot (title.getLocalBounds());
+    };
+
+    const auto inkOf = [] (const juce::Image& image)
+    {
+        int ink = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                ink += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+        return ink;
+    };
+
+    const auto differ = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
+
+    struct Case
+    {
+        const char* script;
+        juce::String name;
+    };
+
+    const std::vector<Case> cases {
+        { "japanese", juce::String::fromUTF8 ("\xe3\x83\x89\xe3\x83\xa9\xe3\x83\xa0") }, // ドラム
+        { "cyrillic", juce::String::fromUTF8 ("\xd0\x91\xd0\xb0\xd1\x80\xd0\xb0\xd0\xb1\xd0\xb0\xd0\xbd") }, // Барабан
+    };
+
+    for (const auto& c : cases)
+    {
+        // A private-use character no font has: the missing-glyph box, once per letter.
+        const auto letters = drawn (c.name);
+        const auto boxes = drawn (juce::String::repeatedString (juce::String::charToString (0x10fffd), c.name.length()));
+        kalvor::testsupport::saveSnapshot (letters, std::string ("kit-title-") + c.script);
+        kalvor::testsupport::saveSnapshot (boxes, std::string ("kit-title-") + c.script + "-boxes");
+
+        EXPECT_GT (inkOf (letters), 0) << c.script;
+        EXPECT_GT (inkOf (boxes), 0) << c.script;
+        EXPECT_TRUE (differ (letters, boxes)) << c.script << ": the title shows missing-glyph boxes";
+    }
+}
+
+namespace
+{
+    struct KitViewEdge
+    {
+        const char* edge;
+        std::function<void (KitComponent&)> trigger;
+        const char* title;
+    };
+} // namespace
+
+// A fault at an edge of the kit view (a key, a button, the title, the panel) reaches the
+// view's owner as the failure of that step, and the kit is left as it was.
+TEST (KitViewAppearance, AFaultAtAnEdgeIsReportedAndTheKitStaysAsItWas)
+{
+    const std::vector<KitViewEdge> edges {
+        { "kit view key", [] (KitComponent& view)
+          { view.keyPressed (juce::KeyPress (juce::KeyPress::rightKey)); },
+          "Cannot change kit" },
+        { "kit title", [] (KitComponent& view)
+          { view.getKitTitle().setText ("Renamed", juce::sendNotificationSync); },
+          "Cannot rename kit" },
+        { "add instrument button", [] (KitComponent& view)
+          { kalvor::testsupport::findComponentByIdAs<juce::Button> (view, "kit-add-sound")->triggerClick(); },
+          "Cannot add sound" },
+        { "articulation panel", [] (KitComponent& view)
+          { view.getArticulationPanel().onArticulationSelected (0); },
+          "Cannot change kit" },
+    };
+
+    for (const auto& edge : edges)
+    {
+        KitView kit;
+        kit.open (padsKit (2));
+        const auto before = kalvor::testsupport::readFile (kit.view.getKitFile());
+        const std::string name = edge.edge;
+
+        {
+            const workflowedge::ScopedFault fault ([name] (std::string_view at)
+                                                   {
+                                                       if (at == name)
+                                                           throw std::runtime_error ("Injected fault at the " + name); });
+            edge.trigger (kit.view);
+            ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
+        }
+
+        EXPECT_EQ (kit.take(), juce::StringArray (juce::String (edge.title) + ": Injected fault at the " + name)) << name;
+        EXPECT_EQ (kalvor::testsupport::readFile (kit.view.getKitFile()), before) << name;
+        EXPECT_EQ (kit.view.getKitName(), "Pads") << name;
+    }
 }

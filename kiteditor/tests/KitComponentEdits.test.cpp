@@ -3,6 +3,7 @@
 
 #include "KitEditTestSupport.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/FileSizeLimit.h"
 
 #include <rapidjson/stringbuffer.h>
@@ -137,7 +138,7 @@ TEST (KitViewAdding, AFailedCaptureWriteLeavesTheDocumentAsItWas)
         EXPECT_FALSE (kit.view.addCapturedSounds (file, "Unknown", "", {}, &failure, {}));
     }
 
-    EXPECT_EQ (failure, "Could not save kit: " + juce::String (kit.view.getKitFile().string()));
+    EXPECT_EQ (failure, "Could not save kit: " + kalvor::studio::juceTextOf (kit.view.getKitFile()));
     EXPECT_EQ (serialised (kit.view.getDocument()), before);
 }
 
@@ -410,7 +411,7 @@ TEST (KitViewEdits, AFailedRemovalWritePutsTheInstrumentsBackAndReleasesNothing)
         kit.view.removeInstruments ({ 0 });
     }
 
-    EXPECT_EQ (kit.take(), juce::StringArray ("Cannot remove instrument: Could not save kit: " + juce::String (kit.view.getKitFile().string())));
+    EXPECT_EQ (kit.take(), juce::StringArray ("Cannot remove instrument: Could not save kit: " + kalvor::studio::juceTextOf (kit.view.getKitFile())));
     EXPECT_EQ (serialised (kit.view.getDocument()["instruments"]), before);
     EXPECT_EQ (kit.view.getRevision(), revision);
     EXPECT_EQ (kit.view.getSelectedInstrument(), std::optional<size_t> (2));

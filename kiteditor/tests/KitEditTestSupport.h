@@ -4,6 +4,7 @@
 // articulations as the kit file holds them.
 
 #include "KitViewTestSupport.h"
+#include "app/Utf8Paths.h"
 
 #include <string>
 #include <vector>
@@ -58,7 +59,7 @@ namespace kitedittest
     /** The sound file stem of a stored path ("sounds/a.k-studio" gives "a"). */
     inline std::string stemOf (const std::string& storedPath)
     {
-        return std::filesystem::path (storedPath).stem().string();
+        return kalvor::studio::utf8Of (std::filesystem::path (storedPath).stem());
     }
 
     /** The articulations in file order: "stem" + " m=<mapping>" when mapped + " g" when it

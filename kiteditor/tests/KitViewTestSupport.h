@@ -9,6 +9,8 @@
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestFolder.h"
 
+#include "app/Utf8Paths.h"
+
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <stdexcept>
@@ -77,7 +79,7 @@ namespace kitviewtest
         /** A path inside the test folder as text relative to it. */
         juce::String relative (const std::filesystem::path& path) const
         {
-            return path.empty() ? juce::String ("<none>") : juce::String (path.lexically_relative (folder.path()).generic_string());
+            return path.empty() ? juce::String ("<none>") : juce::String (kalvor::studio::genericUtf8Of (path.lexically_relative (folder.path())));
         }
 
         /** The kit file as it is on disk. */

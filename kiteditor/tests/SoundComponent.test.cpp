@@ -2,6 +2,7 @@
 
 #include "kit/InstrumentImages.h"
 
+#include "app/TextCase.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/DrawnText.h"
 #include "testsupport/MessageLoop.h"
@@ -222,7 +223,7 @@ TEST (SoundComponents, ShowNumberNameAndFooterAsTold)
             continue;
 
         ++nameLines;
-        EXPECT_EQ (text.text, text.text.toUpperCase());
+        EXPECT_EQ (text.text, textcase::upperCase (text.text));
         EXPECT_EQ (text.horizontalScale, 1.0f) << text.text;
         EXPECT_LE (text.start.x + text.width, static_cast<float> (geometry.name.getRight()) + 0.5f) << text.text;
     }

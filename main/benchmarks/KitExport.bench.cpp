@@ -8,6 +8,7 @@
 #include "kit/KitExport.h"
 #include "app/CleanMix.h"
 #include "app/Logging.h"
+#include "app/Utf8Text.h"
 #include "kit/KitArchive.h"
 #include "main/KitExportContent.h"
 #include "main/KitExportFiles.h"
@@ -31,10 +32,7 @@ namespace
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     }
 
-    juce::File fileOf (const std::filesystem::path& path)
-    {
-        return juce::File (juce::String (path.string()));
-    }
+    using kalvor::studio::fileOf;
 
     /** The kit on disk: one sound project per microphone with its recording beside it. */
     struct SessionKit

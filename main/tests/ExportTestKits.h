@@ -3,6 +3,7 @@
 // Kits on disk for the export, send and share tests: real sound projects over real WAV
 // files, written through the shared kit folder fixtures.
 
+#include "app/Utf8Text.h"
 #include "sound/DrumImporter.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/TestFolder.h"
@@ -20,7 +21,7 @@ namespace maintest
         one hit, which renders one sample unless `renders` is false (its cut is inactive). */
     inline void writeSoundProject (const std::filesystem::path& soundProject, const std::string& name, bool renders = true)
     {
-        const auto wav = soundProject.parent_path() / (soundProject.stem().string() + ".wav");
+        const auto wav = soundProject.parent_path() / (kalvor::studio::utf8Of (soundProject.stem()) + ".wav");
         kalvor::testsupport::writeTestWav (wav);
 
         DrumImporter importer (false);
@@ -30,7 +31,7 @@ namespace maintest
         Track::Chop cut;
         cut.start = 100;
         cut.active = renders;
-        importer.addTrack ({ juce::URL (juce::File (juce::String (wav.string()))) }, DrumImporter::TrackImportMode::longWav, { cut });
+        importer.addTrack ({ juce::URL (kalvor::studio::fileOf (wav)) }, DrumImporter::TrackImportMode::longWav, { cut });
 
         if (const auto problem = importer.saveSoundProject(); problem.isNotEmpty())
             throw std::runtime_error (problem.toStdString());
@@ -67,7 +68,7 @@ namespace maintest
     /** The names of the archive's entries. */
     inline std::set<std::string> zipEntries (const std::filesystem::path& archive)
     {
-        juce::ZipFile zip (juce::File (juce::String (archive.string())));
+        juce::ZipFile zip (kalvor::studio::fileOf (archive));
         std::set<std::string> names;
 
         for (int i = 0; i < zip.getNumEntries(); ++i)
@@ -79,8 +80,8 @@ namespace maintest
     /** Unpacks the archive into the folder. */
     inline void unzipInto (const std::filesystem::path& archive, const std::filesystem::path& folder)
     {
-        juce::ZipFile zip (juce::File (juce::String (archive.string())));
-        zip.uncompressTo (juce::File (juce::String (folder.string())));
+        juce::ZipFile zip (kalvor::studio::fileOf (archive));
+        zip.uncompressTo (kalvor::studio::fileOf (folder));
     }
 
     /** The "kalvor-kit-export-*" folders in the temporary folder. */
@@ -89,8 +90,8 @@ namespace maintest
         std::vector<std::string> left;
 
         for (const auto& entry : std::filesystem::directory_iterator (std::filesystem::temp_directory_path()))
-            if (entry.path().filename().string().rfind ("kalvor-kit-export-", 0) == 0)
-                left.push_back (entry.path().filename().string());
+            if (kalvor::studio::utf8Of (entry.path().filename()).rfind ("kalvor-kit-export-", 0) == 0)
+                left.push_back (kalvor::studio::utf8Of (entry.path().filename()));
 
         return left;
     }

@@ -7,6 +7,8 @@
 #include "JourneyDialogs.h"
 #include "MainScreenFixture.h"
 
+#include "app/TextCase.h"
+#include "app/Utf8Paths.h"
 #include "testsupport/AudioFixtures.h"
 #include "testsupport/FakeModule.h"
 #include "testsupport/PictureFixtures.h"
@@ -142,7 +144,7 @@ namespace
               pictureLeftOutOfTheShare },
             { "a kit picture at the absolute path of a private file",
               [] (Home& home)
-              { home.kitPicture = (home.root / "private/passwd").string(); },
+              { home.kitPicture = kalvor::studio::utf8Of (home.root / "private/passwd"); },
               pictureLeftOutOfTheShare },
             { "an instrument picture that is a link in the kit to a private key",
               [] (Home& home)
@@ -219,7 +221,7 @@ namespace
 
         for (const auto& entry : std::filesystem::recursive_directory_iterator (folder))
         {
-            if (entry.path().string().rfind (except.string(), 0) == 0 || ! entry.is_regular_file() || entry.is_symlink())
+            if (kalvor::studio::utf8Of (entry.path()).rfind (kalvor::studio::utf8Of (except), 0) == 0 || ! entry.is_regular_file() || entry.is_symlink())
                 continue;
 
             auto& described = state[entry.path()];
@@ -244,11 +246,11 @@ namespace
                 continue;
 
             if (readFile (entry.path()).find (privateBytes) != std::string::npos)
-                found.push_back (entry.path().string());
+                found.push_back (kalvor::studio::utf8Of (entry.path()));
 
             if (entry.path().extension() == ".kit-zip")
             {
-                const auto unpacked = entry.path().string() + ".unpacked";
+                const auto unpacked = kalvor::studio::utf8Of (entry.path()) + ".unpacked";
                 unzipInto (entry.path(), unpacked);
                 for (const auto& inside : filesWithPrivateBytes (unpacked))
                     found.push_back (inside);
@@ -289,7 +291,7 @@ namespace
             // Closed with its OK button, however the box spells it.
             const auto title = found->getName().toStdString();
             for (auto* child : found->getChildren())
-                if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText().trim().equalsIgnoreCase ("OK"))
+                if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && textcase::equalIgnoringCase (button->getButtonText().trim(), "OK"))
                     button->triggerClick();
 
             deliverPostedMessages();

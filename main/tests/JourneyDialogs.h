@@ -3,6 +3,7 @@
 // The studio's own file choosers and message boxes as a journey test answers them: waiting
 // for them to open, picking a file or folder, pressing a button.
 
+#include "app/Utf8Text.h"
 #include "main/ScreenFiles.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/MessageLoop.h"
@@ -47,8 +48,8 @@ namespace maintest
     inline void choose (juce::FileChooserDialogBox& chooser, const std::filesystem::path& file, const juce::String& confirm = "Save")
     {
         auto& browser = browserOf (chooser);
-        browser.setRoot (screenfiles::toFile (file.parent_path()));
-        browser.setFileName (screenfiles::toFile (file).getFileName());
+        browser.setRoot (kalvor::studio::fileOf (file.parent_path()));
+        browser.setFileName (kalvor::studio::fileOf (file).getFileName());
         auto* button = findChild<juce::TextButton> (chooser, [&confirm] (juce::TextButton& b)
                                                     { return b.getButtonText() == confirm; });
         ASSERT_NE (button, nullptr);

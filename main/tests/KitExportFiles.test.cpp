@@ -1,6 +1,7 @@
 #include "main/KitExportFiles.h"
 
 #include "app/JsonFiles.h"
+#include "app/Utf8Paths.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/TestFolder.h"
@@ -93,10 +94,10 @@ TEST (KitExportFiles, KitPictureIsCopiedUnderItsOwnName)
 
     EXPECT_EQ (messageOf ([&]
                           { copyKitImage (folder / "pictures", folder / "kit"); }),
-               "kit image does not exist: " + (folder / "pictures").string());
+               "kit image does not exist: " + kalvor::studio::utf8Of (folder / "pictures"));
     EXPECT_EQ (messageOf ([&]
                           { copyKitImage (folder / "missing.png", folder / "kit"); }),
-               "kit image does not exist: " + (folder / "missing.png").string());
+               "kit image does not exist: " + kalvor::studio::utf8Of (folder / "missing.png"));
 }
 
 TEST (KitExportFiles, ExportRootIsAFreshFolderInTheTemporaryFolder)
@@ -105,7 +106,7 @@ TEST (KitExportFiles, ExportRootIsAFreshFolderInTheTemporaryFolder)
     const auto second = makeKitExportRoot();
 
     EXPECT_EQ (first.parent_path(), std::filesystem::temp_directory_path());
-    EXPECT_TRUE (std::regex_match (first.filename().string(), std::regex ("kalvor-kit-export-[0-9a-f]{32}")));
+    EXPECT_TRUE (std::regex_match (kalvor::studio::utf8Of (first.filename()), std::regex ("kalvor-kit-export-[0-9a-f]{32}")));
     EXPECT_NE (first, second);
     EXPECT_FALSE (std::filesystem::exists (first));
 }

@@ -10,6 +10,7 @@
 #include "main/ScreenFiles.h"
 
 #include "app/CleanMix.h"
+#include "app/Utf8Text.h"
 #include "kit/KitDrafts.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/FakeModule.h"
@@ -100,14 +101,14 @@ TEST_F (KitExportJourney, ExportKitWritesTheArchiveAndAsksBeforeReplacingIt)
     command (exportKit);
     auto* chooser = waitForChooser (juce::String (juce::CharPointer_UTF8 ("Export kit \xe2\x80\x94 choose where to save")));
     ASSERT_NE (chooser, nullptr);
-    EXPECT_EQ (browserOf (*chooser).getSelectedFile (0), screenfiles::toFile (kit.folder / "Drums.kit-zip"));
+    EXPECT_EQ (browserOf (*chooser).getSelectedFile (0), kalvor::studio::fileOf (kit.folder / "Drums.kit-zip"));
 
     // A name typed with another extension is written as ".kit-zip".
     choose (*chooser, kit.folder / "Drums.zip");
     auto* result = waitForBox ("Kit exported");
     ASSERT_NE (result, nullptr);
     EXPECT_NE (findAlertButton (*result, "Show in Explorer"), nullptr);
-    EXPECT_TRUE (getAlertMessage (*result).startsWith ("Saved to:\n" + screenfiles::toFile (kit.folder / "Drums.kit-zip").getFullPathName()));
+    EXPECT_TRUE (getAlertMessage (*result).startsWith ("Saved to:\n" + kalvor::studio::fileOf (kit.folder / "Drums.kit-zip").getFullPathName()));
     EXPECT_TRUE (getAlertMessage (*result).contains ("3 of 3 sounds exported."));
     EXPECT_TRUE (idle());
 
@@ -426,7 +427,7 @@ TEST_F (KitExportJourney, ShareKitMakesAFreeFolderThatStandsOnItsOwn)
     // share's end leaves alone. The click, the chooser's answer (which starts the share)
     // and the export's start arrive in this order.
     auto& browser = browserOf (*chooser);
-    browser.setRoot (screenfiles::toFile (folder.path()));
+    browser.setRoot (kalvor::studio::fileOf (folder.path()));
     browser.setFileName ("handover");
     auto* save = findChild<juce::TextButton> (*chooser, [] (juce::TextButton& b)
                                               { return b.getButtonText() == "Choose"; });
@@ -442,7 +443,7 @@ TEST_F (KitExportJourney, ShareKitMakesAFreeFolderThatStandsOnItsOwn)
     auto* result = waitForBox ("Kit ready to share");
     ASSERT_NE (result, nullptr);
     const auto sharedKit = destination / "Drums shared 3/Drums.k-studio-kit";
-    EXPECT_EQ (getAlertMessage (*result), "Copied 3 sound files and 3 audio files.\n\nOpen this project to verify it:\n" + juce::String (sharedKit.string()));
+    EXPECT_EQ (getAlertMessage (*result), "Copied 3 sound files and 3 audio files.\n\nOpen this project to verify it:\n" + kalvor::studio::juceTextOf (sharedKit));
     EXPECT_TRUE (mainScreen->isOperationRunning());
     EXPECT_EQ (mainScreen->getStatusText(), "exporting kit ... ");
     EXPECT_TRUE (mainScreen->getProgressBar().isVisible());

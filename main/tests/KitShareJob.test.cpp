@@ -1,5 +1,6 @@
 #include "main/KitShareJob.h"
 #include "ExportTestKits.h"
+#include "app/Utf8Paths.h"
 #include "main/KitExportContent.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ TEST (KitShareJob, SharedKitStandsOnItsOwnAndProgressStepsByWholePercents)
     EXPECT_EQ (outcome.result.audioFileCount, 3u);
     EXPECT_TRUE (std::filesystem::is_regular_file (outcome.result.kitFile));
     EXPECT_EQ (shareResultMessage (outcome.result).toStdString(),
-               "Copied 3 sound files and 3 audio files.\n\nOpen this project to verify it:\n" + outcome.result.kitFile.string());
+               "Copied 3 sound files and 3 audio files.\n\nOpen this project to verify it:\n" + kalvor::studio::utf8Of (outcome.result.kitFile));
 
     ASSERT_FALSE (steps.empty());
     EXPECT_LE (steps.size(), 101u);
@@ -49,7 +50,7 @@ TEST (KitShareJob, SharedKitStandsOnItsOwnAndProgressStepsByWholePercents)
     const auto content = collectKitExportContent (shared, outcome.result.kitFile, std::nullopt);
     ASSERT_EQ (content.soundFiles.size(), 3u);
     for (const auto& sound : content.soundFiles)
-        EXPECT_TRUE (sound.string().starts_with (outcome.result.shareFolder.string()) && std::filesystem::is_regular_file (sound)) << sound;
+        EXPECT_TRUE (kalvor::studio::utf8Of (sound).starts_with (kalvor::studio::utf8Of (outcome.result.shareFolder)) && std::filesystem::is_regular_file (sound)) << sound;
 }
 
 TEST (KitShareJob, ACancelledShareStopsAndLeavesNoFolder)

@@ -5,6 +5,7 @@
 #include "main/tests/MainScreenCaptureFixture.h"
 
 #include "app/MixerInputs.h"
+#include "app/Utf8Text.h"
 #include "main/ScreenFiles.h"
 #include "pluginhost/engine/AutomaticSamplingResult.h"
 #include "pluginhost/screens/PluginCaptureComponent.h"
@@ -169,7 +170,7 @@ TEST_F (MainScreenCapture, AFinishedSweepOfThreeBusesBecomesTheSoundsTracks)
 
     // The captured WAV files stay where the capture wrote them.
     const auto captureFolder = folder / "sounds" / "Snare-plugin-capture";
-    EXPECT_FALSE (screenfiles::toFile (captureFolder).findChildFiles (juce::File::findFiles, true, "*.wav").isEmpty());
+    EXPECT_FALSE (kalvor::studio::fileOf (captureFolder).findChildFiles (juce::File::findFiles, true, "*.wav").isEmpty());
 
     // A sound with tracks now refuses a second capture.
     mainScreen->menuItemSelected (captureCommand, 0);
@@ -207,11 +208,11 @@ TEST_F (MainScreenCapture, ABusyPageHoldsOffLeavingAndAForeignResultIsNotImporte
 
     // A result that no longer belongs to the open request changes nothing.
     kalvor::pluginhost::AutomaticSamplingResult result;
-    result.captureDirectory = screenfiles::toFile (folder / "elsewhere" / "capture");
-    mainScreen->importPluginCapture (0, screenfiles::toFile (folder / "elsewhere" / "Other.k-studio"), std::move (result));
+    result.captureDirectory = kalvor::studio::fileOf (folder / "elsewhere" / "capture");
+    mainScreen->importPluginCapture (0, kalvor::studio::fileOf (folder / "elsewhere" / "Other.k-studio"), std::move (result));
     answerBox ("Plugin capture was not imported",
                "The active sound changed while the plug-in was being captured.\n\nThe captured WAV files are available at:\n"
-                   + screenfiles::toFile (folder / "elsewhere" / "capture").getFullPathName());
+                   + kalvor::studio::fileOf (folder / "elsewhere" / "capture").getFullPathName());
     EXPECT_TRUE (mainScreen->getImporter()->tracks->empty());
     EXPECT_EQ (mainScreen->getPluginCaptureView(), page);
 
@@ -238,7 +239,7 @@ TEST_F (MainScreenCapture, AResultThatCannotBeImportedLeavesTheSoundAsItWasAndTh
         kalvor::pluginhost::AutomaticSamplingResult result;
         result.passes = 1;
         result.maxRoundRobins = 2;
-        result.captureDirectory = screenfiles::toFile (captureFolder);
+        result.captureDirectory = kalvor::studio::fileOf (captureFolder);
         result.outputBuses.resize (2);
 
         for (int capture = 0; capture < 127; ++capture)
@@ -253,7 +254,7 @@ TEST_F (MainScreenCapture, AResultThatCannotBeImportedLeavesTheSoundAsItWasAndTh
                 if (! std::filesystem::exists (file))
                     kalvor::testsupport::writeRecording (file, soundtest::hitsAt ({ 0 }, { -0.3f * static_cast<float> (capture) }, 4800));
                 result.outputBuses[bus].retainedVelocities.push_back (velocity);
-                result.outputBuses[bus].retainedFiles.add (screenfiles::toFile (file));
+                result.outputBuses[bus].retainedFiles.add (kalvor::studio::fileOf (file));
             }
         }
 
@@ -272,7 +273,7 @@ TEST_F (MainScreenCapture, AResultThatCannotBeImportedLeavesTheSoundAsItWasAndTh
 
     std::filesystem::create_directories (captureFolder);
     const auto notAudio = captureFolder / "not-audio.wav";
-    screenfiles::toFile (notAudio).replaceWithText ("not audio");
+    kalvor::studio::fileOf (notAudio).replaceWithText ("not audio");
 
     const Case cases[] = {
         { "second bus short of files", [] (auto& bus)
@@ -282,7 +283,7 @@ TEST_F (MainScreenCapture, AResultThatCannotBeImportedLeavesTheSoundAsItWasAndTh
         { "second bus unreadable after the first became a track", [&] (auto& bus)
           {
               for (auto& file : bus.retainedFiles)
-                  file = screenfiles::toFile (notAudio);
+                  file = kalvor::studio::fileOf (notAudio);
           },
           {} },
     };
@@ -290,14 +291,14 @@ TEST_F (MainScreenCapture, AResultThatCannotBeImportedLeavesTheSoundAsItWasAndTh
     for (const auto& testCase : cases)
     {
         SCOPED_TRACE (testCase.name);
-        mainScreen->importPluginCapture (mainScreen->getCaptureGeneration(), screenfiles::toFile (mainScreen->getCurrentSoundFile()), makeResult (testCase.spoil));
+        mainScreen->importPluginCapture (mainScreen->getCaptureGeneration(), kalvor::studio::fileOf (mainScreen->getCurrentSoundFile()), makeResult (testCase.spoil));
 
         pumpMessagesUntil ([&]
                            { return ! findAlertWindows ("Cannot import plug-in capture").empty(); });
         const auto boxes = findAlertWindows ("Cannot import plug-in capture");
         ASSERT_FALSE (boxes.empty());
         const auto message = getAlertMessage (*boxes.back());
-        const auto tail = "\n\nThe captured WAV files are available at:\n" + screenfiles::toFile (captureFolder).getFullPathName();
+        const auto tail = "\n\nThe captured WAV files are available at:\n" + kalvor::studio::fileOf (captureFolder).getFullPathName();
         EXPECT_TRUE (message.endsWith (tail)) << message;
         if (testCase.error.isNotEmpty())
         {
@@ -314,7 +315,7 @@ TEST_F (MainScreenCapture, AResultThatCannotBeImportedLeavesTheSoundAsItWasAndTh
     }
 
     // The same sweep without a fault imports, and its sound then takes individual WAVs.
-    mainScreen->importPluginCapture (mainScreen->getCaptureGeneration(), screenfiles::toFile (mainScreen->getCurrentSoundFile()), makeResult ([] (auto&) {}));
+    mainScreen->importPluginCapture (mainScreen->getCaptureGeneration(), kalvor::studio::fileOf (mainScreen->getCurrentSoundFile()), makeResult ([] (auto&) {}));
     answerBox ("Sample similarity", "0 duplicates found.");
     EXPECT_EQ (mainScreen->getImporter()->tracks->size(), 2u);
     EXPECT_EQ (mainScreen->getImporter()->maxRoundRobins, 2);

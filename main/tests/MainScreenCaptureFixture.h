@@ -2,6 +2,7 @@
 
 #include "main/tests/MainScreenFixture.h"
 
+#include "app/Utf8Text.h"
 #include "main/ScreenFiles.h"
 #include "pluginhost/screens/PluginCaptureComponent.h"
 #include "pluginhost/screens/PluginSelectionComponent.h"
@@ -76,7 +77,7 @@ protected:
         auto* browser = mainscreentest::findDescendant<juce::FileBrowserComponent> (*dialog);
         ASSERT_NE (browser, nullptr);
         std::filesystem::create_directories (inFolder);
-        browser->setRoot (screenfiles::toFile (inFolder));
+        browser->setRoot (kalvor::studio::fileOf (inFolder));
         browser->setFileName (name);
         auto* save = mainscreentest::findButtonTexted (*dialog, "Save");
         ASSERT_NE (save, nullptr);

@@ -7,6 +7,7 @@
 #include "main/MainComponent.h"
 
 #include "app/Settings.h"
+#include "app/Utf8Text.h"
 #include "kit/KitSavePanel.h"
 #include "main/ScreenFiles.h"
 #include "sound/tests/SoundTestSupport.h"
@@ -82,7 +83,7 @@ namespace mainscreentest
             savedConfigPath = settings.configPath;
             std::filesystem::create_directories (folder / "appdata");
             settings.configPath = folder / "appdata" / "config.json";
-            screenfiles::toFile (settings.configPath).replaceWithText ("{}");
+            kalvor::studio::fileOf (settings.configPath).replaceWithText ("{}");
             forgetFolders();
         }
 

@@ -4,10 +4,14 @@
 
 #include "main/tests/MainScreenCaptureFixture.h"
 
+#include "app/StoredPaths.h"
+#include "app/Utf8Text.h"
+#include "kit/SoundProjectName.h"
 #include "pluginhost/bulk/BulkCapturePresetJson.h"
 #include "pluginhost/bulk/tests/ShortRunPreset.h"
 #include "pluginhost/engine/PluginHostFolders.h"
 #include "testsupport/KitFolderFixtures.h"
+#include "testsupport/ScopedHome.h"
 
 #include <algorithm>
 #include <regex>
@@ -22,7 +26,7 @@ namespace
 
     juce::var readJson (const std::filesystem::path& file)
     {
-        return juce::JSON::parse (screenfiles::toFile (file));
+        return juce::JSON::parse (kalvor::studio::fileOf (file));
     }
 
     /** The instrument of the kit named so, or a void var. */
@@ -40,10 +44,12 @@ namespace
 class MainScreenKitCapture : public MainScreenCapture
 {
 protected:
-    /** Opens the example kit and the bulk capture page for the test instrument, loaded. */
-    BulkPage* openKitCapturePage()
+    /** Opens the example kit (of that name, in that folder) and the bulk capture page for
+        the test instrument, loaded. */
+    BulkPage* openKitCapturePage (const std::string& kitName = "Drums", const std::filesystem::path& parent = {})
     {
-        kit = openExampleKit();
+        kit = kalvor::testsupport::writeExampleKitFolder (parent.empty() ? folder.path() : parent, kitName);
+        mainScreen->openKitInEditor (kit.kitFile);
         mainScreen->menuItemSelected (captureCommand, 0);
         auto* picker = waitForPicker();
         if (picker == nullptr)
@@ -61,14 +67,14 @@ protected:
         return page;
     }
 
-    /** A preset of the hi-hat pair at CC 0 and 64 and a snare, which the page picks as it
-        loads. */
-    static void writeRunPreset()
+    /** A preset (by default "Run": the hi-hat pair at CC 0 and 64 and a snare) in the user's
+        preset folder, which the page picks as it loads. */
+    static void writeRunPreset (const juce::String& name = "Run", std::optional<std::vector<kalvor::pluginhost::BulkCaptureInstrument>> rows = {})
     {
         namespace bulk = kalvor::pluginhost::bulkfixtures;
-        const auto file = kalvor::pluginhost::userBulkCapturePresetDirectory().getChildFile ("Run.json");
+        const auto file = kalvor::pluginhost::userBulkCapturePresetDirectory().getChildFile (name + ".json");
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (file.replaceWithText (kalvor::pluginhost::writeBulkCapturePresetJson (bulk::shortRunConfiguration ("Run", bulk::hiHatPairAndSnare (0, 64)))));
+        ASSERT_TRUE (file.replaceWithText (kalvor::pluginhost::writeBulkCapturePresetJson (bulk::shortRunConfiguration (name, rows.value_or (bulk::hiHatPairAndSnare (0, 64))))));
     }
 
     /** Presses Start at once (a posted press could land after a short run ended) and waits
@@ -95,7 +101,7 @@ protected:
     {
         const auto file = kit.folder / "captured" / (name + ".k-studio");
         kalvor::testsupport::writeFile (file, kalvor::testsupport::soundProjectText (name, "[]"));
-        return screenfiles::toFile (file);
+        return kalvor::studio::fileOf (file);
     }
 
     juce::Result commit (const juce::File& sound,
@@ -104,7 +110,7 @@ protected:
                          std::optional<std::uint64_t> generation = {})
     {
         return mainScreen->finishKitCapture (generation.value_or (mainScreen->getCaptureGeneration()),
-                                             screenfiles::toFile (kit.kitFile),
+                                             kalvor::studio::fileOf (kit.kitFile),
                                              sound,
                                              row,
                                              group);
@@ -152,7 +158,7 @@ TEST_F (MainScreenKitCapture, ThePageTakesTheKitViewsPlaceHoldsTheScreenWhileBus
 
     // A choice from a picker that is no longer current opens nothing.
     const auto generation = mainScreen->getCaptureGeneration();
-    mainScreen->bulkPluginSelectedForCapture (generation - 1, screenfiles::toFile (kit.kitFile), nullptr, kalvor::testsupport::describeTestPlugin());
+    mainScreen->bulkPluginSelectedForCapture (generation - 1, kalvor::studio::fileOf (kit.kitFile), nullptr, kalvor::testsupport::describeTestPlugin());
     EXPECT_EQ (mainScreen->getBulkCaptureView(), page);
 
     // The back button leads to the kit at once; the page goes in a later step.
@@ -380,3 +386,59 @@ TEST_F (MainScreenKitCapture, ARunStopsWhenItsKitIsNoLongerOpen)
     EXPECT_TRUE (juce::File (saved).existsAsFile()) << message;
     EXPECT_EQ (kalvor::testsupport::readFile (kit.folder / "Renamed.k-studio-kit"), before);
 }
+
+namespace
+{
+    struct CaptureNames
+    {
+        const char* label;
+        std::string home, kit, preset, pad;
+    };
+
+    void PrintTo (const CaptureNames& names, std::ostream* out)
+    {
+        *out << names.label;
+    }
+
+    class KitCaptureNames : public MainScreenKitCapture,
+                            public ::testing::WithParamInterface<CaptureNames>
+    {
+    };
+} // namespace
+
+// A capture into a kit whose folder, kit, preset and pad are named in any language: the
+// page picks the preset from the user's folder and the captured sound lands on its pad.
+TEST_P (KitCaptureNames, ACaptureLandsInTheKitUnderItsNames)
+{
+    const auto& names = GetParam();
+    const kalvor::testsupport::ScopedHome home (folder.path(), names.home, "Documents");
+    const auto text = [] (const std::string& utf8)
+    { return kalvor::studio::juceText (utf8); };
+
+    writeRunPreset (text (names.preset), std::vector { kalvor::pluginhost::bulkfixtures::row ("Snare", kalvor::testinstrument::snareNote, std::nullopt, {}, "preset-solo", text (names.pad)) });
+    auto* page = openKitCapturePage (names.kit, home.documents);
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (page->getConfiguration().name, text (names.preset)) << page->getStatusLabel().getText();
+
+    runToTheSummary (*page);
+    EXPECT_EQ (page->getStatusLabel().getText(), "Finished: 1 sounds added to the kit.");
+
+    const auto document = readJson (kit.kitFile);
+    const auto pad = instrumentNamed (document, text (names.pad));
+    ASSERT_TRUE (pad.isObject()) << juce::JSON::toString (document);
+    const auto sound = kitdocument::resolveStoredPath (pad["articulations"][0]["soundPath"].toString().toStdString(), kit.folder);
+    EXPECT_TRUE (std::filesystem::is_regular_file (sound)) << sound;
+    EXPECT_TRUE (kitdocument::readSoundProjectName (sound).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryScript,
+                          KitCaptureNames,
+                          ::testing::Values (CaptureNames { "ascii", "drummer", "Drums", "Run", "Snare" },
+                                             CaptureNames { "latin", "Zo\xc3\xab", "R\xc3\xa4"
+                                                                                   "de",
+                                                            "Vorlage-\xc3\x9f",
+                                                            "Bater\xc3\xad"
+                                                            "a" },
+                                             CaptureNames { "japanese", "\xe3\x82\xbe\xe3\x83\xbc\xe3\x82\xa4", "\xe3\x83\x89\xe3\x83\xa9\xe3\x83\xa0", "\xe3\x83\x97\xe3\x83\xaa\xe3\x82\xbb\xe3\x83\x83\xe3\x83\x88", "\xe5\xa4\xaa\xe9\xbc\x93" }),
+                          [] (const ::testing::TestParamInfo<CaptureNames>& naming)
+                          { return std::string (naming.param.label); });

@@ -3,6 +3,7 @@
 
 #include "pluginhost/bulk/BulkCaptureNoteTable.h"
 
+#include "app/TextCase.h"
 #include "pluginhost/bulk/BulkCaptureNoteTableGroup.h"
 #include "pluginhost/bulk/BulkCaptureNoteTableRow.h"
 #include "pluginhost/bulk/BulkCaptureNoteTableViewport.h"
@@ -70,7 +71,7 @@ namespace kalvor::pluginhost
 
     juce::String BulkCaptureNoteTable::padKey (const BulkCaptureInstrument& instrument)
     {
-        return trimName (instrument.destinationPadName()).toLowerCase();
+        return textcase::lowerCase (trimName (instrument.destinationPadName()));
     }
 
     //==============================================================================
@@ -110,7 +111,7 @@ namespace kalvor::pluginhost
 
                     const auto& candidate = instruments[(size_t) first];
 
-                    if (trimName (candidate.destinationPadName()).equalsIgnoreCase (name)
+                    if (textcase::equalIgnoringCase (trimName (candidate.destinationPadName()), name)
                         && candidate.articulation.trim() == articulation.trim())
                     {
                         joinTarget = first;

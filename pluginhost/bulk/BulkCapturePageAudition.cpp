@@ -47,9 +47,10 @@ namespace kalvor::pluginhost
         session.sendLiveMidiMessage (juce::MidiMessage::noteOn (auditionChannel, auditionNote, (juce::uint8) auditionVelocity));
 
         juce::Timer::callAfterDelay (auditionMilliseconds, [page = juce::Component::SafePointer<BulkPluginCaptureComponent> (this), generation]
-                                     {
-                                         if (page != nullptr && page->auditionGeneration == generation)
-                                             page->stopAuditionNote(); });
+                                     { runAtEdge (page, "audition end", [generation] (BulkPluginCaptureComponent& auditioned)
+                                                  {
+                                                      if (auditioned.auditionGeneration == generation)
+                                                          auditioned.stopAuditionNote(); }); });
 
         auto text = "Auditioning MIDI note " + juce::String (auditionNote) + " at velocity " + juce::String (auditionVelocity);
 
@@ -91,7 +92,8 @@ namespace kalvor::pluginhost
 
         // The panel is the page's own: while it exists, so does the page.
         const auto line = hiHatDiscovery.startDiscovery (*hiHatRunner, settings, [this] (std::optional<HiHatDiscoveryResult> result, juce::String message, bool cancelled)
-                                                         { finishHiHatDiscovery (std::move (result), message, cancelled); });
+                                                         { runAtEdge ("hi-hat discovery result", [&]
+                                                                      { finishHiHatDiscovery (std::move (result), message, cancelled); }); });
         setStatus (line.text, line.isError);
         refreshStatus();
     }

@@ -90,13 +90,18 @@ namespace kalvor::pluginhost
             { handleDetectionResult (*run, itemIndex, std::move (result)); };
             callbacks.onProgress = [self, generation, run] (std::size_t completed, std::size_t)
             {
-                if (self != nullptr && self->runGeneration == generation)
-                    self->showDetectionProgress (run->noteOffsets[std::min (completed, run->noteOffsets.size() - 1)], run->noteCount);
+                runAtEdge (self, "output detection progress", [&] (BulkPluginCaptureComponent& page)
+                           {
+                               if (page.runGeneration == generation)
+                                   page.showDetectionProgress (run->noteOffsets[std::min (completed, run->noteOffsets.size() - 1)], run->noteCount); });
             };
             callbacks.onComplete = [self, generation, run] (juce::String error, bool cancelled)
             {
-                if (self != nullptr && self->runGeneration == generation)
-                    self->finishDetection (run->evidence, error, cancelled);
+                runAtEdge (
+                    self, "output detection result", [&] (BulkPluginCaptureComponent& page)
+                    {
+                        if (page.runGeneration == generation)
+                            page.finishDetection (run->evidence, error, cancelled); });
             };
 
             if (! session.captureBatch (std::move (batch), std::move (callbacks)))

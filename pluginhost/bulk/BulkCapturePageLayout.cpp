@@ -2,6 +2,8 @@
 
 #include "pluginhost/bulk/BulkPluginCaptureComponent.h"
 
+#include "app/TextCase.h"
+
 namespace kalvor::pluginhost
 {
     namespace
@@ -29,7 +31,7 @@ namespace kalvor::pluginhost
 
         float captionTextWidth (const juce::Label& caption)
         {
-            return capturetable::makeCaptionFont().getStringWidthFloat (caption.getText().toUpperCase());
+            return capturetable::makeCaptionFont().getStringWidthFloat (textcase::upperCase (caption.getText()));
         }
 
         // Lays components (or, for null, gaps) of the given widths along the row from its

@@ -8,6 +8,8 @@
 #include "pluginhost/bulk/BulkPresetList.h"
 #include "pluginhost/engine/OutputBuses.h"
 
+#include "app/TextCase.h"
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFolders.h"
 
 #include <algorithm>
@@ -17,12 +19,11 @@ namespace kalvor::pluginhost
 {
     namespace
     {
+        /** True when both name one file on disk; a file that cannot be reached names none. */
         bool namesSameFile (const juce::File& a, const juce::File& b)
         {
             std::error_code error;
-            const auto same = std::filesystem::equivalent (std::filesystem::path (a.getFullPathName().toWideCharPointer()),
-                                                           std::filesystem::path (b.getFullPathName().toWideCharPointer()),
-                                                           error);
+            const auto same = std::filesystem::equivalent (studio::pathOf (a), studio::pathOf (b), error);
             return ! error && same;
         }
 
@@ -150,7 +151,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& e)
         {
-            setStatus (e.what(), true);
+            setStatus (studio::juceText (e.what()), true);
         }
     }
 
@@ -274,7 +275,8 @@ namespace kalvor::pluginhost
                                                                        if (result != 1 || page == nullptr || page->isBusy())
                                                                            return;
 
-                                                                       page->saveUserPreset (box->getTextEditorContents ("name"), {}); }),
+                                                                       runAtEdge (page, "preset name box answer", [box] (BulkPluginCaptureComponent& named)
+                                                                                  { named.saveUserPreset (box->getTextEditorContents ("name"), {}); }); }),
                               true);
     }
 
@@ -293,7 +295,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& e)
         {
-            setStatus (e.what(), true);
+            setStatus (studio::juceText (e.what()), true);
         }
     }
 
@@ -311,8 +313,7 @@ namespace kalvor::pluginhost
 
             if (! folder.isDirectory())
             {
-                const auto documents = studio::platform::documentsFolder();
-                folder = documents.empty() ? juce::File() : juce::File (juce::String (documents.wstring().c_str()));
+                folder = studio::fileOf (studio::platform::documentsFolder());
             }
 
             // The system may name a Documents folder that does not exist: no file can be
@@ -342,8 +343,14 @@ namespace kalvor::pluginhost
 
             auto onResult = [page = juce::Component::SafePointer<BulkPluginCaptureComponent> (this), generation, saveAs, c] (juce::File file)
             {
-                if (page != nullptr)
-                    page->takeChooserResult (generation, saveAs, c, file);
+                runAtEdge (
+                    page, "preset chooser", [&] (BulkPluginCaptureComponent& chosen)
+                    { chosen.takeChooserResult (generation, saveAs, c, file); },
+                    [] (BulkPluginCaptureComponent& chosen)
+                    {
+                        ++chosen.presetDialogGeneration;
+                        chosen.presetDialogOpen = false;
+                    });
             };
 
             if (chooserLauncher != nullptr)
@@ -361,7 +368,7 @@ namespace kalvor::pluginhost
         {
             ++presetDialogGeneration;
             presetDialogOpen = false;
-            setStatus (e.what(), true);
+            setStatus (studio::juceText (e.what()), true);
             refreshStatus();
         }
     }
@@ -393,7 +400,7 @@ namespace kalvor::pluginhost
 
             auto file = chosen.hasFileExtension ("") ? chosen.withFileExtension (".json") : chosen;
 
-            if (! file.getFileExtension().equalsIgnoreCase (".json"))
+            if (! textcase::equalIgnoringCase (file.getFileExtension(), ".json"))
             {
                 setStatus ("Choose a .json filename for the capture preset.", true);
                 refreshStatus();
@@ -423,10 +430,12 @@ namespace kalvor::pluginhost
                         ++page->presetDialogGeneration;
                         page->presetDialogOpen = false;
 
-                        if (result == 1)
-                            page->saveToChosenFile (c, file, true);
-                        else
-                            page->refreshStatus();
+                        runAtEdge (page, "preset replace answer", [&] (BulkPluginCaptureComponent& answered)
+                                   {
+                                       if (result == 1)
+                                           answered.saveToChosenFile (c, file, true);
+                                       else
+                                           answered.refreshStatus(); });
                     });
                 return;
             }
@@ -435,7 +444,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& e)
         {
-            setStatus (e.what(), true);
+            setStatus (studio::juceText (e.what()), true);
             refreshStatus();
         }
     }
@@ -454,7 +463,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& e)
         {
-            setStatus (e.what(), true);
+            setStatus (studio::juceText (e.what()), true);
         }
 
         refreshStatus();
@@ -473,7 +482,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& e)
         {
-            return " Could not remember this profile for the next session: " + juce::String (e.what());
+            return " Could not remember this profile for the next session: " + studio::juceText (e.what());
         }
 
         return {};
@@ -504,28 +513,27 @@ namespace kalvor::pluginhost
                 if (result != 1 || page == nullptr || page->isBusy())
                     return;
 
-                try
-                {
-                    if (! page->presetStore.isUserPreset (file))
-                        throw std::invalid_argument ("Only a user bulk capture preset may be deleted");
-
-                    if (! file.deleteFile())
-                        throw std::runtime_error ("Could not delete the user bulk capture preset");
-
-                    if (hasSamePath (page->currentPresetFile, file))
-                    {
-                        page->currentPresetFile = juce::File();
-                        page->currentPresetIsFactory = false;
-                    }
-
-                    page->refreshPresetList ({});
-                    page->setStatus ("Deleted preset '" + name + "'. The current configuration is unchanged.", false);
-                }
-                catch (const std::exception& e)
-                {
-                    page->setStatus (e.what(), true);
-                }
+                runAtEdge (page, "preset delete answer", [&] (BulkPluginCaptureComponent& answered)
+                           { answered.deletePresetFile (file, name); });
             });
+    }
+
+    void BulkPluginCaptureComponent::deletePresetFile (const juce::File& file, const juce::String& name)
+    {
+        if (! presetStore.isUserPreset (file))
+            throw std::invalid_argument ("Only a user bulk capture preset may be deleted");
+
+        if (! file.deleteFile())
+            throw std::runtime_error ("Could not delete the user bulk capture preset");
+
+        if (hasSamePath (currentPresetFile, file))
+        {
+            currentPresetFile = juce::File();
+            currentPresetIsFactory = false;
+        }
+
+        refreshPresetList ({});
+        setStatus ("Deleted preset '" + name + "'. The current configuration is unchanged.", false);
     }
 
     void BulkPluginCaptureComponent::finishPluginLoad (std::uint64_t generation,
@@ -576,7 +584,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& e)
         {
-            setStatus (e.what(), true);
+            setStatus (studio::juceText (e.what()), true);
         }
 
         refreshStatus();

@@ -118,13 +118,17 @@ namespace kalvor::pluginhost
             { return commitCapturedSound (*context, soundFile, row); };
             callbacks.onProgress = [self, generation] (const BulkPluginCaptureRunner::Progress& progress)
             {
-                if (self != nullptr && self->runGeneration == generation)
-                    self->showCaptureProgress (progress);
+                runAtEdge (self, "kit capture progress", [&] (BulkPluginCaptureComponent& page)
+                           {
+                               if (page.runGeneration == generation)
+                                   page.showCaptureProgress (progress); });
             };
             callbacks.onComplete = [self, generation] (const BulkPluginCaptureRunner::Completion& completion)
             {
-                if (self != nullptr && self->runGeneration == generation)
-                    self->showCaptureSummary (completion);
+                runAtEdge (self, "kit capture result", [&] (BulkPluginCaptureComponent& page)
+                           {
+                               if (page.runGeneration == generation)
+                                   page.showCaptureSummary (completion); });
             };
 
             const auto started = runner->start (std::move (collected), targetKitFile.getParentDirectory(), std::move (callbacks), reservedNames);

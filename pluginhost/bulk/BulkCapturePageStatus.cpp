@@ -3,6 +3,8 @@
 
 #include "pluginhost/bulk/BulkPluginCaptureComponent.h"
 
+#include "app/Utf8Text.h"
+#include "app/WorkflowEdge.h"
 #include "pluginhost/bulk/BulkCaptureValidation.h"
 #include "pluginhost/engine/OutputBuses.h"
 #include "pluginhost/engine/RetiredPluginInstance.h"
@@ -135,7 +137,49 @@ namespace kalvor::pluginhost
         resized();
     }
 
+    void BulkPluginCaptureComponent::runAtEdge (std::string_view edge, const std::function<void()>& step, const std::function<void()>& restore)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        workflowedge::run (edge, step, [this, &restore] (const std::string& message)
+                           {
+                               if (restore)
+                                   restore();
+
+                               setStatus (studio::juceText (message), true);
+                               refreshStatus(); });
+    }
+
+    void BulkPluginCaptureComponent::runAtEdge (const juce::Component::SafePointer<BulkPluginCaptureComponent>& page,
+                                                std::string_view edge,
+                                                const std::function<void (BulkPluginCaptureComponent&)>& step,
+                                                const std::function<void (BulkPluginCaptureComponent&)>& restore)
+    {
+        if (auto* component = page.getComponent())
+            component->runAtEdge (
+                edge, [&]
+                { step (*component); },
+                [&]
+                {
+                    if (restore)
+                        restore (*component);
+                });
+    }
+
+    std::function<void()> BulkPluginCaptureComponent::atEdge (std::string_view edge, std::function<void()> step)
+    {
+        return [this, edge = std::string (edge), step = std::move (step)]
+        { runAtEdge (edge, step); };
+    }
+
     void BulkPluginCaptureComponent::timerCallback()
+    {
+        // Fifteen times a second: a failure is logged, never shown.
+        workflowedge::run ("kit capture page timer", [this]
+                           { showLiveOutputActivity(); });
+    }
+
+    void BulkPluginCaptureComponent::showLiveOutputActivity()
     {
         const auto idle = ! loadingPlugin && ! detecting && ! presetDialogOpen && ! isOperationRunning();
 
@@ -162,14 +206,26 @@ namespace kalvor::pluginhost
                                            generation] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
                                           {
                                               if (page != nullptr)
-                                                  page->finishPluginLoad (generation, std::move (instance), error);
+                                                  runAtEdge (
+                                                      page,
+                                                      "plug-in load result",
+                                                      [&] (BulkPluginCaptureComponent& loaded)
+                                                      { loaded.finishPluginLoad (generation, std::move (instance), error); },
+                                                      [&] (BulkPluginCaptureComponent& loaded)
+                                                      {
+                                                          // A failed result still ends the load, and an instance it
+                                                          // did not take is let go as every other one is.
+                                                          retirePluginInstance (std::move (instance));
+                                                          if (generation == loaded.loadGeneration)
+                                                              loaded.loadingPlugin = false;
+                                                      });
                                               else
                                                   retirePluginInstance (std::move (instance));
                                           });
         }
         catch (const std::exception& e)
         {
-            finishPluginLoad (generation, nullptr, e.what());
+            finishPluginLoad (generation, nullptr, studio::juceText (e.what()));
         }
     }
 
@@ -202,7 +258,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& e)
         {
-            setStatus (e.what(), true);
+            setStatus (studio::juceText (e.what()), true);
         }
 
         resized();

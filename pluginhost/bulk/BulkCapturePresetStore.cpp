@@ -2,6 +2,7 @@
 
 #include "app/TargetTemporaryFile.h"
 #include "app/Temporaries.h"
+#include "app/TextCase.h"
 #include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "pluginhost/bulk/BulkCapturePresetJson.h"
@@ -98,7 +99,7 @@ namespace kalvor::pluginhost
 
         auto files = folder.findChildFiles (juce::File::findFiles, false, "*.json");
         std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
-                   { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+                   { return textcase::compareIgnoringCase (a.getFullPathName(), b.getFullPathName()) < 0; });
 
         for (const auto& file : files)
         {
@@ -133,7 +134,7 @@ namespace kalvor::pluginhost
     {
         try
         {
-            if (! file.getParentDirectory().getFullPathName().equalsIgnoreCase (userDirectory.getFullPathName())
+            if (! textcase::equalIgnoringCase (file.getParentDirectory().getFullPathName(), userDirectory.getFullPathName())
                 || ! file.hasFileExtension ("json")
                 || ! isRegularFile (file))
                 return false;
@@ -193,10 +194,10 @@ namespace kalvor::pluginhost
         if (isInFactoryDirectory (destination))
             throw std::invalid_argument (factoryRefusal);
 
-        const auto target = canonicalPathOf (destination.getParentDirectory()) / filesystemPathOf (destination).filename();
+        const auto target = canonicalPathOf (destination.getParentDirectory()) / studio::pathOf (destination).filename();
         const bool exists = checkDestination (target, replacementApproved);
 
-        const studio::TargetTemporaryFile temporary (studio::juceFile (target), studio::TargetTemporaryFile::Name::plain);
+        const studio::TargetTemporaryFile temporary (studio::fileOf (target), studio::TargetTemporaryFile::Name::plain);
         writePresetTemporaryFile (temporary.getFile(), text, "Could not write the bulk capture preset", "Could not flush the bulk capture preset");
 
         // The destination may have changed while the text was written.
@@ -284,7 +285,7 @@ namespace kalvor::pluginhost
 
     void BulkCapturePresetStore::checkProfileListFile (const juce::File& listFile) const
     {
-        const auto path = filesystemPathOf (listFile);
+        const auto path = studio::pathOf (listFile);
         std::error_code error;
         const auto status = std::filesystem::symlink_status (path, error);
 
@@ -335,7 +336,7 @@ namespace kalvor::pluginhost
         checkProfileListFile (listFile);
 
         std::error_code error;
-        std::filesystem::rename (filesystemPathOf (temporary.getFile()), filesystemPathOf (listFile), error);
+        std::filesystem::rename (studio::pathOf (temporary.getFile()), studio::pathOf (listFile), error);
 
         if (error)
             throw std::runtime_error ("Could not remember the capture profile: " + error.message());

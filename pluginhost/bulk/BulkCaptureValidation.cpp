@@ -1,4 +1,5 @@
 #include "pluginhost/bulk/BulkCaptureValidation.h"
+#include "app/Utf8Text.h"
 
 #include "app/MixerInputs.h"
 #include "app/WindowsFileNames.h"
@@ -242,7 +243,7 @@ namespace kalvor::pluginhost
             }
             catch (const std::exception& e)
             {
-                return e.what();
+                return studio::juceText (e.what());
             }
 
             return {};

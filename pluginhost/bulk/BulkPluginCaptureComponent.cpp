@@ -138,8 +138,8 @@ namespace kalvor::pluginhost
         backButton.setComponentID ("capture-back");
         backButton.setTitle ("capture-back");
         backButton.setDestination ("Kit");
-        backButton.onClick = [this]
-        { cancelOperation(); };
+        backButton.onClick = atEdge ("kit capture back button", [this]
+                                     { cancelOperation(); });
         countsCaption.setCaptionColour (countsColour);
         countsCaption.setJustificationType (juce::Justification::centredRight);
         countsCaption.setBorderSize ({});
@@ -172,70 +172,67 @@ namespace kalvor::pluginhost
         detectButton.setTooltip ("Play one velocity-127 hit for each enabled note and merge mono/stereo evidence.");
         outputTable.hideToggleColumn();
 
-        noteTable.onChange = [this]
-        { refreshStatus(); };
+        noteTable.onChange = atEdge ("instrument table change", [this]
+                                     { refreshStatus(); });
         noteTable.onAudition = [this] (const BulkCaptureInstrument& row)
-        { audition (row); };
-        outputTable.onChange = [this]
-        { refreshStatus(); };
+        { runAtEdge ("audition", [&]
+                     { audition (row); }); };
+        outputTable.onChange = atEdge ("output table change", [this]
+                                       { refreshStatus(); });
         for (auto* slider : { &passesSlider, &maxRoundRobinsSlider, &controllerSlider })
-            slider->onValueChange = [this]
-            { refreshStatus(); };
-        controllerStepSlider.onValueChange = [this]
-        {
-            noteTable.setControllerStepSize (juce::roundToInt (controllerStepSlider.getValue()));
-            refreshStatus();
-        };
-        automaticDiscoveryToggle.onClick = [this]
-        {
-            hiHatDiscovery.setVisible (automaticDiscoveryToggle.getToggleState());
-            resized();
-        };
-        removeDuplicatesToggle.onClick = [this]
-        { refreshStatus(); };
-        processingModeCombo.onChange = [this]
-        { refreshStatus(); };
-        presetCombo.onChange = [this]
-        {
-            loadSelectedPreset();
-            refreshStatus();
-        };
-        newPresetButton.onClick = [this]
-        { newPreset(); };
-        loadPresetButton.onClick = [this]
-        { choosePresetFile (false); };
-        savePresetButton.onClick = [this]
-        { savePreset (false); };
-        saveAsPresetButton.onClick = [this]
-        {
-            if (! isBusy())
-                choosePresetFile (true);
-        };
-        deletePresetButton.onClick = [this]
-        { deleteSelectedPreset(); };
-        showPluginButton.onClick = [this]
-        { setPluginViewMode(); };
-        pluginViewCombo.onChange = [this]
-        { setPluginViewMode(); };
-        detectButton.onClick = [this]
-        { startDetection(); };
-        startButton.onClick = [this]
-        { startCapture(); };
-        cancelButton.onClick = [this]
-        { cancelOperation(); };
+            slider->onValueChange = atEdge ("setting change", [this]
+                                            { refreshStatus(); });
+        controllerStepSlider.onValueChange = atEdge ("controller step change", [this]
+                                                     {
+                                                         noteTable.setControllerStepSize (juce::roundToInt (controllerStepSlider.getValue()));
+                                                         refreshStatus(); });
+        automaticDiscoveryToggle.onClick = atEdge ("hi-hat discovery toggle", [this]
+                                                   {
+                                                       hiHatDiscovery.setVisible (automaticDiscoveryToggle.getToggleState());
+                                                       resized(); });
+        removeDuplicatesToggle.onClick = atEdge ("setting change", [this]
+                                                 { refreshStatus(); });
+        processingModeCombo.onChange = atEdge ("setting change", [this]
+                                               { refreshStatus(); });
+        presetCombo.onChange = atEdge ("preset choice", [this]
+                                       {
+                                           loadSelectedPreset();
+                                           refreshStatus(); });
+        newPresetButton.onClick = atEdge ("new preset button", [this]
+                                          { newPreset(); });
+        loadPresetButton.onClick = atEdge ("load preset button", [this]
+                                           { choosePresetFile (false); });
+        savePresetButton.onClick = atEdge ("save preset button", [this]
+                                           { savePreset (false); });
+        saveAsPresetButton.onClick = atEdge ("save preset as button", [this]
+                                             {
+                                                 if (! isBusy())
+                                                     choosePresetFile (true); });
+        deletePresetButton.onClick = atEdge ("delete preset button", [this]
+                                             { deleteSelectedPreset(); });
+        showPluginButton.onClick = atEdge ("plug-in view button", [this]
+                                           { setPluginViewMode(); });
+        pluginViewCombo.onChange = atEdge ("plug-in view choice", [this]
+                                           { setPluginViewMode(); });
+        detectButton.onClick = atEdge ("detect button", [this]
+                                       { startDetection(); });
+        startButton.onClick = atEdge ("start capture button", [this]
+                                      { startCapture(); });
+        cancelButton.onClick = atEdge ("cancel button", [this]
+                                       { cancelOperation(); });
         hiHatDiscovery.onDiscoverRequested = [this] (int note, int controller, int velocity)
-        { startHiHatDiscovery (note, controller, velocity); };
-        hiHatDiscovery.onCancelRequested = [this]
-        { cancelOperation(); };
+        { runAtEdge ("hi-hat discovery", [&]
+                     { startHiHatDiscovery (note, controller, velocity); }); };
+        hiHatDiscovery.onCancelRequested = atEdge ("cancel button", [this]
+                                                   { cancelOperation(); });
         removeDuplicatesToggle.setToggleState (configuration.settings.removeDuplicates, juce::dontSendNotification);
 
         setStatus ("Loading " + description.name + "...", false);
         refreshStatus();
         startTimer (66);
         juce::MessageManager::callAsync ([page = juce::Component::SafePointer<BulkPluginCaptureComponent> (this)]
-                                         {
-                                             if (page != nullptr)
-                                                 page->loadPlugin(); });
+                                         { runAtEdge (page, "plug-in load", [] (BulkPluginCaptureComponent& loading)
+                                                      { loading.loadPlugin(); }); });
     }
 
     BulkPluginCaptureComponent::~BulkPluginCaptureComponent()

@@ -217,7 +217,20 @@ namespace kalvor::pluginhost
         // Status, enable rules, live levels, loading and the plug-in view.
         void setStatus (const juce::String& text, bool isError);
         void refreshStatus();
+        /** Runs a step at one of the page's edges (a button, a table or setting change, a
+            posted result, a chooser's or a box's answer; app/WorkflowEdge.h): what it throws
+            is logged and shown on the status line, after `restore` (may be empty) put back
+            what the step leaves half done, and the page goes on. */
+        void runAtEdge (std::string_view edge, const std::function<void()>& step, const std::function<void()>& restore = {});
+        /** As runAtEdge, for a continuation: nothing happens once the page is gone. */
+        static void runAtEdge (const juce::Component::SafePointer<BulkPluginCaptureComponent>& page,
+                               std::string_view edge,
+                               const std::function<void (BulkPluginCaptureComponent&)>& step,
+                               const std::function<void (BulkPluginCaptureComponent&)>& restore = {});
+        /** The step as a callback that runs it at an edge. */
+        std::function<void()> atEdge (std::string_view edge, std::function<void()> step);
         void timerCallback() override;
+        void showLiveOutputActivity();
         void loadPlugin();
         void setPluginViewMode();
         void dragDivider (bool notesDividerMoved, int x);
@@ -238,6 +251,8 @@ namespace kalvor::pluginhost
         void saveToChosenFile (BulkCaptureConfiguration c, const juce::File& file, bool replaceApproved);
         void saveUserPreset (const juce::String& name, const juce::File& file);
         void deleteSelectedPreset();
+        /** Deletes a user preset the user confirmed; throws with the sentence to show. */
+        void deletePresetFile (const juce::File& file, const juce::String& name);
         juce::String rememberPresetProfile (const juce::File& file);
         bool isUnsavedNewPreset() const;
         bool canSaveSelectedPreset() const;

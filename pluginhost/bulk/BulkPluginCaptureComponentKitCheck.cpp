@@ -4,6 +4,7 @@
 
 #include "app/JuceJsonParsing.h"
 #include "app/StoredPaths.h"
+#include "app/TextCase.h"
 #include "app/Utf8Text.h"
 #include "kit/SoundProjectName.h"
 #include "pluginhost/bulk/BulkCaptureValidation.h"
@@ -73,7 +74,7 @@ namespace kalvor::pluginhost
 
             for (const auto& instrument : instruments)
             {
-                if (! textOf (instrument, "name").trim().equalsIgnoreCase (pad))
+                if (! textcase::equalIgnoringCase (textOf (instrument, "name").trim(), pad))
                     continue;
 
                 if (matched)
@@ -117,7 +118,7 @@ namespace kalvor::pluginhost
             {
                 for (const auto& instrument : *instruments)
                 {
-                    const auto owner = textOf (instrument, "name").trim().toLowerCase();
+                    const auto owner = textcase::lowerCase (textOf (instrument, "name").trim());
 
                     if (const auto* articulations = arrayOf (instrument, "articulations"))
                     {
@@ -137,7 +138,7 @@ namespace kalvor::pluginhost
 
             for (const auto& row : rows)
             {
-                const auto pad = row.destinationPadName().trim().toLowerCase();
+                const auto pad = textcase::lowerCase (row.destinationPadName().trim());
                 const auto articulation = row.articulation.trim();
 
                 if (articulation.isEmpty())
@@ -195,15 +196,23 @@ namespace kalvor::pluginhost
         if (soundPath.isEmpty())
             return;
 
-        const auto resolved = kitdocument::resolveStoredPath (soundPath.toStdString(), filesystemPathOf (kitFolder));
-        if (const auto fileName = juce::File (studio::juceText (resolved.string())).getFileNameWithoutExtension(); fileName.isNotEmpty())
-            names.addIfNotAlreadyThere (fileName, true);
+        // Names that differ only in letter case, in any script, are one name.
+        const auto addOnce = [&names] (const juce::String& name)
+        {
+            if (std::none_of (names.begin(), names.end(), [&name] (const juce::String& known)
+                              { return textcase::equalIgnoringCase (known, name); }))
+                names.add (name);
+        };
+
+        const auto resolved = kitdocument::resolveStoredPath (soundPath.toStdString(), studio::pathOf (kitFolder));
+        if (const auto fileName = studio::fileOf (resolved).getFileNameWithoutExtension(); fileName.isNotEmpty())
+            addOnce (fileName);
 
         // Only a regular file is read: a kit may name a pipe or a device, whose reading
         // would block the message thread.
         if (const auto name = kitdocument::readSoundProjectName (resolved))
             if (const auto text = studio::juceText (*name); text.isNotEmpty())
-                names.addIfNotAlreadyThere (text, true);
+                addOnce (text);
     }
 
     bool BulkPluginCaptureComponent::sharesMappingKeyWithOtherRow (const BulkCaptureInstrument& row, const std::vector<BulkCaptureInstrument>& rows)

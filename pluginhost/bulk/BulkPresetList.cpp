@@ -1,4 +1,5 @@
 #include "pluginhost/bulk/BulkPresetList.h"
+#include "app/TextCase.h"
 
 namespace kalvor::pluginhost
 {
@@ -6,13 +7,13 @@ namespace kalvor::pluginhost
     {
         // juce::String::compareIgnoreCase compares upper-cased code points, the shorter
         // text first when one begins the other.
-        if (const auto byName = a.configuration.name.compareIgnoreCase (b.configuration.name); byName != 0)
+        if (const auto byName = textcase::compareIgnoringCase (a.configuration.name, b.configuration.name); byName != 0)
             return byName < 0;
 
         if (a.isFactory != b.isFactory)
             return a.isFactory;
 
-        return a.file.getFullPathName().compareIgnoreCase (b.file.getFullPathName()) < 0;
+        return textcase::compareIgnoringCase (a.file.getFullPathName(), b.file.getFullPathName()) < 0;
     }
 
     std::optional<BulkCapturePresetStore::ListedPreset> findFactoryPresetForPlugin (const std::vector<BulkCapturePresetStore::ListedPreset>& presets,
@@ -25,8 +26,8 @@ namespace kalvor::pluginhost
             if (preset.isFactory
                 && plugin.name.trim().isNotEmpty()
                 && plugin.manufacturer.trim().isNotEmpty()
-                && plugin.name.compareIgnoreCase (description.name) == 0
-                && plugin.manufacturer.compareIgnoreCase (description.manufacturerName) == 0)
+                && textcase::compareIgnoringCase (plugin.name, description.name) == 0
+                && textcase::compareIgnoringCase (plugin.manufacturer, description.manufacturerName) == 0)
                 return preset;
         }
 

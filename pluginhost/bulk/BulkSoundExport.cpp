@@ -56,9 +56,9 @@ namespace kalvor::pluginhost
 
         auto importer = std::make_shared<DrumImporter> (false);
         importer->name = name.toStdString();
-        importer->projectFile = filesystemPathOf (projectFile);
-        importer->projectFolder = filesystemPathOf (folder);
-        importer->exportPath = filesystemPathOf (folder.getChildFile ("export"));
+        importer->projectFile = studio::pathOf (projectFile);
+        importer->projectFolder = studio::pathOf (folder);
+        importer->exportPath = studio::pathOf (folder.getChildFile ("export"));
         importer->setMaxRoundRobins (static_cast<unsigned int> (juce::jmax (0, result.maxRoundRobins)));
 
         if (result.outputBuses.empty())

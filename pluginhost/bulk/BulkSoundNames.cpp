@@ -3,6 +3,7 @@
 
 #include "pluginhost/bulk/BulkPluginCaptureRunner.h"
 
+#include "app/TextCase.h"
 #include "app/WindowsFileNames.h"
 
 #include <map>
@@ -49,7 +50,7 @@ namespace kalvor::pluginhost
 
         juce::String lowerCase (const juce::String& name)
         {
-            return name.toLowerCase();
+            return textcase::lowerCase (name);
         }
     } // namespace
 

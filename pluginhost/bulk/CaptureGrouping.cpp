@@ -1,4 +1,5 @@
 #include "pluginhost/bulk/CaptureGrouping.h"
+#include "app/TextCase.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +18,7 @@ namespace kalvor::pluginhost::capturegrouping
 
         juce::String padKey (const juce::String& padName, const juce::String& trimmedArticulation)
         {
-            const auto pad = padName.trim().toLowerCase();
+            const auto pad = textcase::lowerCase (padName.trim());
             return juce::String (pad.length()) + ":" + pad + ":mapped:" + trimmedArticulation;
         }
 

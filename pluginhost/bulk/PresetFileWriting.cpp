@@ -23,7 +23,7 @@ namespace kalvor::pluginhost
         // The stream's flush drops what a short write of its buffer left out without
         // noting it in its status, so the file's size is the proof that all of it landed.
         if (stream.getStatus().failed() || temporary.getSize() != (juce::int64) bytes
-            || ! studio::platform::syncFile (filesystemPathOf (temporary)))
+            || ! studio::platform::syncFile (studio::pathOf (temporary)))
             throw std::runtime_error (flushFailure);
     }
     void publishBulkCapturePreset (const juce::File& temporary, const std::filesystem::path& destination, bool replace)
@@ -31,7 +31,7 @@ namespace kalvor::pluginhost
         if (replace)
         {
             std::error_code error;
-            std::filesystem::rename (filesystemPathOf (temporary), destination, error);
+            std::filesystem::rename (studio::pathOf (temporary), destination, error);
 
             if (error)
                 throw std::runtime_error ("Could not replace the bulk capture preset: " + error.message());
@@ -41,7 +41,7 @@ namespace kalvor::pluginhost
 
         try
         {
-            studio::platform::renameWithoutReplacing (filesystemPathOf (temporary), destination);
+            studio::platform::renameWithoutReplacing (studio::pathOf (temporary), destination);
         }
         catch (const std::filesystem::filesystem_error& e)
         {

@@ -5,14 +5,9 @@
 
 namespace kalvor::pluginhost
 {
-    std::filesystem::path filesystemPathOf (const juce::File& file)
-    {
-        return studio::pathOf (file);
-    }
-
     std::filesystem::path canonicalPathOf (const juce::File& file)
     {
-        return std::filesystem::weakly_canonical (filesystemPathOf (file));
+        return std::filesystem::weakly_canonical (studio::pathOf (file));
     }
 
     bool isWithinDirectory (const std::filesystem::path& path, const std::filesystem::path& folder)
@@ -23,7 +18,7 @@ namespace kalvor::pluginhost
     bool isRegularFile (const juce::File& file)
     {
         std::error_code error;
-        const auto status = std::filesystem::symlink_status (filesystemPathOf (file), error);
+        const auto status = std::filesystem::symlink_status (studio::pathOf (file), error);
         return ! error && std::filesystem::is_regular_file (status);
     }
 } // namespace kalvor::pluginhost

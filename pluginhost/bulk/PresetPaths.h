@@ -4,15 +4,14 @@
 // canonical paths, so links, dot components and doubled separators cannot make one
 // folder look like two, nor a file inside a factory folder look like one outside it.
 
+#include "app/Utf8Text.h"
+
 #include <juce_core/juce_core.h>
 
 #include <filesystem>
 
 namespace kalvor::pluginhost
 {
-    /** The file's full path as a file-system path (UTF-8). */
-    std::filesystem::path filesystemPathOf (const juce::File& file);
-
     /** The weakly canonical path of the file: its longest existing leading part resolved
         (absolute, links followed, dot components removed), the rest appended without dot
         components. Throws std::filesystem::filesystem_error when that fails. */

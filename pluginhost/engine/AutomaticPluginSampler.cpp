@@ -1,6 +1,7 @@
 #include "pluginhost/engine/AutomaticPluginSampler.h"
 
 #include "app/Temporaries.h"
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "pluginhost/engine/CaptureFolders.h"
 #include "pluginhost/engine/CaptureWavFiles.h"
@@ -151,7 +152,7 @@ namespace kalvor::pluginhost
         // between its making and its lock; it is gone then, and another one is made.
         for (int attempt = 0; attempt < stagingReservationAttempts; ++attempt)
         {
-            const auto staging = reserveUniqueCaptureDirectory (parent, juce::String (temporaries::captureStagingFolderName.data(), temporaries::captureStagingFolderName.size()));
+            const auto staging = reserveUniqueCaptureDirectory (parent, studio::juceText (temporaries::captureStagingFolderName));
 
             if (stagingLock.tryLock (staging.getFullPathName().toStdString()))
             {

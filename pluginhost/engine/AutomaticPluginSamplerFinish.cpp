@@ -3,6 +3,7 @@
 
 #include "pluginhost/engine/AutomaticPluginSampler.h"
 
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "pluginhost/engine/CaptureFolders.h"
 #include "pluginhost/engine/CaptureWavFiles.h"
@@ -245,8 +246,8 @@ namespace kalvor::pluginhost
 
         throwIfCancelled();
 
-        const std::filesystem::path staging (stagingDirectory.getFullPathName().toStdString());
-        const std::filesystem::path destination (outputDirectory.getFullPathName().toStdString());
+        const auto staging = studio::pathOf (stagingDirectory);
+        const auto destination = studio::pathOf (outputDirectory);
 
         // Every file reaches the disk before the folder takes its final name, so that a
         // power cut leaves either no capture folder or a whole one.

@@ -1,5 +1,6 @@
 #include "pluginhost/engine/CaptureFolders.h"
 
+#include "app/Utf8Text.h"
 #include "app/WindowsFileNames.h"
 
 #include <filesystem>
@@ -90,7 +91,7 @@ namespace kalvor::pluginhost
             // there; a reservation must know that it made the folder itself. mkdir answers
             // EEXIST for a folder and for a file alike: both mean the name is taken.
             std::error_code error;
-            const std::filesystem::path path (candidate.getFullPathName().toStdString());
+            const auto path = studio::pathOf (candidate);
 
             if (std::filesystem::create_directory (path, error))
                 return candidate;
@@ -98,7 +99,7 @@ namespace kalvor::pluginhost
             if (! error || error == std::errc::file_exists)
                 continue;
 
-            throw std::runtime_error ("Could not create capture directory: " + path.string() + " (" + error.message() + ")");
+            throw std::runtime_error ("Could not create capture directory: " + studio::utf8Of (path) + " (" + error.message() + ")");
         }
 
         throw std::runtime_error ("Could not reserve a unique capture directory");

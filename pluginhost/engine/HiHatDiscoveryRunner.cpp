@@ -1,4 +1,5 @@
 #include "pluginhost/engine/HiHatDiscoveryRunner.h"
+#include "app/Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,7 +161,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& failure)
         {
-            finish (std::nullopt, failure.what(), false);
+            finish (std::nullopt, studio::juceText (failure.what()), false);
         }
         catch (...)
         {
@@ -246,7 +247,7 @@ namespace kalvor::pluginhost
         {
             state->running = false;
             state->callbacks = {};
-            return failure.what();
+            return studio::juceText (failure.what());
         }
         catch (...)
         {

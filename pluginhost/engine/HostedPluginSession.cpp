@@ -1,4 +1,5 @@
 #include "pluginhost/engine/HostedPluginSession.h"
+#include "app/Utf8Text.h"
 
 #include "pluginhost/engine/DeviceOutputs.h"
 #include "pluginhost/engine/MessageThreadCheck.h"
@@ -50,7 +51,7 @@ namespace kalvor::pluginhost
         catch (const std::exception& error)
         {
             instance.reset();
-            return juce::Result::fail (error.what());
+            return juce::Result::fail (studio::juceText (error.what()));
         }
 
         unloadPlugin();
@@ -69,7 +70,7 @@ namespace kalvor::pluginhost
         catch (const std::exception& error)
         {
             unloadPlugin();
-            return juce::Result::fail (error.what());
+            return juce::Result::fail (studio::juceText (error.what()));
         }
         catch (...)
         {
@@ -249,7 +250,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& error)
         {
-            setLiveAudioError ("Could not start live plug-in audio: " + juce::String (error.what()));
+            setLiveAudioError ("Could not start live plug-in audio: " + studio::juceText (error.what()));
             setState (SessionState::liveStarting);
         }
         catch (...)
@@ -287,7 +288,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& error)
         {
-            setLiveAudioError ("Live plug-in processing failed: " + juce::String (error.what()));
+            setLiveAudioError ("Live plug-in processing failed: " + studio::juceText (error.what()));
             setState (SessionState::ready);
             triggerAsyncUpdate();
         }
@@ -309,7 +310,7 @@ namespace kalvor::pluginhost
             }
             catch (const std::exception& error)
             {
-                setLiveAudioError ("Could not stop live plug-in audio cleanly: " + juce::String (error.what()));
+                setLiveAudioError ("Could not stop live plug-in audio cleanly: " + studio::juceText (error.what()));
             }
             catch (...)
             {

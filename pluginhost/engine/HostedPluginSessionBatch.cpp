@@ -3,6 +3,7 @@
 
 #include "pluginhost/engine/HostedPluginSession.h"
 
+#include "app/Utf8Text.h"
 #include "pluginhost/engine/PluginCapture.h"
 #include "pluginhost/engine/PluginRealtimeProcessor.h"
 
@@ -114,7 +115,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& error)
         {
-            return finishBatch (error.what(), false);
+            return finishBatch (studio::juceText (error.what()), false);
         }
         catch (...)
         {
@@ -133,7 +134,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& error)
         {
-            finishBatch ("Could not start the plug-in capture worker: " + juce::String (error.what()), false);
+            finishBatch ("Could not start the plug-in capture worker: " + studio::juceText (error.what()), false);
         }
     }
 
@@ -151,7 +152,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& error)
         {
-            workerError = error.what();
+            workerError = studio::juceText (error.what());
         }
         catch (...)
         {
@@ -166,7 +167,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& error)
         {
-            workerError = error.what();
+            workerError = studio::juceText (error.what());
         }
         catch (...)
         {
@@ -197,7 +198,7 @@ namespace kalvor::pluginhost
             }
             catch (const std::exception& failure)
             {
-                return finishBatch ("The capture progress callback failed: " + juce::String (failure.what()), false);
+                return finishBatch ("The capture progress callback failed: " + studio::juceText (failure.what()), false);
             }
             catch (...)
             {
@@ -221,7 +222,7 @@ namespace kalvor::pluginhost
             catch (const std::exception& failure)
             {
                 if (error.isEmpty())
-                    error = "Could not release the plug-in after capture: " + juce::String (failure.what());
+                    error = "Could not release the plug-in after capture: " + studio::juceText (failure.what());
             }
             catch (...)
             {

@@ -1,4 +1,5 @@
 #include "pluginhost/engine/OutputChannelMode.h"
+#include "app/TextCase.h"
 
 namespace kalvor::pluginhost
 {
@@ -18,13 +19,13 @@ namespace kalvor::pluginhost
 
     std::optional<OutputChannelMode> parseOutputChannelMode (const juce::String& text)
     {
-        if (text.equalsIgnoreCase ("auto") || text.equalsIgnoreCase ("automatic"))
+        if (textcase::equalIgnoringCase (text, "auto") || textcase::equalIgnoringCase (text, "automatic"))
             return OutputChannelMode::automatic;
 
-        if (text.equalsIgnoreCase ("mono"))
+        if (textcase::equalIgnoringCase (text, "mono"))
             return OutputChannelMode::mono;
 
-        if (text.equalsIgnoreCase ("stereo"))
+        if (textcase::equalIgnoringCase (text, "stereo"))
             return OutputChannelMode::stereo;
 
         return std::nullopt;

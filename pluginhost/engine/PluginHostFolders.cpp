@@ -1,5 +1,6 @@
 #include "pluginhost/engine/PluginHostFolders.h"
 
+#include "app/Utf8Text.h"
 #include "app/platform/PlatformFolders.h"
 
 namespace kalvor::pluginhost
@@ -7,7 +8,7 @@ namespace kalvor::pluginhost
     juce::File pluginHostDataDirectory()
     {
         const auto folder = studio::platform::applicationDataFolder() / "kalvor" / "kalvorstudio" / "plugin-host";
-        return juce::File (juce::String (folder.string()));
+        return studio::fileOf (folder);
     }
 
     juce::File userBulkCapturePresetDirectory()

@@ -1,19 +1,20 @@
 #include "pluginhost/engine/PluginIdentity.h"
+#include "app/TextCase.h"
 
 namespace kalvor::pluginhost
 {
     bool PluginIdentity::matches (const juce::PluginDescription& description) const
     {
-        if (format.isNotEmpty() && ! format.equalsIgnoreCase (description.pluginFormatName))
+        if (format.isNotEmpty() && ! textcase::equalIgnoringCase (format, description.pluginFormatName))
             return false;
 
         if (identifier.isNotEmpty() && description.matchesIdentifierString (identifier))
             return true;
 
-        if (! name.equalsIgnoreCase (description.name) || ! manufacturer.equalsIgnoreCase (description.manufacturerName))
+        if (! textcase::equalIgnoringCase (name, description.name) || ! textcase::equalIgnoringCase (manufacturer, description.manufacturerName))
             return false;
 
-        if (format.isNotEmpty() && ! format.equalsIgnoreCase (description.pluginFormatName))
+        if (format.isNotEmpty() && ! textcase::equalIgnoringCase (format, description.pluginFormatName))
             return false;
 
         // A stored identifier that no longer matches (say, after the plug-in moved) leaves

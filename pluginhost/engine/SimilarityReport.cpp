@@ -1,5 +1,6 @@
 #include "pluginhost/engine/SimilarityReport.h"
 
+#include "app/Utf8Text.h"
 #include "pluginhost/engine/AutomaticPluginSampler.h"
 #include "pluginhost/engine/CaptureFolders.h"
 #include "sound/FileReplacement.h"
@@ -147,7 +148,7 @@ namespace kalvor::pluginhost
             written whole never reaches the target. */
         void replaceReport (const juce::File& target, const std::string& text)
         {
-            const std::filesystem::path path (target.getFullPathName().toStdString());
+            const auto path = studio::pathOf (target);
 
             for (int attempt = 1;; ++attempt)
             {

@@ -1,5 +1,7 @@
 #include "pluginhost/screens/PluginCaptureComponent.h"
 
+#include "app/Utf8Text.h"
+#include "app/WorkflowEdge.h"
 #include "pluginhost/engine/PluginOutputMapping.h"
 
 #include <stdexcept>
@@ -106,44 +108,41 @@ namespace kalvor::pluginhost
         cancelButton.setTooltip ("Cancel the active render, or return to the sound when idle.");
         setProgressText ("0 / 127");
 
-        backButton.onClick = [this]
-        { cancelOperation(); };
-        automaticDiscoveryToggle.onClick = [this]
-        {
-            hiHatPanel.setVisible (automaticDiscoveryToggle.getToggleState());
-            resized();
-        };
-        detectOutputsButton.onClick = [this]
-        { startOutputProbe(); };
-        showPluginButton.onClick = [this]
-        {
-            if (auto* instance = session.getPluginInstance())
-                editorWindow.show (instance);
-        };
-        outputTable.onChange = [this]
-        { refreshControls(); };
-        startSweepButton.onClick = [this]
-        { startAutomaticCapture(); };
-        cancelButton.onClick = [this]
-        { cancelOperation(); };
-        auditionButton.onClick = [this]
-        { auditionSelectedMidiNote(); };
-        learnNoteButton.onClick = [this]
-        { toggleNoteLearn(); };
-        midiNoteBox.onChange = [this]
-        {
-            midiNoteBox.setTooltip (midiNoteBox.getText());
-            hiHatPanel.setMidiNote (getSelectedMidiNote());
-        };
+        backButton.onClick = atEdge ("capture back button", [this]
+                                     { cancelOperation(); });
+        automaticDiscoveryToggle.onClick = atEdge ("hi-hat discovery toggle", [this]
+                                                   {
+                                                       hiHatPanel.setVisible (automaticDiscoveryToggle.getToggleState());
+                                                       resized(); });
+        detectOutputsButton.onClick = atEdge ("detect outputs button", [this]
+                                              { startOutputProbe(); });
+        showPluginButton.onClick = atEdge ("plug-in view button", [this]
+                                           {
+                                               if (auto* instance = session.getPluginInstance())
+                                                   editorWindow.show (instance); });
+        outputTable.onChange = atEdge ("output table change", [this]
+                                       { refreshControls(); });
+        startSweepButton.onClick = atEdge ("start capture button", [this]
+                                           { startAutomaticCapture(); });
+        cancelButton.onClick = atEdge ("cancel button", [this]
+                                       { cancelOperation(); });
+        auditionButton.onClick = atEdge ("audition button", [this]
+                                         { auditionSelectedMidiNote(); });
+        learnNoteButton.onClick = atEdge ("learn note button", [this]
+                                          { toggleNoteLearn(); });
+        midiNoteBox.onChange = atEdge ("note choice", [this]
+                                       {
+                                           midiNoteBox.setTooltip (midiNoteBox.getText());
+                                           hiHatPanel.setMidiNote (getSelectedMidiNote()); });
         hiHatPanel.onDiscoverRequested = [this] (int note, int controller, int velocity)
-        { startHiHatDiscovery (note, controller, velocity); };
-        hiHatPanel.onCancelRequested = [this]
-        { cancelOperation(); };
-        passesSlider.onValueChange = [this]
-        {
-            if (! sweepRunning && ! probeRunning)
-                setProgressText ("0 / " + juce::String (juce::roundToInt (passesSlider.getValue()) * 127));
-        };
+        { runAtEdge ("hi-hat discovery", [&]
+                     { startHiHatDiscovery (note, controller, velocity); }); };
+        hiHatPanel.onCancelRequested = atEdge ("cancel button", [this]
+                                               { cancelOperation(); });
+        passesSlider.onValueChange = atEdge ("setting change", [this]
+                                             {
+                                                 if (! sweepRunning && ! probeRunning)
+                                                     setProgressText ("0 / " + juce::String (juce::roundToInt (passesSlider.getValue()) * 127)); });
 
         loading = true;
         refreshControls();
@@ -157,9 +156,8 @@ namespace kalvor::pluginhost
         setSize (1320, 760);
 
         juce::MessageManager::callAsync ([page = juce::Component::SafePointer<PluginCaptureComponent> (this), description]
-                                         {
-                                             if (page != nullptr)
-                                                 page->loadPlugin (description); });
+                                         { runAtEdge (page, "plug-in load", [&] (PluginCaptureComponent& shown)
+                                                      { shown.loadPlugin (description); }); });
     }
 
     PluginCaptureComponent::~PluginCaptureComponent()
@@ -318,7 +316,49 @@ namespace kalvor::pluginhost
         }
     }
 
+    void PluginCaptureComponent::runAtEdge (std::string_view edge, const std::function<void()>& step, const std::function<void()>& restore)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        workflowedge::run (edge, step, [this, &restore] (const std::string& message)
+                           {
+                               if (restore)
+                                   restore();
+
+                               setStatus (studio::juceText (message), true);
+                               refreshControls(); });
+    }
+
+    void PluginCaptureComponent::runAtEdge (const juce::Component::SafePointer<PluginCaptureComponent>& page,
+                                            std::string_view edge,
+                                            const std::function<void (PluginCaptureComponent&)>& step,
+                                            const std::function<void (PluginCaptureComponent&)>& restore)
+    {
+        if (auto* component = page.getComponent())
+            component->runAtEdge (
+                edge, [&]
+                { step (*component); },
+                [&]
+                {
+                    if (restore)
+                        restore (*component);
+                });
+    }
+
+    std::function<void()> PluginCaptureComponent::atEdge (std::string_view edge, std::function<void()> step)
+    {
+        return [this, edge = std::string (edge), step = std::move (step)]
+        { runAtEdge (edge, step); };
+    }
+
     void PluginCaptureComponent::timerCallback()
+    {
+        // Ten times a second: a failure is logged, never shown.
+        workflowedge::run ("capture page timer", [this]
+                           { watchLiveNotes(); });
+    }
+
+    void PluginCaptureComponent::watchLiveNotes()
     {
         const auto liveNote = session.takeLastLiveNote();
 

@@ -107,6 +107,18 @@ namespace kalvor::pluginhost
         // Page (construction, controls, layout, poll, cancel).
         void setStatus (const juce::String& text, bool isError);
         void refreshControls();
+        /** Runs a step at one of the page's edges (a button, a setting, a posted result;
+            app/WorkflowEdge.h): what it throws is logged and shown on the status line,
+            restore puts back what the step left half done, and the page goes on. */
+        void runAtEdge (std::string_view edge, const std::function<void()>& step, const std::function<void()>& restore = {});
+        /** As runAtEdge, for a continuation: nothing happens once the page is gone. */
+        static void runAtEdge (const juce::Component::SafePointer<PluginCaptureComponent>& page,
+                               std::string_view edge,
+                               const std::function<void (PluginCaptureComponent&)>& step,
+                               const std::function<void (PluginCaptureComponent&)>& restore = {});
+        /** The step as a callback that runs it at an edge. */
+        std::function<void()> atEdge (std::string_view edge, std::function<void()> step);
+        void watchLiveNotes();
         void cancelOperation();
         void timerCallback() override;
         void setProgressText (const juce::String& text);

@@ -3,6 +3,7 @@
 
 #include "pluginhost/screens/PluginCaptureComponent.h"
 
+#include "app/Utf8Text.h"
 #include "pluginhost/engine/OutputBuses.h"
 #include "pluginhost/engine/PluginOutputMapping.h"
 #include "pluginhost/engine/RetiredPluginInstance.h"
@@ -33,14 +34,26 @@ namespace kalvor::pluginhost
                                            description] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
                                           {
                                               if (page != nullptr)
-                                                  page->finishPluginLoad (generation, description, std::move (instance), error);
+                                                  runAtEdge (
+                                                      page,
+                                                      "plug-in load result",
+                                                      [&] (PluginCaptureComponent& loaded)
+                                                      { loaded.finishPluginLoad (generation, description, std::move (instance), error); },
+                                                      [&] (PluginCaptureComponent& loaded)
+                                                      {
+                                                          // A failed result still ends the load, and an instance it
+                                                          // did not take is let go as every other one is.
+                                                          retirePluginInstance (std::move (instance));
+                                                          if (generation == loaded.loadGeneration)
+                                                              loaded.loading = false;
+                                                      });
                                               else
                                                   retirePluginInstance (std::move (instance));
                                           });
         }
         catch (const std::exception& e)
         {
-            finishPluginLoad (generation, description, nullptr, e.what());
+            finishPluginLoad (generation, description, nullptr, studio::juceText (e.what()));
         }
     }
 

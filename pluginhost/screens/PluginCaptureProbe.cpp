@@ -3,6 +3,7 @@
 
 #include "pluginhost/screens/PluginCaptureComponent.h"
 
+#include "app/Utf8Text.h"
 #include "pluginhost/engine/OutputProbe.h"
 #include "pluginhost/engine/VelocitySweepRequests.h"
 
@@ -61,7 +62,7 @@ namespace kalvor::pluginhost
         {
             probeRunning = probeCancelRequested = false;
             refreshControls();
-            setStatus ("Could not detect output modes: " + juce::String (e.what()), true);
+            setStatus ("Could not detect output modes: " + studio::juceText (e.what()), true);
         }
     }
 
@@ -101,7 +102,7 @@ namespace kalvor::pluginhost
         }
         catch (const std::exception& e)
         {
-            setStatus ("Could not analyse plug-in outputs: " + juce::String (e.what()), true);
+            setStatus ("Could not analyse plug-in outputs: " + studio::juceText (e.what()), true);
         }
     }
 

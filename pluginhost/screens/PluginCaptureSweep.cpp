@@ -3,6 +3,7 @@
 
 #include "pluginhost/screens/PluginCaptureComponent.h"
 
+#include "app/Utf8Text.h"
 #include "pluginhost/engine/VelocitySweepRequests.h"
 
 #include <algorithm>
@@ -82,9 +83,10 @@ namespace kalvor::pluginhost
 
                     *poster.lastPercent = percent;
                     juce::MessageManager::callAsync ([page = poster.page, generation = poster.generation, fraction]
-                                                     {
-                                                         if (page != nullptr && page->sweepGeneration == generation)
-                                                             page->updateSimilarityProgress (fraction); });
+                                                     { runAtEdge (page, "similarity progress", [&] (PluginCaptureComponent& shown)
+                                                                  {
+                                                                      if (shown.sweepGeneration == generation)
+                                                                          shown.updateSimilarityProgress (fraction); }); });
                 });
 
             sweepRunning = true;
@@ -105,13 +107,14 @@ namespace kalvor::pluginhost
             { sweep->addCapture (index, std::move (result)); };
             callbacks.onProgress = [page = juce::Component::SafePointer<PluginCaptureComponent> (this)] (std::size_t done, std::size_t all)
             {
-                if (page != nullptr)
-                    page->updateSweepProgress (done, all);
+                runAtEdge (page, "capture progress", [&] (PluginCaptureComponent& shown)
+                           { shown.updateSweepProgress (done, all); });
             };
             callbacks.onComplete = [page = juce::Component::SafePointer<PluginCaptureComponent> (this), sweep = sampler] (juce::String error, bool cancelled)
             {
                 if (page != nullptr)
-                    page->finishVelocitySweep (error, cancelled);
+                    runAtEdge (page, "capture result", [&] (PluginCaptureComponent& finished)
+                               { finished.finishVelocitySweep (error, cancelled); });
                 else
                     sweep->discardStagingDirectory();
             };
@@ -136,7 +139,7 @@ namespace kalvor::pluginhost
             }
             catch (const std::exception& e)
             {
-                setStatus ("Could not start the velocity sweep: " + juce::String (e.what()), true);
+                setStatus ("Could not start the velocity sweep: " + studio::juceText (e.what()), true);
             }
             catch (...)
             {
@@ -221,7 +224,7 @@ namespace kalvor::pluginhost
         catch (const std::exception& e)
         {
             finished->discardStagingDirectory();
-            setStatus ("Could not finish the captured samples:\n" + juce::String (e.what()), true);
+            setStatus ("Could not finish the captured samples:\n" + studio::juceText (e.what()), true);
         }
         catch (...)
         {

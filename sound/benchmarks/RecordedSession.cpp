@@ -1,6 +1,7 @@
 #include "RecordedSession.h"
 
 #include "app/Logging.h"
+#include "app/Utf8Text.h"
 #include "testsupport/AudioFixtures.h"
 
 #include <cmath>
@@ -78,7 +79,7 @@ namespace soundbench
         {
             const auto file = folder / ("mic" + std::to_string (t + 1) + ".wav");
             kalvor::testsupport::writeAudioFile (file, recordTrack (t, levels), sampleRate, kalvor::testsupport::TestAudioFormat::wav24);
-            importer->addTrack ({ juce::URL (juce::File (juce::String (file.string()))) }, DrumImporter::TrackImportMode::longWav, cuts);
+            importer->addTrack ({ juce::URL (kalvor::studio::fileOf (file)) }, DrumImporter::TrackImportMode::longWav, cuts);
             std::filesystem::remove (file);
         }
 

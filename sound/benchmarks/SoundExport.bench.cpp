@@ -8,6 +8,7 @@
 // export renders tracks on several cores, the baselines run on one.
 
 #include "RecordedSession.h"
+#include "app/Utf8Paths.h"
 #include "sound/DrumImporter.h"
 #include "testsupport/TestFolder.h"
 
@@ -103,7 +104,7 @@ namespace
                 const auto descriptor = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
 
                 if (descriptor < 0)
-                    throw std::runtime_error ("cannot create " + path.string());
+                    throw std::runtime_error ("cannot create " + kalvor::studio::utf8Of (path));
 
                 const auto& bytes = referenceBytes[i];
                 std::size_t done = 0;
@@ -113,7 +114,7 @@ namespace
                     const auto written = ::write (descriptor, bytes.data() + done, bytes.size() - done);
 
                     if (written <= 0)
-                        throw std::runtime_error ("cannot write " + path.string());
+                        throw std::runtime_error ("cannot write " + kalvor::studio::utf8Of (path));
 
                     done += static_cast<std::size_t> (written);
                 }
@@ -126,10 +127,10 @@ namespace
         void runFlacEncoder() const
         {
             std::string command = "flac -" + std::to_string (flacCompressionLevel) + " --silent --force --output-prefix='"
-                                  + (folder / "flac-cli").string() + "/'";
+                                  + kalvor::studio::utf8Of (folder / "flac-cli") + "/'";
 
             for (const auto& file : referenceFiles)
-                command += " '" + file.string() + "'";
+                command += " '" + kalvor::studio::utf8Of (file) + "'";
 
             command += " > /dev/null 2>&1"; // it warns about the plain WAV header JUCE writes for 24 bits
 

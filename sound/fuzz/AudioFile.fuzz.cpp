@@ -5,6 +5,8 @@
 #include "sound/Track.h"
 #include "testsupport/FuzzSupport.h"
 
+#include "app/Utf8Text.h"
+
 using namespace kalvor::testsupport::fuzzing;
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
@@ -16,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     const auto file = emptyFolder ("audio") / ((data[0] & 1) == 0 ? "Kick.wav" : "Kick.flac");
     writeBytes (file, textOf (data + 1, size - 1));
-    const juce::URL url (juce::File (file.string()));
+    const juce::URL url (kalvor::studio::fileOf (file));
 
     try
     {

@@ -1,4 +1,5 @@
 #include "SoundTestSupport.h"
+#include "app/Utf8Paths.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST (RoundRobinPlanning, RefusesBadOptionsAndFiles)
     const auto files = capturesAt (folder, { -1.0f });
     kalvor::testsupport::writeFile (folder / "notes.txt", "not audio");
     const auto path = [&] (const char* name)
-    { return (folder / name).string(); };
+    { return kalvor::studio::utf8Of (folder / name); };
 
     struct Case
     {
@@ -112,7 +113,7 @@ TEST (RoundRobinPlanning, RefusesBadOptionsAndFiles)
           { o.maxChopLength = -1.0; },
           "Maximum chop length must be a finite non-negative value" },
         { urlsOf ({ folder / "gone.wav" }), {}, "Captured reference file is missing: " + path ("gone.wav") },
-        { urlsOf ({ folder.path() }), {}, "Captured reference file is missing: " + folder.path().string() },
+        { urlsOf ({ folder.path() }), {}, "Captured reference file is missing: " + kalvor::studio::utf8Of (folder.path()) },
         { urlsOf ({ folder / "notes.txt" }), {}, "Captured reference file is not readable audio: " + path ("notes.txt") },
     };
 

@@ -1,5 +1,6 @@
 #include "SoundTestSupport.h"
 
+#include "app/Utf8Text.h"
 #include "sound/RenderTarget.h"
 #include "testsupport/FileSizeLimit.h"
 
@@ -57,7 +58,7 @@ namespace
     {
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
-        return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (juce::File (juce::String (file.string()))));
+        return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (kalvor::studio::fileOf (file)));
     }
 
     juce::AudioBuffer<float> readAll (juce::AudioFormatReader& reader)
@@ -150,7 +151,7 @@ TEST (SampleFileWriters, AMissingFolderIsCreatedAndAnOldFileReplaced)
     audio.clear();
 
     target.writeFlac (audio, 64, "hits.wav", 16);
-    EXPECT_TRUE (logged ("[warn]: this path does not exit: " + (folder / "deep/render").string() + ", creating it ..."));
+    EXPECT_TRUE (logged ("[warn]: this path does not exit: " + kalvor::studio::utf8Of (folder / "deep/render") + ", creating it ..."));
     EXPECT_FALSE (std::filesystem::exists (folder / "deep/render/hits.wav"));
     EXPECT_EQ (readerFor (folder / "deep/render/hits.flac")->bitsPerSample, 16u);
 
@@ -181,6 +182,6 @@ TEST (SampleFileWriters, AFailedWriteFailsTheRender)
                                  { render (folder, { hit (48000, -6.0f) }, type); });
         }
 
-        EXPECT_EQ (message.rfind ("could not write " + (folder / "render/track-").string(), 0), 0u) << type << ": " << message;
+        EXPECT_EQ (message.rfind ("could not write " + kalvor::studio::utf8Of (folder / "render/track-"), 0), 0u) << type << ": " << message;
     }
 }

@@ -1,6 +1,7 @@
 #include "SoundTestSupport.h"
 
 #include "app/JsonWriting.h"
+#include "app/Utf8Text.h"
 #include "sound/SoundArchive.h"
 #include "testsupport/FileSizeLimit.h"
 
@@ -48,7 +49,7 @@ namespace
 
     std::set<std::string> entriesOf (const std::filesystem::path& archive)
     {
-        juce::ZipFile zip (juce::File (juce::String (archive.string())));
+        juce::ZipFile zip (kalvor::studio::fileOf (archive));
         std::set<std::string> names;
 
         for (int i = 0; i < zip.getNumEntries(); ++i)
@@ -59,7 +60,7 @@ namespace
 
     std::string entryText (const std::filesystem::path& archive, const std::string& name)
     {
-        juce::ZipFile zip (juce::File (juce::String (archive.string())));
+        juce::ZipFile zip (kalvor::studio::fileOf (archive));
         const std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (zip.getIndexOfFileName (name)));
         return stream != nullptr ? stream->readEntireStreamAsString().toStdString() : std::string();
     }
@@ -69,7 +70,7 @@ namespace
         std::vector<std::filesystem::path> found;
 
         for (const auto& entry : std::filesystem::directory_iterator (std::filesystem::temp_directory_path()))
-            if (entry.path().filename().string().rfind ("kalvor-sound-export-", 0) == 0)
+            if (kalvor::studio::utf8Of (entry.path().filename()).rfind ("kalvor-sound-export-", 0) == 0)
                 found.push_back (entry.path());
 
         return found;
@@ -144,7 +145,7 @@ TEST (SoundExport, AnArchiveHoldsTheLayerFilesAndThePreset)
     ASSERT_TRUE (std::filesystem::exists (archive)) << "the \".5\" is kept, not taken for an extension";
 
     // Entries carry the time their files were written (ZIP keeps even seconds).
-    juce::ZipFile zip (juce::File (juce::String (archive.string())));
+    juce::ZipFile zip (kalvor::studio::fileOf (archive));
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto time = zip.getEntry (i)->fileTime;
@@ -264,7 +265,7 @@ TEST (SoundExport, NamesFromAProjectStayInsideTheChosenFolders)
         EXPECT_EQ (importer->exportTargetPath().parent_path(), folder / "project") << name;
 
         exportSound (*importer, true);
-        const auto archive = folder / "project" / (importer->exportPath.string() + ".sound-zip");
+        const auto archive = folder / "project" / (kalvor::studio::utf8Of (importer->exportPath) + ".sound-zip");
         EXPECT_TRUE (std::filesystem::exists (archive)) << name;
 
         const auto entries = entriesOf (archive);

@@ -1,5 +1,6 @@
 #include "SoundTestSupport.h"
 
+#include "app/Utf8Paths.h"
 #include "testsupport/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -255,7 +256,7 @@ TEST (SoundProjectFile, AFailedSaveLeavesTheTargetAsItWas)
 
     importer->projectFile = folder / "missing/Kick.k-studio";
     EXPECT_EQ (importer->saveSoundProject().toStdString(),
-               "Could not create a temporary sound project beside " + (folder / "missing/Kick.k-studio").string());
+               "Could not create a temporary sound project beside " + kalvor::studio::utf8Of (folder / "missing/Kick.k-studio"));
     EXPECT_FALSE (std::filesystem::exists (folder / "missing"));
 
     importer->projectFile = folder / "Kick.k-studio";

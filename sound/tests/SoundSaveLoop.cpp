@@ -4,6 +4,8 @@
 
 #include "sound/DrumImporter.h"
 
+#include "app/Utf8Paths.h"
+
 #include <cstdio>
 #include <juce_events/juce_events.h>
 
@@ -19,7 +21,7 @@ int main (int argc, char** argv)
 
     const std::filesystem::path project (argv[1]);
     const auto importer = std::make_shared<DrumImporter> (false);
-    importer->name = project.stem().string();
+    importer->name = kalvor::studio::utf8Of (project.stem());
     importer->projectFolder = project.parent_path();
     importer->projectFile = project;
 

@@ -61,7 +61,7 @@ namespace soundtest
 
     inline juce::URL urlOf (const std::filesystem::path& file)
     {
-        return juce::URL (kalvor::studio::juceFile (file));
+        return juce::URL (kalvor::studio::fileOf (file));
     }
 
     inline juce::Array<juce::URL> urlsOf (const std::vector<std::filesystem::path>& files)

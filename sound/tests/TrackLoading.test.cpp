@@ -1,4 +1,5 @@
 #include "SoundTestSupport.h"
+#include "app/Utf8Paths.h"
 #include "testsupport/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +129,7 @@ TEST (TrackLoading, FailuresNameTheFile)
     Track longTrack;
     EXPECT_EQ (messageOf ([&]
                           { longTrack.loadLongWav (urlOf (missing)); }),
-               missing.string() + " does not exist");
+               kalvor::studio::utf8Of (missing) + " does not exist");
     EXPECT_EQ (longTrack.name, "missing") << "the name is set before anything is checked";
 
     Track notAudio;

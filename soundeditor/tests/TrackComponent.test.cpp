@@ -1,5 +1,7 @@
 #include "SoundEditorTestSupport.h"
 
+#include "app/WorkflowEdge.h"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -111,6 +113,53 @@ TEST (TrackComponent, MixerInputAndGainEditsGoIntoTheTrack)
     EXPECT_NEAR (track.pregain, -4.2, 1e-9);
     EXPECT_EQ (track.pregain, row.getGainSlider().getValue());
     EXPECT_TRUE (soundtest::logged (fmt::format ("[debug]: pregain changed: {}", track.pregain)));
+}
+
+// The sound editor shows no failure box of its own for an edit: a fault at one of its
+// edges is logged, the track keeps what it had, and the next edit goes in.
+TEST (TrackComponent, AFaultAtAnEditIsLoggedAndTheTrackStaysAsItWas)
+{
+    struct Edge
+    {
+        const char* edge;
+        std::function<void (TrackComponent&)> edit;
+    };
+
+    const std::vector<Edge> edges {
+        { "track gain", [] (TrackComponent& row)
+          { row.getGainSlider().setValue (-4.0, juce::sendNotificationSync); } },
+        { "track mixer input", [] (TrackComponent& row)
+          { row.getMixerInputBox().setText ("kick-in", juce::sendNotificationSync); } },
+        { "waveform key", [] (TrackComponent& row)
+          { EXPECT_TRUE (row.getWaveform().keyPressed (juce::KeyPress ('+', juce::ModifierKeys::shiftModifier, '+'))); } },
+    };
+
+    for (const auto& edge : edges)
+    {
+        const std::string name = edge.edge;
+        const auto sentence = "Injected fault at the " + name;
+        SCOPED_TRACE (name);
+
+        TwoTracks sound;
+        TrackComponent row (0, false);
+        row.tracksLoaded (sound.importer->tracks, soundLength);
+        const auto& track = *sound.importer->tracks->at (0);
+        const auto before = std::tuple (track.mixerInput, track.pregain, soundtest::chopStarts (track));
+
+        {
+            const workflowedge::ScopedFault fault ([name, sentence] (std::string_view at)
+                                                   {
+                                                       if (at == name)
+                                                           throw std::runtime_error (sentence); });
+            edge.edit (row);
+        }
+
+        EXPECT_TRUE (soundtest::logged ("[error]: " + name + " failed: " + sentence));
+        EXPECT_EQ (std::tuple (track.mixerInput, track.pregain, soundtest::chopStarts (track)), before);
+
+        row.getGainSlider().setValue (2.0, juce::sendNotificationSync);
+        EXPECT_NEAR (track.pregain, 2.0, 1e-9);
+    }
 }
 
 TEST (TrackComponent, HeightHandleDragsWithTheLeftButtonOnly)

@@ -1,5 +1,6 @@
 #include "tools/fakemodule/FakeModuleServer.h"
 
+#include "app/Utf8Paths.h"
 #include "tools/fakemodule/FakeModuleJson.h"
 #include "tools/fakemodule/ModuleLogin.h"
 #include "tools/fakemodule/ModuleTransfers.h"
@@ -127,7 +128,7 @@ namespace kalvor::fakemodule
                     return candidate;
             }
 
-            throw std::runtime_error ("cannot create a staging folder under " + fs::temp_directory_path().string());
+            throw std::runtime_error ("cannot create a staging folder under " + kalvor::studio::utf8Of (fs::temp_directory_path()));
         }
     } // namespace
 

@@ -1,5 +1,6 @@
 #include "tools/fakemodule/ModuleTransfers.h"
 
+#include "app/Utf8Paths.h"
 #include "tools/fakemodule/FakeModuleJson.h"
 #include "tools/fakemodule/ModuleLogin.h"
 #include "tools/fakemodule/SelectionMerge.h"
@@ -17,10 +18,7 @@ namespace kalvor::fakemodule
     {
         namespace fs = std::filesystem;
 
-        fs::path pathFromUtf8 (const std::string& text)
-        {
-            return fs::path (std::u8string (text.begin(), text.end()));
-        }
+        using kalvor::studio::pathFromUtf8;
 
         bool isUsableKitName (const std::string& name)
         {
@@ -232,7 +230,7 @@ namespace kalvor::fakemodule
         out.write (request.body.data(), static_cast<std::streamsize> (kept));
         out.close();
         if (! out)
-            throw std::runtime_error ("cannot write the chunk to " + (stagingRoot / transfer->id / pathFromUtf8 (file.path)).string());
+            throw std::runtime_error ("cannot write the chunk to " + kalvor::studio::utf8Of (stagingRoot / transfer->id / pathFromUtf8 (file.path)));
 
         file.received += kept;
 

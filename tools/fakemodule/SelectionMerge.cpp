@@ -1,5 +1,7 @@
 #include "tools/fakemodule/SelectionMerge.h"
 
+#include "app/Utf8Paths.h"
+
 #include <rapidjson/document.h>
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
@@ -120,7 +122,7 @@ namespace kalvor::fakemodule::selectionmerge
             out.close();
 
             if (! out)
-                throw std::runtime_error ("cannot write " + incomingFile.string());
+                throw std::runtime_error ("cannot write " + kalvor::studio::utf8Of (incomingFile));
         }
     } // namespace
 

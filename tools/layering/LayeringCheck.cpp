@@ -1,4 +1,5 @@
 #include "tools/layering/LayeringCheck.h"
+#include "app/Utf8Paths.h"
 
 #include <algorithm>
 #include <fstream>
@@ -104,7 +105,7 @@ namespace kalvor::layering
 
         std::string relativeText (const fs::path& file, const fs::path& root)
         {
-            return fs::relative (file, root).generic_string();
+            return kalvor::studio::genericUtf8Of (fs::relative (file, root));
         }
 
         bool isTestOrBenchmark (const std::string& relativeFile)
@@ -148,7 +149,7 @@ namespace kalvor::layering
             }
 
         private:
-            static std::string stemKey (const fs::path& file) { return (file.parent_path() / file.stem()).lexically_normal().string(); }
+            static std::string stemKey (const fs::path& file) { return kalvor::studio::utf8Of ((file.parent_path() / file.stem()).lexically_normal()); }
 
             fs::path root;
             std::map<std::string, const Library*> byStem;
@@ -211,7 +212,7 @@ namespace kalvor::layering
     {
         std::ifstream in (file);
         if (! in)
-            throw std::runtime_error ("cannot read the link graph " + file.string() + " (configure the build first)");
+            throw std::runtime_error ("cannot read the link graph " + kalvor::studio::utf8Of (file) + " (configure the build first)");
 
         std::vector<Library> libraries;
         std::string line;
@@ -267,7 +268,7 @@ namespace kalvor::layering
             // Its compiled sources, and the headers of its folder that go with it.
             std::vector<fs::path> files;
             for (const auto& source : library.sources)
-                if (source.lexically_normal().string().rfind (sourceRoot.lexically_normal().string(), 0) == 0 && fs::exists (source))
+                if (kalvor::studio::utf8Of (source.lexically_normal()).rfind (kalvor::studio::utf8Of (sourceRoot.lexically_normal()), 0) == 0 && fs::exists (source))
                     files.push_back (source);
 
             std::error_code ignored;

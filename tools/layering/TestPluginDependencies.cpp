@@ -1,4 +1,5 @@
 #include "tools/layering/TestPluginDependencies.h"
+#include "app/Utf8Paths.h"
 
 #include <algorithm>
 #include <fstream>
@@ -67,7 +68,7 @@ namespace kalvor::layering
     {
         std::ifstream in (file);
         if (! in)
-            throw std::runtime_error ("cannot read the programs file " + file.string() + " (configure the build first)");
+            throw std::runtime_error ("cannot read the programs file " + kalvor::studio::utf8Of (file) + " (configure the build first)");
 
         std::vector<Program> programs;
         std::string line;
@@ -107,7 +108,7 @@ namespace kalvor::layering
             {
                 if (const auto through = walk.reachesPlugins (source))
                 {
-                    missing.push_back (program.name + " hosts the test plug-ins (" + fs::relative (*through, sourceRoot).generic_string()
+                    missing.push_back (program.name + " hosts the test plug-ins (" + kalvor::studio::genericUtf8Of (fs::relative (*through, sourceRoot))
                                        + " includes " + pluginsHeader + ") but does not depend on " + pluginsTarget
                                        + ": add kalvor_use_test_plugins(" + program.name + ")");
                     break;

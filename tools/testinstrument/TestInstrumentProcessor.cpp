@@ -8,7 +8,7 @@ namespace kalvor::testinstrument
     {
         juce::String text (std::string_view view)
         {
-            return juce::String (view.data(), view.size());
+            return juce::String::fromUTF8 (view.data(), static_cast<int> (view.size()));
         }
 
         juce::ParameterID idOf (const ParameterDesign& design)

@@ -1,5 +1,6 @@
 #include "ui/style/KitViewStyleLookAndFeel.h"
 
+#include "app/TextCase.h"
 #include "ui/style/ControlDrawing.h"
 #include "ui/style/KitViewStyle.h"
 #include "ui/style/StudioColours.h"
@@ -59,6 +60,6 @@ namespace KitViewStyle
         g.drawText ("+", juce::Rectangle<int> (0, middle - 30, width, 34), juce::Justification::centred, true);
 
         g.setFont (StudioControls::getLabelFont());
-        g.drawText (button.getButtonText().toUpperCase(), juce::Rectangle<int> (0, middle + 9, width, 24), juce::Justification::centred, true);
+        g.drawText (textcase::upperCase (button.getButtonText()), juce::Rectangle<int> (0, middle + 9, width, 24), juce::Justification::centred, true);
     }
 } // namespace KitViewStyle

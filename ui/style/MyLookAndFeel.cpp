@@ -1,5 +1,6 @@
 #include "ui/style/MyLookAndFeel.h"
 
+#include "app/TextCase.h"
 #include "ui/style/ControlDrawing.h"
 #include "ui/style/StudioColours.h"
 #include "ui/style/StudioControlsLookAndFeel.h"
@@ -118,7 +119,7 @@ void MyLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
     }
 
     g.setFont (getUiFont());
-    g.drawFittedText (text.toUpperCase(),
+    g.drawFittedText (textcase::upperCase (text),
                       juce::Rectangle<int> (6, 0, juce::jmax (button.getWidth() - 12, 0), button.getHeight()),
                       juce::Justification::centred,
                       1,
@@ -379,7 +380,7 @@ void MyLookAndFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableHeaderC
 
     g.setColour (header.findColour (juce::TableHeaderComponent::textColourId));
     g.setFont (getSmallUiFont());
-    g.drawFittedText (columnName.toUpperCase(), textArea, juce::Justification::centredLeft, 1);
+    g.drawFittedText (textcase::upperCase (columnName), textArea, juce::Justification::centredLeft, 1);
 }
 
 void MyLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics& g, const juce::Path& path, juce::Image&)

@@ -1,5 +1,6 @@
 #include "ui/style/StudioControls.h"
 
+#include "app/TextCase.h"
 #include "ui/style/StudioColours.h"
 #include "ui/style/StudioFonts.h"
 
@@ -59,7 +60,7 @@ namespace StudioControls
 
         g.setColour (StudioColours::textSecondary);
         g.setFont (getLabelFont());
-        g.drawText (title.toUpperCase(),
+        g.drawText (textcase::upperCase (title),
                     juce::Rectangle<int> (area.getX() + 12, area.getY(), juce::jmax (area.getWidth() - 24, 0), juce::jmax (area.getHeight(), 0)),
                     juce::Justification::centredLeft,
                     true);

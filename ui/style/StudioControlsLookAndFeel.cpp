@@ -1,5 +1,6 @@
 #include "ui/style/StudioControlsLookAndFeel.h"
 
+#include "app/TextCase.h"
 #include "ui/style/ControlDrawing.h"
 #include "ui/style/StudioColours.h"
 #include "ui/style/StudioControls.h"
@@ -156,7 +157,7 @@ namespace StudioControls
         const auto colour = shouldDrawButtonAsHighlighted ? StudioColours::textPrimary : StudioColours::textDim;
         g.setColour (colour.withMultipliedAlpha (controldrawing::enabledAlpha (button, 0.4f)));
         g.setFont (getBodyFont());
-        g.drawText (button.getButtonText().toUpperCase(),
+        g.drawText (textcase::upperCase (button.getButtonText()),
                     juce::Rectangle<int> (8, 0, juce::jmax (button.getWidth() - 16, 0), button.getHeight()),
                     juce::Justification::centred,
                     true);
@@ -175,7 +176,7 @@ namespace StudioControls
 
         g.setColour (StudioColours::textCaption);
         g.setFont (StudioControls::getLabelFont());
-        g.drawFittedText (sectionName.toUpperCase(), textArea, juce::Justification::centredLeft, 1);
+        g.drawFittedText (textcase::upperCase (sectionName), textArea, juce::Justification::centredLeft, 1);
     }
 
     juce::Font LookAndFeel::getPopupMenuFont()
@@ -288,7 +289,7 @@ namespace StudioControls
         g.setColour (StudioColours::textSecondary);
         g.setFont (StudioControls::getLabelFont());
         g.drawText (isOpen ? "-" : "+", juce::Rectangle<int> (5, 0, 16, height), juce::Justification::centred, true);
-        g.drawText (name.toUpperCase(), juce::Rectangle<int> (26, 0, juce::jmax (width - 32, 0), height), juce::Justification::centredLeft, true);
+        g.drawText (textcase::upperCase (name), juce::Rectangle<int> (26, 0, juce::jmax (width - 32, 0), height), juce::Justification::centredLeft, true);
     }
 
     void LookAndFeel::drawPropertyComponentBackground (juce::Graphics& g, int width, int height, juce::PropertyComponent&)
@@ -305,7 +306,7 @@ namespace StudioControls
 
         g.setColour (StudioColours::textCaption.withMultipliedAlpha (controldrawing::enabledAlpha (component, 0.5f)));
         g.setFont (StudioControls::getLabelFont());
-        g.drawFittedText (component.getName().toUpperCase(),
+        g.drawFittedText (textcase::upperCase (component.getName()),
                           6,
                           0,
                           juce::jmax (labelWidth - 10, 0),

@@ -1,5 +1,7 @@
 #include "ui/style/StudioFonts.h"
 
+#include "ui/style/FallbackTypeface.h"
+
 #include <BinaryData.h>
 
 namespace
@@ -19,15 +21,16 @@ namespace
         return withCaptionKerning (juce::Font (juce::Font::getDefaultSansSerifFontName(), height, juce::Font::plain));
     }
 
-    /** The embedded typeface, made once. It goes when JUCE shuts down, together with the
+    /** The embedded typeface, made once, with the installed fonts behind it for the
+        characters it has no glyph for. It goes when JUCE shuts down, together with the
         glyphs it has cached, rather than outliving the framework as a static would. */
     class EmbeddedMonospacedTypeface : private juce::DeletedAtShutdown
     {
     public:
         ~EmbeddedMonospacedTypeface() override { clearSingletonInstance(); }
 
-        const juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::ShareTechMonoRegular_ttf,
-                                                                                      static_cast<size_t> (BinaryData::ShareTechMonoRegular_ttfSize));
+        const juce::Typeface::Ptr typeface = makeTypefaceWithFallback (BinaryData::ShareTechMonoRegular_ttf,
+                                                                       static_cast<size_t> (BinaryData::ShareTechMonoRegular_ttfSize));
 
         JUCE_DECLARE_SINGLETON (EmbeddedMonospacedTypeface, false)
     };

@@ -5,6 +5,8 @@
 #include "app/crash/CrashSessionFiles.h"
 #include "testsupport/FuzzSupport.h"
 
+#include "app/Utf8Text.h"
+
 using namespace kalvor::testsupport::fuzzing;
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
@@ -25,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     using namespace kalvor::studio::crash;
     PendingReports result;
-    examineSessionFolder (juce::File (root.string()), {}, juce::File (folder.string()), juce::Time::currentTimeMillis(), result);
+    examineSessionFolder (kalvor::studio::fileOf (root), {}, kalvor::studio::fileOf (folder), juce::Time::currentTimeMillis(), result);
 
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "app/crash/tests/CrashTestHelpers.h"
 #include "app/crash/tests/FixtureStudio.h"
 
+#include "app/Utf8Paths.h"
+
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -28,7 +30,7 @@ namespace
     std::string linkTarget (int processId, int descriptor)
     {
         std::error_code error;
-        return std::filesystem::read_symlink ("/proc/" + std::to_string (processId) + "/fd/" + std::to_string (descriptor), error).string();
+        return kalvor::studio::utf8Of (std::filesystem::read_symlink ("/proc/" + std::to_string (processId) + "/fd/" + std::to_string (descriptor), error));
     }
 
     bool exitedNormally (const std::optional<int>& status)
@@ -81,7 +83,7 @@ TEST (CrashCollection, StartedStudioOwnsItsSessionFolderAndANormalCloseRemovesIt
     EXPECT_NE (linkTarget (helpers[0], 8).find ("pidfd"), std::string::npos) << linkTarget (helpers[0], 8);
 
     for (const auto& entry : std::filesystem::directory_iterator ("/proc/" + std::to_string (helpers[0]) + "/fd"))
-        EXPECT_NE (std::filesystem::read_symlink (entry.path()).string(), folder.getFullPathName().toStdString());
+        EXPECT_NE (kalvor::studio::utf8Of (std::filesystem::read_symlink (entry.path())), folder.getFullPathName().toStdString());
 
     ASSERT_TRUE (studio.waitForLine ("IDLE").has_value()) << studio.transcript();
     EXPECT_TRUE (studio.linesStartingWith ("BOX ").empty());

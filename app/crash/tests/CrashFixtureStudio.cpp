@@ -20,6 +20,8 @@
 #include "app/crash/Crash.h"
 #include "app/crash/CrashReportNotifier.h"
 
+#include "app/Utf8Paths.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -83,7 +85,7 @@ namespace
         // The listing's own descriptor is gone by now: keep only those still open.
         std::vector<int> open;
         for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd"))
-            if (const auto fd = std::stoi (entry.path().filename().string()); ::fcntl (fd, F_GETFD) != -1)
+            if (const auto fd = std::stoi (kalvor::studio::utf8Of (entry.path().filename())); ::fcntl (fd, F_GETFD) != -1)
                 open.push_back (fd);
 
         rlimit lowered = previous;

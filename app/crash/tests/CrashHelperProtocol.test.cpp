@@ -6,6 +6,7 @@
 #include "app/platform/ProcessHandle.h"
 #include "app/platform/SharedMemoryBlock.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ namespace
 TEST (CrashHelperProtocol, HelperRefusesABlockThatIsNotTheStudiosWithoutAnsweringReady)
 {
     kalvor::testsupport::TestFolder folder;
-    StudioSide studio (juce::File (folder.path().string()));
+    StudioSide studio (kalvor::studio::fileOf (folder.path()));
     studio.shared().tag = 0x12345678;
 
     EXPECT_TRUE (crash::runCrashHelperIfRequested (studio.helperCommandLine()));
@@ -104,7 +105,7 @@ TEST (CrashHelperProtocol, HelperRefusesABlockThatIsNotTheStudiosWithoutAnswerin
 TEST (CrashHelperProtocol, HelperAnswersReadyWithItsStatusAndLeavesOnTheExitEvent)
 {
     kalvor::testsupport::TestFolder folder;
-    StudioSide studio (juce::File (folder.path().string()));
+    StudioSide studio (kalvor::studio::fileOf (folder.path()));
     studio.exit.signal();
 
     EXPECT_TRUE (crash::runCrashHelperIfRequested (studio.helperCommandLine()));
@@ -117,7 +118,7 @@ TEST (CrashHelperProtocol, HelperAnswersReadyWithItsStatusAndLeavesOnTheExitEven
 TEST (CrashHelperProtocol, DumpErrorsNameTheStepAndCodeWithCrLfLineEnds)
 {
     kalvor::testsupport::TestFolder folder;
-    const juce::File session (folder.path().string());
+    const juce::File session (kalvor::studio::fileOf (folder.path()));
 
     crash::writeDumpError (session, "Initialising the crash helper", 1460);
     crash::writeCrashDescription (session, 11, 4242, 4243);

@@ -2,6 +2,7 @@
 
 #include "app/crash/CrashSessionFiles.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ using namespace kalvor::studio::crash;
 TEST (CrashReportArchive, NativeEntryCarriesTheDumpsTimeAtAnyTimeOfDay)
 {
     kalvor::testsupport::TestFolder folder ("report-archive");
-    const juce::File session ((folder / "session").string());
+    const juce::File session (kalvor::studio::fileOf (folder / "session"));
     session.createDirectory();
     const auto dump = session.getChildFile ("crash.dmp");
     dump.replaceWithText ("core bytes");
@@ -30,7 +31,7 @@ TEST (CrashReportArchive, NativeEntryCarriesTheDumpsTimeAtAnyTimeOfDay)
         SCOPED_TRACE (juce::String (c.hours) + ":" + juce::String (c.minutes) + ":" + juce::String (c.seconds));
         ASSERT_TRUE (dump.setLastModificationTime (juce::Time (2024, 2, 14, c.hours, c.minutes, c.seconds, 0, true)));
 
-        const auto archive = juce::File ((folder / "report.zip").string());
+        const auto archive = kalvor::studio::fileOf (folder / "report.zip");
         const auto before = juce::Time::getCurrentTime();
         ASSERT_EQ (writeReportArchive (session, archive, metadata, { dump }), "");
 

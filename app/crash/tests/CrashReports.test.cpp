@@ -4,6 +4,7 @@
 #include "app/crash/tests/CrashTestHelpers.h"
 #include "app/crash/tests/FixtureStudio.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/TestFolder.h"
 
 #include <csignal>
@@ -24,18 +25,18 @@ namespace
 
         FakeFileManager()
         {
-            kalvor::testsupport::writeFile (folder / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + (folder / "opened.txt").string() + "\"\n");
+            kalvor::testsupport::writeFile (folder / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + kalvor::studio::utf8Of (folder / "opened.txt") + "\"\n");
             std::filesystem::permissions (folder / "xdg-open", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
         }
 
         std::map<std::string, std::string> environment (const char* answer) const
         {
-            return { { "PATH", folder.path().string() + ":" + std::getenv ("PATH") }, { "KALVOR_FIXTURE_ANSWER", answer } };
+            return { { "PATH", kalvor::studio::utf8Of (folder.path()) + ":" + std::getenv ("PATH") }, { "KALVOR_FIXTURE_ANSWER", answer } };
         }
 
         juce::String opened() const
         {
-            return juce::File ((folder / "opened.txt").string()).loadFileAsString();
+            return kalvor::studio::fileOf (folder / "opened.txt").loadFileAsString();
         }
     };
 

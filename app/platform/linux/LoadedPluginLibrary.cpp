@@ -33,7 +33,7 @@ namespace kalvor::studio::platform
             if (uname (&names) != 0)
                 return {};
 
-            return file / "Contents" / (std::string (names.machine) + "-linux") / (file.stem().string() + ".so");
+            return file / "Contents" / (std::string (names.machine) + "-linux") / (file.stem().native() + ".so");
         }
     } // namespace
 

@@ -1,5 +1,6 @@
 #include "app/platform/LoadedPluginLibrary.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestInstrument.h"
 
@@ -27,7 +28,7 @@ TEST (LoadedPluginLibrary, FindsOnlyALoadedLibraryAndHoldsItWhileItLives)
 {
     // A copy of a test plug-in in a bundle of its own: a library this process has not loaded.
     TestFolder folder;
-    const auto built = kalvor::testsupport::pathFromText (kalvor::testsupport::namedTestInstrumentBundle().getFullPathName().toStdString());
+    const auto built = kalvor::studio::pathOf (kalvor::testsupport::namedTestInstrumentBundle());
     const auto builtLibrary = libraryIn (built);
     ASSERT_FALSE (builtLibrary.empty());
 
@@ -37,7 +38,7 @@ TEST (LoadedPluginLibrary, FindsOnlyALoadedLibraryAndHoldsItWhileItLives)
     std::filesystem::copy_file (builtLibrary, library);
 
     // The plug-in as its description names it, and its library file itself.
-    for (const auto& pluginFile : { kalvor::testsupport::pathText (bundle), kalvor::testsupport::pathText (library) })
+    for (const auto& pluginFile : { kalvor::studio::utf8Of (bundle), kalvor::studio::utf8Of (library) })
     {
         SCOPED_TRACE (pluginFile);
 
@@ -51,7 +52,7 @@ TEST (LoadedPluginLibrary, FindsOnlyALoadedLibraryAndHoldsItWhileItLives)
         EXPECT_FALSE (LoadedPluginLibrary (pluginFile).isLoaded());
 
         juce::DynamicLibrary loadedByHost;
-        ASSERT_TRUE (loadedByHost.open (juce::String::fromUTF8 (kalvor::testsupport::pathText (library).c_str())));
+        ASSERT_TRUE (loadedByHost.open (kalvor::studio::juceTextOf (library)));
 
         {
             const LoadedPluginLibrary held (pluginFile);
@@ -71,9 +72,9 @@ TEST (LoadedPluginLibrary, FindsOnlyALoadedLibraryAndHoldsItWhileItLives)
 TEST (LoadedPluginLibrary, APluginWithoutALibraryHasNone)
 {
     TestFolder folder;
-    const auto broken = kalvor::testsupport::writeBrokenTestPlugin (juce::File (juce::String::fromUTF8 (kalvor::testsupport::pathText (folder.path()).c_str())));
+    const auto broken = kalvor::testsupport::writeBrokenTestPlugin (kalvor::studio::fileOf (folder.path()));
 
-    for (const auto& pluginFile : { std::string(), kalvor::testsupport::pathText (folder / "Missing.vst3"), broken.getFullPathName().toStdString() })
+    for (const auto& pluginFile : { std::string(), kalvor::studio::utf8Of (folder / "Missing.vst3"), broken.getFullPathName().toStdString() })
     {
         const LoadedPluginLibrary library (pluginFile);
         EXPECT_FALSE (library.isLoaded()) << pluginFile;

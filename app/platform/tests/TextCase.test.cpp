@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 using kalvor::studio::platform::lowerCase;
+using kalvor::studio::platform::upperCase;
 
 // Case folding must not follow the process's locale: a kit that exports on one machine
 // exports the same on another.
 TEST (TextCase, FoldsUnicodeLettersWhateverTheLocale)
 {
-    std::setlocale (LC_ALL, "C");
+    // The test programs run in the "C" locale, as the studio does.
+    ASSERT_STREQ (std::setlocale (LC_ALL, nullptr), "C");
 
     EXPECT_EQ (lowerCase (U'A'), U'a');
     EXPECT_EQ (lowerCase (U'\u00c9'), U'\u00e9'); // É
@@ -18,4 +20,10 @@ TEST (TextCase, FoldsUnicodeLettersWhateverTheLocale)
     EXPECT_EQ (lowerCase (U'\U00010400'), U'\U00010428'); // Deseret, beyond the basic plane
     EXPECT_EQ (lowerCase (U'7'), U'7');
     EXPECT_EQ (lowerCase (U'\u9f13'), U'\u9f13');
+
+    EXPECT_EQ (upperCase (U'a'), U'A');
+    EXPECT_EQ (upperCase (U'\u00e4'), U'\u00c4'); // ä
+    EXPECT_EQ (upperCase (U'\u0436'), U'\u0416'); // ж
+    EXPECT_EQ (upperCase (U'\U00010428'), U'\U00010400');
+    EXPECT_EQ (upperCase (U'\u30c9'), U'\u30c9'); // ド: no case
 }

@@ -1,5 +1,7 @@
 #include "kit/transfer/tests/TransferTestSupport.h"
 
+#include "app/Utf8Paths.h"
+
 using namespace kalvor::kittransfertests;
 using kalvor::testsupport::readFile;
 using kalvor::testsupport::TestFolder;
@@ -12,7 +14,7 @@ TEST (FakeModuleProgram, RunByHandItReceivesAKitFromTheClient)
     writeFile (exported / "sounds/kick.wav", std::string (3000, 'k'));
 
     juce::ChildProcess program;
-    ASSERT_TRUE (program.start (juce::StringArray { KALVOR_FAKEMODULE_PROGRAM, "--port", "0", "--password", juce::String::fromUTF8 ("p\xc3\xa4ss"), "--store", store.path().string(), "--reload-warning", "Reload it" },
+    ASSERT_TRUE (program.start (juce::StringArray { KALVOR_FAKEMODULE_PROGRAM, "--port", "0", "--password", juce::String::fromUTF8 ("p\xc3\xa4ss"), "--store", kalvor::studio::utf8Of (store.path()), "--reload-warning", "Reload it" },
                                 juce::ChildProcess::wantStdOut));
 
     // The first line names the address: "Fake kalvor module at http://127.0.0.1:<port>, ...".

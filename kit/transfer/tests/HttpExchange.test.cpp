@@ -1,4 +1,5 @@
 #include "kit/transfer/HttpExchange.h"
+#include "app/Utf8Paths.h"
 #include "kit/transfer/tests/TransferTestSupport.h"
 #include "testsupport/MessageLoop.h"
 
@@ -145,7 +146,7 @@ TEST (HttpExchange, HttpsVerifiesTheModulesCertificate)
     ASSERT_EQ (module.address().rfind ("https://127.0.0.1:", 0), 0u);
 
     // Trusting the module's own certificate: the exchange goes through over TLS.
-    const auto trusted = kalvor::studio::httpexchange::perform (checkRequest (module.address()), never, (folder / "module.pem").string());
+    const auto trusted = kalvor::studio::httpexchange::perform (checkRequest (module.address()), never, kalvor::studio::utf8Of (folder / "module.pem"));
     EXPECT_EQ (trusted.status, 200);
 
     // The system's authorities do not know it, so the studio refuses to talk.

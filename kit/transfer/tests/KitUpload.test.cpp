@@ -1,5 +1,7 @@
 #include "kit/transfer/tests/TransferTestSupport.h"
 
+#include "app/Utf8Paths.h"
+
 #include <atomic>
 #include <map>
 
@@ -31,7 +33,7 @@ namespace
         std::map<std::string, std::string> tree;
         for (const auto& entry : fs::recursive_directory_iterator (folder))
             if (entry.is_regular_file())
-                tree[entry.path().lexically_relative (folder).generic_string()] = readFile (entry.path());
+                tree[kalvor::studio::genericUtf8Of (entry.path().lexically_relative (folder))] = readFile (entry.path());
 
         return tree;
     }

@@ -7,12 +7,13 @@
 #include "testsupport/TestInstrument.h"
 
 #include "app/MixerInputs.h"
+#include "app/Utf8Text.h"
 
 using namespace kalvor;
 
 BulkCapturePageTest::BulkCapturePageTest()
 {
-    root = juce::File (folder.path().string());
+    root = kalvor::studio::fileOf (folder.path());
     kitFile = root.getChildFile ("Kit").getChildFile ("Kit.k-kit");
     kitFile.getParentDirectory().createDirectory();
     kitFile.replaceWithText ("{}");

@@ -4,6 +4,11 @@
 #include "pluginhost/bulk/tests/BulkFixtures.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/MessageLoop.h"
+#include "testsupport/ScopedHome.h"
+
+#include "app/LogHistory.h"
+#include "app/Utf8Text.h"
+#include "app/WorkflowEdge.h"
 
 using namespace kalvor;
 using namespace kalvor::pluginhost;
@@ -259,3 +264,209 @@ TEST_F (BulkCapturePageTest, AChooserResultAfterAnotherChooserOpenedIsIgnored)
     EXPECT_EQ (page->getCurrentPresetFile(), first);
     EXPECT_FALSE (page->isBusy());
 }
+
+namespace
+{
+    struct PresetNames
+    {
+        const char* label;
+        std::string home, documents, folder, preset, saved;
+    };
+
+    void PrintTo (const PresetNames& names, std::ostream* out)
+    {
+        *out << names.label;
+    }
+
+    class BulkPresetNames : public BulkCapturePageTest,
+                            public ::testing::WithParamInterface<PresetNames>
+    {
+    };
+
+    juce::String text (const std::string& utf8)
+    {
+        return studio::juceText (utf8);
+    }
+} // namespace
+
+// The user's folders and presets named in any language: the choosers start in the
+// Documents folder, a preset loads from its folder, stays listed and is picked again by the
+// next page, and saves and deletes under its name.
+TEST_P (BulkPresetNames, PresetsLoadSaveAndDeleteUnderTheirNames)
+{
+    const auto& names = GetParam();
+    const testsupport::ScopedHome home (folder.path(), names.home, names.documents);
+    loadPage();
+
+    click (page->getLoadPresetButton());
+    ASSERT_EQ (choosers.size(), 1u) << status();
+    EXPECT_EQ (choosers[0].initialFile, studio::fileOf (home.documents));
+
+    const auto shared = writePreset (studio::fileOf (home.documents / studio::pathFromUtf8 (names.folder) / studio::pathFromUtf8 (names.preset + ".json")),
+                                     instrumentConfiguration (text (names.preset)));
+    choosers[0].answer (shared);
+    EXPECT_EQ (status(), "Loaded preset '" + text (names.preset) + "' from " + shared.getFullPathName() + ".");
+    EXPECT_EQ (page->getPresetCombo().getText(), text (names.preset));
+
+    page.reset();
+    choosers.clear();
+    loadPage();
+    EXPECT_TRUE (presetItems().contains (text (names.preset))) << presetItems().joinIntoString ("|");
+    EXPECT_EQ (page->getConfiguration().name, text (names.preset));
+    EXPECT_EQ (page->getCurrentPresetFile(), shared);
+
+    click (page->getSaveAsPresetButton());
+    ASSERT_EQ (choosers.size(), 1u) << status();
+    const auto savedAs = shared.getSiblingFile (text (names.saved + ".json"));
+    choosers[0].answer (savedAs);
+    EXPECT_EQ (status(), "Saved preset '" + text (names.saved) + "' to " + savedAs.getFullPathName() + ".");
+    EXPECT_EQ (readBulkCapturePresetJson (savedAs).name, text (names.saved));
+
+    click (page->getNewPresetButton());
+    assignFirstBus();
+    page->getNoteTable().setInstruments ({ bulkfixtures::row ("Kick") });
+    page->getNoteTable().onChange();
+    click (page->getSavePresetButton());
+    auto* box = page->getOpenBox();
+    ASSERT_NE (box, nullptr);
+    box->getTextEditor ("name")->setText (text (names.saved));
+    box->exitModalState (1);
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
+                                                 { return status().startsWith ("Saved"); }));
+    EXPECT_EQ (status(), "Saved preset '" + text (names.saved) + "'.");
+    const auto userPreset = page->getCurrentPresetFile();
+    EXPECT_EQ (userPreset.getParentDirectory(), userFolder);
+    EXPECT_EQ (readBulkCapturePresetJson (userPreset).name, text (names.saved));
+
+    click (page->getDeletePresetButton());
+    auto* confirm = page->getOpenBox();
+    ASSERT_NE (confirm, nullptr);
+    testsupport::findAlertButton (*confirm, "Delete")->triggerClick();
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
+                                                 { return status().startsWith ("Deleted"); }));
+    EXPECT_EQ (status(), "Deleted preset '" + text (names.saved) + "'. The current configuration is unchanged.");
+    EXPECT_FALSE (userPreset.exists());
+
+    // A preset that fails to load is reported with its name as it is spelt.
+    const auto broken = shared.getSiblingFile (text (names.preset + "-kaputt.json"));
+    ASSERT_TRUE (broken.replaceWithText ("not a preset"));
+    choosers.clear();
+    click (page->getLoadPresetButton());
+    ASSERT_EQ (choosers.size(), 1u) << status();
+    choosers[0].answer (broken);
+    EXPECT_TRUE (status().startsWith ("Invalid bulk capture preset: " + broken.getFullPathName() + ": ")) << status();
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryScript,
+                          BulkPresetNames,
+                          ::testing::Values (PresetNames { "ascii", "drummer", "Documents", "shared", "Studio", "Studio Live" },
+                                             PresetNames { "latin", "Zo\xc3\xab", "Dokumente-\xc3\xa4", "geteilt-\xc3\xa4", "Vorlage-\xc3\x9f", "Bater\xc3\xad"
+                                                                                                                                                "a" },
+                                             PresetNames { "japanese", "\xe3\x82\xbe\xe3\x83\xbc\xe3\x82\xa4", "\xe6\x9b\xb8\xe9\xa1\x9e", "\xe5\x85\xb1\xe6\x9c\x89", "\xe3\x83\x97\xe3\x83\xaa\xe3\x82\xbb\xe3\x83\x83\xe3\x83\x88", "\xe3\x83\x89\xe3\x83\xa9\xe3\x83\xa0" }),
+                          [] (const ::testing::TestParamInfo<PresetNames>& naming)
+                          { return std::string (naming.param.label); });
+
+namespace
+{
+    struct PageEdge
+    {
+        const char* edge;
+        /** Brings the page to the edge; the loaded page where `loaded` is set. */
+        std::function<void (BulkPluginCaptureComponent&, std::function<void (juce::File)>&)> trigger;
+        /** False where the page only logs the failure (its timer). */
+        bool shown = true;
+        bool loaded = true;
+    };
+
+    void PrintTo (const PageEdge& edge, std::ostream* out)
+    {
+        *out << edge.edge;
+    }
+
+    class BulkPageEdges : public BulkCapturePageTest,
+                          public ::testing::WithParamInterface<PageEdge>
+    {
+    };
+
+    bool loggedLine (const std::string& line)
+    {
+        const auto lines = LogHistory::getInstance().snapshot();
+        return std::find (lines.begin(), lines.end(), line) != lines.end();
+    }
+} // namespace
+
+// A fault at an edge of the page (a button, a chooser's or a box's answer, its timer) shows
+// on the status line and leaves the page idle and working.
+TEST_P (BulkPageEdges, AFaultIsShownAndThePageGoesOn)
+{
+    const auto& edge = GetParam();
+    writePreset (userFolder.getChildFile ("Mine.json"), instrumentConfiguration ("Mine"));
+    if (edge.loaded)
+        loadPage();
+    const std::string name = edge.edge;
+    const auto sentence = "Injected fault at the " + name;
+
+    {
+        const workflowedge::ScopedFault fault ([name, sentence] (std::string_view at)
+                                               {
+                                                   if (at == name)
+                                                       throw std::runtime_error (sentence); });
+        std::function<void (juce::File)> chooserAnswer = [this] (juce::File file)
+        { choosers.back().answer (file); };
+        if (! edge.loaded)
+            makePage();
+        edge.trigger (*page, chooserAnswer);
+
+        if (edge.shown)
+        {
+            EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                         { return status() == juce::String (sentence); }))
+                << status();
+        }
+
+        EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                     { return loggedLine ("[error]: " + name + " failed: " + sentence); }));
+    }
+
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
+                                                 { return ! page->isBusy(); }));
+
+    // A page with its plug-in takes presets; one without still has its way back.
+    if (edge.loaded)
+    {
+        choosers.clear();
+        click (page->getLoadPresetButton());
+        EXPECT_EQ (choosers.size(), 1u) << status();
+    }
+    else
+    {
+        click (page->getBackButton());
+        EXPECT_EQ (backs, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    EveryEdge,
+    BulkPageEdges,
+    ::testing::Values (
+        PageEdge { "load preset button", [] (auto& page, auto&)
+                   { page.getLoadPresetButton().triggerClick(); } },
+        PageEdge { "preset chooser", [] (auto& page, auto& choosers)
+                   {
+                       page.getLoadPresetButton().triggerClick();
+                       testsupport::deliverPostedMessages();
+                       choosers ({});
+                   } },
+        PageEdge { "preset delete answer", [] (auto& page, auto&)
+                   {
+                       page.getPresetCombo().setSelectedId (1, juce::sendNotificationSync);
+                       page.getDeletePresetButton().triggerClick();
+                       testsupport::deliverPostedMessages();
+                       testsupport::findAlertButton (*page.getOpenBox(), "Delete")->triggerClick();
+                   } },
+        PageEdge { "setting change", [] (auto& page, auto&)
+                   { page.getPassesSlider().setValue (7, juce::sendNotificationSync); } },
+        PageEdge { "kit capture page timer", [] (auto&, auto&) {}, false },
+        PageEdge { "plug-in load result", [] (auto&, auto&) {}, true, false }),
+    [] (const ::testing::TestParamInfo<PageEdge>& naming)
+    { return juce::String (naming.param.edge).replaceCharacter (' ', '_').replaceCharacter ('-', '_').toStdString(); });

@@ -1,5 +1,6 @@
 #include "pluginhost/bulk/BulkCapturePresetJson.h"
 #include "app/RegularFiles.h"
+#include "app/Utf8Text.h"
 #include "pluginhost/bulk/PresetJsonText.h"
 #include "pluginhost/bulk/PresetSectionsJson.h"
 #include "pluginhost/bulk/tests/BulkFixtures.h"
@@ -70,7 +71,7 @@ namespace
 
     juce::File writePresetFile (const TestFolder& folder, const juce::String& text, const char* name = "preset.json")
     {
-        const juce::File file ((folder / name).string());
+        const juce::File file (kalvor::studio::fileOf (folder / name));
         file.replaceWithText (text);
         return file;
     }
@@ -314,12 +315,12 @@ TEST (BulkCapturePresetJson, TextsTheParserMustNotSeeAndFilesThatAreNone)
                    .rfind (prefix + broken.getFullPathName().toStdString() + ": 1:", 0),
                0u);
 
-    const juce::File missing ((folder / "missing.json").string());
+    const juce::File missing (kalvor::studio::fileOf (folder / "missing.json"));
     EXPECT_EQ (messageOf ([&]
                           { readBulkCapturePresetJson (missing); }),
                prefix + "file does not exist: " + missing.getFullPathName().toStdString());
 
-    const juce::File directory ((folder / "folder.json").string());
+    const juce::File directory (kalvor::studio::fileOf (folder / "folder.json"));
     ASSERT_TRUE (directory.createDirectory());
     EXPECT_EQ (messageOf ([&]
                           { readBulkCapturePresetJson (directory); }),
@@ -332,11 +333,11 @@ TEST (BulkCapturePresetJson, TextsTheParserMustNotSeeAndFilesThatAreNone)
     // A preset chosen or remembered as a FIFO or a device is not opened: that would wait
     // for a writer, or never end. A file larger than any document is not read.
     ASSERT_EQ (::mkfifo ((folder / "fifo.json").c_str(), 0600), 0);
-    const juce::File huge ((folder / "huge.json").string());
+    const juce::File huge (kalvor::studio::fileOf (folder / "huge.json"));
     ASSERT_TRUE (huge.create());
     std::filesystem::resize_file (folder / "huge.json", kalvor::studio::largestJsonFile + 1);
 
-    for (const auto& notAFile : { juce::File ((folder / "fifo.json").string()), juce::File ("/dev/zero") })
+    for (const auto& notAFile : { kalvor::studio::fileOf (folder / "fifo.json"), juce::File ("/dev/zero") })
         EXPECT_EQ (messageOf ([&]
                               { readBulkCapturePresetJson (notAFile); }),
                    prefix + "file does not exist: " + notAFile.getFullPathName().toStdString());

@@ -1,4 +1,5 @@
 #include "pluginhost/bulk/BulkCapturePresetStore.h"
+#include "app/Utf8Paths.h"
 #include "pluginhost/bulk/BulkCapturePresetJson.h"
 #include "pluginhost/bulk/BulkPresetList.h"
 #include "pluginhost/bulk/PresetFileWriting.h"
@@ -57,7 +58,7 @@ namespace
 
         for (const auto& entry : fs::directory_iterator (folder))
         {
-            const auto name = entry.path().filename().string();
+            const auto name = kalvor::studio::utf8Of (entry.path().filename());
 
             if (entry.is_symlink())
                 contents[name] = "<link>";
@@ -461,7 +462,7 @@ TEST (BulkCapturePresetStore, RemembersPresetsKeptElsewhereOnceEach)
                  testing::StartsWith ("Invalid bulk capture preset: "));
     EXPECT_FALSE (fs::exists (listFile));
 
-    const auto a = (folders.elsewhere / "a.json").string();
+    const auto a = kalvor::studio::utf8Of (folders.elsewhere / "a.json");
     store.rememberExternalProfile (fileAt (folders.elsewhere / "a.json"));
     EXPECT_EQ (kalvor::testsupport::readFile (listFile), "{\n  \"schemaVersion\": 1,\n  \"paths\": [\n    \"" + a + "\"\n  ]\n}");
 
@@ -471,7 +472,7 @@ TEST (BulkCapturePresetStore, RemembersPresetsKeptElsewhereOnceEach)
     EXPECT_EQ (kalvor::testsupport::readFile (listFile), bytes);
 
     store.rememberExternalProfile (fileAt (folders.elsewhere / "b.json"));
-    EXPECT_EQ (pathsOf (store.readExternalProfiles()), (std::vector<std::string> { a, (folders.elsewhere / "b.json").string() }));
+    EXPECT_EQ (pathsOf (store.readExternalProfiles()), (std::vector<std::string> { a, kalvor::studio::utf8Of (folders.elsewhere / "b.json") }));
     EXPECT_EQ (contentsOf (folders.user).size(), 2u);
 }
 
@@ -480,8 +481,8 @@ TEST (BulkCapturePresetStore, RememberedListsThatNoLongerQualifyAreReadAndRewrit
     Folders folders;
     const auto store = folders.store();
     const auto listFile = folders.user / ".external-profiles";
-    const auto a = (folders.elsewhere / "a.json").string();
-    const auto gone = (folders.elsewhere / "gone.json").string();
+    const auto a = kalvor::studio::utf8Of (folders.elsewhere / "a.json");
+    const auto gone = kalvor::studio::utf8Of (folders.elsewhere / "gone.json");
     writePreset (folders.elsewhere / "b.json", named ("B"));
 
     struct Case
@@ -491,8 +492,8 @@ TEST (BulkCapturePresetStore, RememberedListsThatNoLongerQualifyAreReadAndRewrit
         std::vector<std::string> expected;
     };
 
-    const auto inUser = (folders.user / "mine.json").string();
-    const auto inFactory = (folders.factory / "f.json").string();
+    const auto inUser = kalvor::studio::utf8Of (folders.user / "mine.json");
+    const auto inFactory = kalvor::studio::utf8Of (folders.factory / "f.json");
 
     const Case cases[] = {
         { "no list", "", {} },
@@ -503,7 +504,7 @@ TEST (BulkCapturePresetStore, RememberedListsThatNoLongerQualifyAreReadAndRewrit
         { "paths that are no array", "{\"schemaVersion\": 1, \"paths\": \"" + a + "\"}", {} },
         { "a root that is no object", "[1]", {} },
         { "entries that no longer qualify",
-          "{\"schemaVersion\": 1, \"paths\": [\"relative/a.json\", 5, \"" + inUser + "\", \"" + inFactory + "\", \"" + a + "\", \"" + folders.elsewhere.string() + "/./a.json\", \"" + gone + "\"]}",
+          "{\"schemaVersion\": 1, \"paths\": [\"relative/a.json\", 5, \"" + inUser + "\", \"" + inFactory + "\", \"" + a + "\", \"" + kalvor::studio::utf8Of (folders.elsewhere) + "/./a.json\", \"" + gone + "\"]}",
           { a, gone } },
     };
 
@@ -520,7 +521,7 @@ TEST (BulkCapturePresetStore, RememberedListsThatNoLongerQualifyAreReadAndRewrit
     // The next remembered file rewrites the list in its current form.
     store.rememberExternalProfile (fileAt (folders.elsewhere / "b.json"));
     EXPECT_EQ (kalvor::testsupport::readFile (listFile),
-               "{\n  \"schemaVersion\": 1,\n  \"paths\": [\n    \"" + a + "\",\n    \"" + gone + "\",\n    \"" + (folders.elsewhere / "b.json").string() + "\"\n  ]\n}");
+               "{\n  \"schemaVersion\": 1,\n  \"paths\": [\n    \"" + a + "\",\n    \"" + gone + "\",\n    \"" + kalvor::studio::utf8Of (folders.elsewhere / "b.json") + "\"\n  ]\n}");
 }
 
 TEST (BulkCapturePresetStore, TheRememberedListMustBeARegularFile)
@@ -557,7 +558,7 @@ TEST (BulkCapturePresetStore, TwoThreadsRememberingDifferentFilesBothEndInTheLis
     {
         const auto file = folders.elsewhere / ("p" + std::to_string (index) + ".json");
         writePreset (file, named ("P" + juce::String (index)));
-        expected.push_back (file.string());
+        expected.push_back (kalvor::studio::utf8Of (file));
     }
 
     const auto remember = [&] (int first)

@@ -8,6 +8,7 @@
 #include "pluginhost/bulk/tests/BulkFixtures.h"
 #include "pluginhost/engine/tests/SessionTestHelpers.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestFolder.h"
@@ -125,7 +126,7 @@ namespace
     struct KitFolder
     {
         TestFolder temporary { "bulk-run" };
-        juce::File folder { juce::String ((temporary / "Kit").string()) };
+        juce::File folder { kalvor::studio::juceTextOf (temporary / "Kit") };
 
         KitFolder() { folder.createDirectory(); }
     };
@@ -380,7 +381,7 @@ TEST (BulkPluginCaptureRunner, ARunClearsTheSoundsKilledRunsLeftHalfMadeAndMarks
 {
     PacedSession paced;
     KitFolder kit;
-    const std::filesystem::path folder (kit.folder.getFullPathName().toStdString());
+    const auto folder = kalvor::studio::pathOf (kit.folder);
 
     // As a run killed half-way leaves its sound: the marker nobody holds, the sweep's
     // staging folder with a partial file.

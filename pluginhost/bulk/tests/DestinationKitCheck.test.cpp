@@ -2,6 +2,7 @@
 #include "pluginhost/bulk/BulkPluginCaptureComponent.h"
 #include "pluginhost/bulk/tests/BulkFixtures.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/TestFolder.h"
 
@@ -73,7 +74,7 @@ namespace
 
         Check result;
         result.error = messageOf ([&]
-                                  { result.names = BulkPluginCaptureComponent::checkDestinationKit (juce::File (kitFile.string()), configuration); });
+                                  { result.names = BulkPluginCaptureComponent::checkDestinationKit (kalvor::studio::fileOf (kitFile), configuration); });
         return result;
     }
 } // namespace
@@ -142,9 +143,9 @@ TEST (DestinationKitCheck, ReturnsTheNamesTheKitUsesReadingOnlyRegularFiles)
                      R"({"mapping":"tom2","soundPath":"sounds/Missing.k-studio"},)"
                      R"({"mapping":"tom3","soundPath":"sounds/Pipe.k-studio"},)"
                      R"({"mapping":"ride","soundPath":")"
-                     + (folder / "Elsewhere" / "Ride.k-studio").string() + R"("},)"
-                                                                           R"({"mapping":"crash","soundPath":""}]}],)"
-                                                                           R"("sounds":[{"path":"sounds/KICK.k-studio"},{"path":"sounds/Legacy.k-studio"}]})";
+                     + kalvor::studio::utf8Of (folder / "Elsewhere" / "Ride.k-studio") + R"("},)"
+                                                                                         R"({"mapping":"crash","soundPath":""}]}],)"
+                                                                                         R"("sounds":[{"path":"sounds/KICK.k-studio"},{"path":"sounds/Legacy.k-studio"}]})";
 
     const auto result = check (folder, kit, { row ("Tom", 45) });
     EXPECT_EQ (result.error, noException);

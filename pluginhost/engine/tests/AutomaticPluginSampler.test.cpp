@@ -6,6 +6,7 @@
 #include "pluginhost/engine/tests/SimilarityFixtures.h"
 
 #include "app/Temporaries.h"
+#include "app/Utf8Text.h"
 #include "app/platform/EntryLock.h"
 #include "sound/TailTrimmer.h"
 #include "testsupport/AudioFixtures.h"
@@ -100,7 +101,7 @@ namespace
 
         AutomaticSamplingSettings settings;
         TestFolder folder { "sampler" };
-        juce::File parent { folder.path().string() };
+        juce::File parent { kalvor::studio::fileOf (folder.path()) };
         juce::File destination = parent.getChildFile ("Capture");
         std::shared_ptr<AutomaticPluginSampler> sampler;
     };
@@ -402,7 +403,7 @@ TEST (AutomaticPluginSampler, AQuietSweepReportsItsPeakAndNoClipping)
 TEST (AutomaticPluginSampler, StagingFoldersOfKilledSweepsGoWhenTheNextSweepStartsBesideThem)
 {
     TestFolder folder ("killed-sweep");
-    const juce::File parent (folder.path().string());
+    const juce::File parent (kalvor::studio::fileOf (folder.path()));
 
     // A sweep killed half-way, as by a crash: its staging folder holds its first files.
     const auto killedStaging = [&]
@@ -413,7 +414,7 @@ TEST (AutomaticPluginSampler, StagingFoldersOfKilledSweepsGoWhenTheNextSweepStar
         child.waitForExit();
         return staging.value_or ("");
     }();
-    ASSERT_EQ (killedStaging, (folder / ".capture-tmp").string());
+    ASSERT_EQ (killedStaging, kalvor::studio::utf8Of (folder / ".capture-tmp"));
     EXPECT_EQ (kalvor::testsupport::filesUnder (killedStaging), (std::vector<std::string> { "01-Main/001-v127.wav" }));
 
     // One that another studio is filling right now, and a folder of the user's.
@@ -517,7 +518,7 @@ TEST (AutomaticPluginSampler, RefusesCapturesThatDoNotBelongToTheSweep)
 TEST (AutomaticPluginSampler, NeverReplacesAnythingAtTheDestination)
 {
     TestFolder folder ("sampler-destination");
-    const juce::File parent (folder.path().string());
+    const juce::File parent (kalvor::studio::fileOf (folder.path()));
     const auto settings = settingsOf (127, 127);
 
     // Taken when the sweep starts: a folder or a file.

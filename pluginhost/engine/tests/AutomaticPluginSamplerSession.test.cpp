@@ -7,6 +7,7 @@
 #include "pluginhost/engine/VelocitySweepRequests.h"
 #include "pluginhost/engine/tests/SessionTestHelpers.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/AudioFixtures.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/MessageLoop.h"
@@ -150,7 +151,7 @@ TEST (AutomaticPluginSamplerSession, KickSweepWritesOneFolderPerSoundingBusAndCo
 {
     DevicelessSession host;
     TestFolder temporary ("kick-sweep");
-    const juce::File parent (temporary.path().string());
+    const juce::File parent (kalvor::studio::fileOf (temporary.path()));
     const auto destination = parent.getChildFile ("Kick-plugin-capture");
 
     const auto settings = sweepOf (ti::kickNote, 127, 118);
@@ -209,7 +210,7 @@ TEST (AutomaticPluginSamplerSession, SnareSweepGroupsEachVelocityLayerAndStoresM
 {
     DevicelessSession host;
     TestFolder temporary ("snare-sweep");
-    const auto destination = juce::File (temporary.path().string()).getChildFile ("Snare-plugin-capture");
+    const auto destination = kalvor::studio::fileOf (temporary.path()).getChildFile ("Snare-plugin-capture");
 
     // Velocities 66 to 64 share one layer of the instrument, 63 to 61 the next.
     auto settings = sweepOf (ti::snareNote, 66, 61);
@@ -290,7 +291,7 @@ TEST (AutomaticPluginSamplerSession, FailedSweepsLeaveNothingOnDisk)
     {
         SCOPED_TRACE (c.what);
         TestFolder temporary ("failed-sweep");
-        const juce::File parent (temporary.path().string());
+        const juce::File parent (kalvor::studio::fileOf (temporary.path()));
         const auto destination = parent.getChildFile ("Kick-plugin-capture");
         setTestInstrumentParameter (*host.session.getPluginInstance(), ti::muteParameter, c.muted ? 1 : 0);
 
@@ -323,7 +324,7 @@ TEST (AutomaticPluginSamplerSession, PacedSweepCommitsToo)
 {
     PacedSession paced;
     TestFolder temporary ("paced-sweep");
-    const auto destination = juce::File (temporary.path().string()).getChildFile ("Paced");
+    const auto destination = kalvor::studio::fileOf (temporary.path()).getChildFile ("Paced");
 
     auto settings = sweepOf (ti::kickNote, 127, 126);
     settings.processingMode = CaptureProcessingMode::pacedRealtime;

@@ -1,4 +1,5 @@
 #include "pluginhost/engine/CaptureFolders.h"
+#include "app/Utf8Text.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/TestFolder.h"
 
@@ -11,10 +12,7 @@ using kalvor::testsupport::TestFolder;
 
 namespace
 {
-    juce::File fileOf (const std::filesystem::path& path)
-    {
-        return juce::File (juce::String::fromUTF8 (path.string().c_str()));
-    }
+    using kalvor::studio::fileOf;
 
     const juce::String tooLong = "The capture path is too long for Windows. Save the kit in a shorter folder location and try again: ";
 } // namespace

@@ -1,4 +1,5 @@
 #include "pluginhost/engine/CaptureWavFiles.h"
+#include "app/Utf8Text.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/TestFolder.h"
@@ -15,10 +16,7 @@ namespace
     /** One step of 24-bit PCM. */
     constexpr float quantum = 1.0f / 8388608.0f;
 
-    juce::File fileOf (const std::filesystem::path& path)
-    {
-        return juce::File (juce::String::fromUTF8 (path.string().c_str()));
-    }
+    using kalvor::studio::fileOf;
 
     /** Every channel a different ramp, so channels and sample positions can be told apart. */
     juce::AudioBuffer<float> ramps (int numChannels, int numSamples)
@@ -305,7 +303,7 @@ TEST (CaptureWavFiles, AFailedMonoRewriteLeavesTheStereoFile)
                              { convertCapturedWavToMono (file); });
     }
 
-    EXPECT_TRUE (message.rfind ("Could not write captured WAV: " + folder.path().string() + "/", 0) == 0) << message;
+    EXPECT_TRUE (message.rfind ("Could not write captured WAV: " + kalvor::studio::utf8Of (folder.path()) + "/", 0) == 0) << message;
 
     juce::MemoryBlock after;
     file.loadFileAsData (after);

@@ -4,6 +4,8 @@
 #include "pluginhost/engine/OutputChannelMode.h"
 #include "pluginhost/engine/PluginHostFolders.h"
 
+#include "app/TextCase.h"
+#include "app/Utf8Paths.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestInstrument.h"
 
@@ -46,10 +48,10 @@ TEST (PluginIdentity, MatchesByFormatIdentifierNamesAndUniqueId)
           { i.format = "vst3"; },
           true },
         { "identifier in another case, other names", [] (PluginIdentity& i)
-          { i.identifier = i.identifier.toUpperCase(); i.name = "Renamed"; },
+          { i.identifier = textcase::upperCase (i.identifier); i.name = "Renamed"; },
           true },
         { "stale identifier, same names and id", [] (PluginIdentity& i)
-          { i.identifier = "VST3-Moved-1-2"; i.name = i.name.toLowerCase(); i.manufacturer = i.manufacturer.toUpperCase(); },
+          { i.identifier = "VST3-Moved-1-2"; i.name = textcase::lowerCase (i.name); i.manufacturer = textcase::upperCase (i.manufacturer); },
           true },
         { "stale identifier, other manufacturer", [] (PluginIdentity& i)
           { i.identifier = "VST3-Moved-1-2"; i.manufacturer = "Someone"; },
@@ -109,7 +111,7 @@ TEST (PluginHostFolders, LieInTheApplicationDataFolderAndBesideTheProgram)
     ::setenv ("XDG_CONFIG_HOME", config.path().c_str(), 1);
 
     const auto folder = pluginHostDataDirectory();
-    EXPECT_EQ (folder.getFullPathName().toStdString(), (config.path() / "kalvor" / "kalvorstudio" / "plugin-host").string());
+    EXPECT_EQ (folder.getFullPathName().toStdString(), kalvor::studio::utf8Of (config.path() / "kalvor" / "kalvorstudio" / "plugin-host"));
     EXPECT_FALSE (folder.exists());
     EXPECT_EQ (userBulkCapturePresetDirectory(), folder.getChildFile ("bulk-capture-presets"));
     EXPECT_FALSE (folder.exists());

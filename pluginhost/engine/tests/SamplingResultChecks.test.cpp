@@ -1,4 +1,5 @@
 #include "pluginhost/engine/SamplingResultChecks.h"
+#include "app/Utf8Text.h"
 #include "testsupport/TestFolder.h"
 
 #include <functional>
@@ -50,7 +51,7 @@ namespace
 TEST (SamplingResultChecks, EachRuleNamesTheFirstProblemOfABrokenResult)
 {
     TestFolder temporary ("result-checks");
-    const juce::File folder (temporary.path().string());
+    const juce::File folder (kalvor::studio::fileOf (temporary.path()));
 
     struct Case
     {

@@ -2,6 +2,7 @@
 
 #include "pluginhost/screens/tests/BusAssignment.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/SilentAudioDevice.h"
 #include "testsupport/TestInstrument.h"
@@ -10,7 +11,7 @@ using namespace kalvor;
 
 CapturePageTest::CapturePageTest()
 {
-    const auto soundFolder = juce::File (folder.path().string()).getChildFile ("sounds");
+    const auto soundFolder = kalvor::studio::fileOf (folder.path()).getChildFile ("sounds");
     soundFolder.createDirectory();
     soundFile = soundFolder.getChildFile ("Snare.k-studio");
     soundFile.replaceWithText ("{}");

@@ -1,5 +1,8 @@
 #include "pluginhost/screens/tests/CapturePageFixture.h"
 
+#include "app/LogHistory.h"
+#include "app/Utf8Text.h"
+#include "app/WorkflowEdge.h"
 #include "pluginhost/engine/VelocitySweepRequests.h"
 #include "pluginhost/screens/MidiNoteName.h"
 #include "testsupport/Exceptions.h"
@@ -65,7 +68,7 @@ TEST_F (CapturePageTest, LoadsThePluginInTheBackgroundWithItsEditorNotesAndOutpu
 TEST_F (CapturePageTest, AFailedLoadLeavesOnlyTheWayBack)
 {
     // A bundle that was there when scanned and is gone when the page loads it.
-    const auto bundleFolder = juce::File (folder.path().string()).getChildFile ("removed");
+    const auto bundleFolder = kalvor::studio::fileOf (folder.path()).getChildFile ("removed");
     const auto bundle = bundleFolder.getChildFile (testsupport::testInstrumentBundle().getFileName());
     ASSERT_TRUE (testsupport::testInstrumentBundle().copyDirectoryTo (bundle));
     const auto description = testsupport::describeTestPlugin (bundle);
@@ -247,5 +250,79 @@ TEST_F (CapturePageTest, TheHiddenHiHatSectionRunsADiscoveryThroughItsOwnButton)
             EXPECT_EQ (panel.getResultText(), c.panelText) << c.name;
         else
             EXPECT_TRUE (panel.getResultText().isNotEmpty()) << c.name;
+    }
+}
+
+namespace
+{
+    struct CapturePageEdge
+    {
+        const char* edge;
+        /** Brings the page to the edge; the loaded page where `loaded` is set. */
+        std::function<void (PluginCaptureComponent&)> trigger;
+        bool loaded = true;
+        /** False where the page only logs the failure (its timer). */
+        bool shown = true;
+    };
+
+    bool loggedLine (const std::string& line)
+    {
+        const auto lines = LogHistory::getInstance().snapshot();
+        return std::find (lines.begin(), lines.end(), line) != lines.end();
+    }
+} // namespace
+
+// A fault at an edge of the page (a button, a control, a load's result, its timer) shows on
+// the status line, and the page is left idle with its way back open.
+TEST_F (CapturePageTest, AFaultAtAnEdgeIsShownAndThePageGoesOn)
+{
+    const std::vector<CapturePageEdge> edges {
+        { "plug-in load result", [] (Page&) {}, false },
+        { "audition button", [] (Page& p)
+          { p.getAuditionButton().triggerClick(); } },
+        { "note choice", [] (Page& p)
+          { p.getMidiNoteBox().setSelectedId (38, juce::sendNotificationSync); } },
+        { "setting change", [] (Page& p)
+          { p.getPassesSlider().setValue (3, juce::sendNotificationSync); } },
+        { "capture back button", [] (Page& p)
+          { p.getBackButton().triggerClick(); } },
+        { "capture page timer", [] (Page&) {}, true, false },
+    };
+
+    for (const auto& edge : edges)
+    {
+        const std::string name = edge.edge;
+        const auto sentence = "Injected fault at the " + name;
+        SCOPED_TRACE (name);
+        page.reset();
+        returns = 0;
+
+        if (edge.loaded)
+            loadPage();
+
+        {
+            const workflowedge::ScopedFault fault ([name, sentence] (std::string_view at)
+                                                   {
+                                                       if (at == name)
+                                                           throw std::runtime_error (sentence); });
+            if (! edge.loaded)
+                makePage();
+
+            edge.trigger (*page);
+
+            if (edge.shown)
+            {
+                EXPECT_TRUE (waitForStatus (juce::String (sentence))) << status();
+            }
+
+            EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                         { return loggedLine ("[error]: " + name + " failed: " + sentence); }));
+        }
+
+        EXPECT_TRUE (testsupport::pumpMessagesUntil ([this]
+                                                     { return ! page->isBusy(); }));
+        EXPECT_EQ (returns, 0);
+        click (page->getBackButton());
+        EXPECT_EQ (returns, 1);
     }
 }

@@ -1,5 +1,6 @@
 #include "pluginhost/screens/PluginCatalog.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestFolder.h"
 #include "testsupport/TestInstrument.h"
@@ -46,7 +47,7 @@ TEST (PluginCatalog, InstrumentTypesLeaveEffectsOutInTheListsOrder)
 TEST (PluginCatalog, CreatesInstancesLaterOnTheMessageThread)
 {
     testsupport::TestFolder folder ("catalog");
-    const juce::File removedBundle (juce::String ((folder / "KalvorTestInstrument.vst3").string()));
+    const juce::File removedBundle (kalvor::studio::fileOf (folder / "KalvorTestInstrument.vst3"));
     ASSERT_TRUE (testsupport::testInstrumentBundle().copyDirectoryTo (removedBundle));
     const auto removedDescription = testsupport::describeTestPlugin (removedBundle);
     ASSERT_TRUE (removedBundle.deleteRecursively());

@@ -1,5 +1,6 @@
 #include "pluginhost/screens/PluginSelectionComponent.h"
 
+#include "app/Utf8Text.h"
 #include "pluginhost/engine/PluginHostFolders.h"
 #include "pluginhost/screens/tests/PickerTestHelpers.h"
 #include "testsupport/MessageLoop.h"
@@ -20,7 +21,7 @@ namespace
 
     juce::File fileOf (const testsupport::TestFolder& folder)
     {
-        return juce::File (juce::String (folder.path().string()));
+        return kalvor::studio::fileOf (folder.path());
     }
 
     juce::TableListBox& tableOf (PluginSelectionComponent& page)

@@ -1,5 +1,6 @@
 #include "pluginhost/screens/PluginSelectionComponent.h"
 
+#include "app/Utf8Text.h"
 #include "pluginhost/screens/tests/PickerTestHelpers.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/DrawnText.h"
@@ -48,7 +49,7 @@ namespace
 TEST (PluginSelectionScan, MenuRunsARealScanThatListsAndSavesTheFixture)
 {
     testsupport::TestFolder folder ("picker");
-    const juce::File settings (juce::String (folder.path().string()));
+    const juce::File settings (kalvor::studio::fileOf (folder.path()));
     pickertest::writeScanSettings (settings, { pickertest::otherMakersInstrument() }, testsupport::testPluginFolder().getFullPathName());
 
     pickertest::Selections selections;
@@ -144,8 +145,8 @@ TEST (PluginSelectionScan, MenuRunsARealScanThatListsAndSavesTheFixture)
 TEST (PluginSelectionScan, AFileThatFailsToLoadIsRememberedAndNotReportedByLaterScans)
 {
     testsupport::TestFolder folder ("picker");
-    const juce::File settings (juce::String ((folder / "settings").string()));
-    const juce::File plugins (juce::String ((folder / "plugins").string()));
+    const juce::File settings (kalvor::studio::juceTextOf (folder / "settings"));
+    const juce::File plugins (kalvor::studio::juceTextOf (folder / "plugins"));
     const auto broken = plugins.getChildFile ("Broken.vst3");
     plugins.createDirectory();
     ASSERT_TRUE (broken.replaceWithText ("not a plug-in"));

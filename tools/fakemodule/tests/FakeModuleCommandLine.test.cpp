@@ -8,6 +8,8 @@
 #include "tools/fakemodule/FakeModuleJson.h"
 #include "tools/fakemodule/ModuleLogin.h"
 
+#include "app/Utf8Paths.h"
+
 #include <httplib.h>
 
 #include <gtest/gtest.h>
@@ -152,15 +154,15 @@ TEST (FakeModuleCommandLine, PasswordComesFromAFileTheEnvironmentOrTheCommandLin
     TestFolder folder;
     writeFile (folder / "password.txt", "from file\r\nsecond line is ignored\n");
     writeFile (folder / "empty.txt", "\n");
-    const auto file = (folder / "password.txt").string();
+    const auto file = kalvor::studio::utf8Of (folder / "password.txt");
     const Environment environment { { commandline::passwordVariable, "from environment" } };
 
     EXPECT_EQ (parse ({ "--store", "kits" }).options.password, "");
     EXPECT_EQ (parse ({ "--store", "kits" }, environment).options.password, "from environment");
     EXPECT_EQ (parse ({ "--store", "kits", "--password-file", file }, environment).options.password, "from file");
     EXPECT_EQ (parse ({ "--store", "kits", "--password", "typed" }, environment).options.password, "typed");
-    EXPECT_EQ (refusalOf ({ "--store", "kits", "--password-file", (folder / "empty.txt").string() }),
-               "--password-file found no password on the first line of \"" + (folder / "empty.txt").string() + "\".");
+    EXPECT_EQ (refusalOf ({ "--store", "kits", "--password-file", kalvor::studio::utf8Of (folder / "empty.txt") }),
+               "--password-file found no password on the first line of \"" + kalvor::studio::utf8Of (folder / "empty.txt") + "\".");
 
     // The help says why the command line is the last choice.
     EXPECT_NE (std::string (commandline::usage()).find ("can be read by every user of this machine"), std::string::npos);
@@ -170,7 +172,7 @@ TEST (FakeModuleProgram, RefusesAPortOutOfRangeOrInUseWithASentence)
 {
     TestFolder store ("store");
 
-    ProgramRun outOfRange ({ "--store", store.path().string(), "--port", "70000" });
+    ProgramRun outOfRange ({ "--store", kalvor::studio::utf8Of (store.path()), "--port", "70000" });
     EXPECT_TRUE (exitedWith (outOfRange.process.waitForExit(), 2));
     EXPECT_EQ (outOfRange.text(), "kalvor-fakemodule: --port needs a port number from 0 to 65535, not \"70000\".\n"
                                   "Run kalvor-fakemodule --help to see the options.\n");
@@ -178,7 +180,7 @@ TEST (FakeModuleProgram, RefusesAPortOutOfRangeOrInUseWithASentence)
     // A port another module listens on stays that module's alone.
     FakeModule first;
     const auto port = first.address().substr (first.address().rfind (':') + 1);
-    ProgramRun second ({ "--store", store.path().string(), "--port", port });
+    ProgramRun second ({ "--store", kalvor::studio::utf8Of (store.path()), "--port", port });
     EXPECT_TRUE (exitedWith (second.process.waitForExit(), 1)) << second.text();
     EXPECT_EQ (second.text(), "kalvor-fakemodule: Cannot listen on 127.0.0.1 port " + port + ": port " + port + " is already in use. Stop the program that uses it or choose another port with --port.\n");
 }
@@ -188,8 +190,8 @@ TEST (FakeModuleProgram, PasswordFromAFileOrTheEnvironmentStaysOutOfTheProcessLi
     TestFolder store ("store");
     writeFile (store / "secret.txt", "p\xc3\xa4ss\n");
 
-    ProgramRun fromFile ({ "--store", (store / "kits").string(), "--port", "0", "--password-file", (store / "secret.txt").string() });
-    ProgramRun fromEnvironment ({ "--store", (store / "kits").string(), "--port", "0" }, { { commandline::passwordVariable, "p\xc3\xa4ss" } });
+    ProgramRun fromFile ({ "--store", kalvor::studio::utf8Of (store / "kits"), "--port", "0", "--password-file", kalvor::studio::utf8Of (store / "secret.txt") });
+    ProgramRun fromEnvironment ({ "--store", kalvor::studio::utf8Of (store / "kits"), "--port", "0" }, { { commandline::passwordVariable, "p\xc3\xa4ss" } });
 
     for (auto* run : { &fromFile, &fromEnvironment })
     {

@@ -5,6 +5,8 @@
 #include "testsupport/TestFolder.h"
 #include "tools/fakemodule/FakeModuleJson.h"
 
+#include "app/Utf8Paths.h"
+
 #include <httplib.h>
 
 #include <gtest/gtest.h>
@@ -26,7 +28,7 @@ namespace
         Files files;
         for (const auto& entry : fs::recursive_directory_iterator (folder))
             if (entry.is_regular_file())
-                files[fs::relative (entry.path(), folder).generic_string()] = readFile (entry.path());
+                files[kalvor::studio::genericUtf8Of (fs::relative (entry.path(), folder))] = readFile (entry.path());
 
         return files;
     }
@@ -139,8 +141,8 @@ TEST (FakeModuleStore, AStoredKitStaysUntilANewTransferOfItCompletes)
         EXPECT_EQ (filesIn (module.kitFolder ("Rock")), stored) << failure.how;
 
         // No folder of this machine reaches the sender.
-        EXPECT_EQ (reply->body.find (fs::temp_directory_path().string()), std::string::npos) << failure.how << ": " << reply->body;
-        EXPECT_EQ (reply->body.find (module.kitFolder ("Rock").parent_path().string()), std::string::npos) << failure.how << ": " << reply->body;
+        EXPECT_EQ (reply->body.find (kalvor::studio::utf8Of (fs::temp_directory_path())), std::string::npos) << failure.how << ": " << reply->body;
+        EXPECT_EQ (reply->body.find (kalvor::studio::utf8Of (module.kitFolder ("Rock").parent_path())), std::string::npos) << failure.how << ": " << reply->body;
     }
 
     const Files replacement { { "kit.map.json", "{\"pads\": 2}" } };
@@ -150,7 +152,7 @@ TEST (FakeModuleStore, AStoredKitStaysUntilANewTransferOfItCompletes)
     // Nothing of the replaced kit or of the swaps stays in the store.
     std::vector<std::string> storeEntries;
     for (const auto& entry : fs::directory_iterator (module.kitFolder ("Rock").parent_path()))
-        storeEntries.push_back (entry.path().filename().string());
+        storeEntries.push_back (kalvor::studio::utf8Of (entry.path().filename()));
     EXPECT_EQ (storeEntries, std::vector<std::string> { "Rock" });
 }
 

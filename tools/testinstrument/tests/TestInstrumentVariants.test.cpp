@@ -3,6 +3,7 @@
 
 #include "tools/testinstrument/tests/InstrumentTestHelpers.h"
 
+#include "app/Utf8Text.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestFolder.h"
@@ -132,7 +133,7 @@ TEST (TestInstrumentVariants, EffectIsNoInstrumentAndPassesItsInputThrough)
 TEST (TestInstrumentVariants, BrokenBundleFailsWithTheFrameworksError)
 {
     TestFolder folder ("broken-plugin");
-    const auto bundle = writeBrokenTestPlugin (juce::File (folder.path().string()));
+    const auto bundle = writeBrokenTestPlugin (kalvor::studio::fileOf (folder.path()));
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
