@@ -7,24 +7,34 @@
 
 namespace kalvor::testsupport
 {
+    namespace
+    {
+        void setVariable (const std::string& name, const std::optional<std::string>& value)
+        {
+#if defined(_WIN32)
+            // An empty value removes the variable.
+            ::_putenv_s (name.c_str(), value.value_or ("").c_str());
+#else
+            if (value.has_value())
+                ::setenv (name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv (name.c_str());
+#endif
+        }
+    } // namespace
+
     ScopedEnvironment::ScopedEnvironment (std::string variable, const std::optional<std::string>& value)
         : name (std::move (variable))
     {
         if (const char* current = std::getenv (name.c_str()))
             previous = current;
 
-        if (value.has_value())
-            ::setenv (name.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv (name.c_str());
+        setVariable (name, value);
     }
 
     ScopedEnvironment::~ScopedEnvironment()
     {
-        if (previous.has_value())
-            ::setenv (name.c_str(), previous->c_str(), 1);
-        else
-            ::unsetenv (name.c_str());
+        setVariable (name, previous);
     }
 
     ScopedHome::ScopedHome (const std::filesystem::path& parent, const std::string& home, const std::string& documentsName)
