@@ -4,28 +4,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace kalvor::studio::platform
 {
-    EntryLock::~EntryLock() { release(); }
-
-    EntryLock::EntryLock (EntryLock&& other) noexcept
-        : systemHandle (std::exchange (other.systemHandle, noSystemHandle))
-    {
-    }
-
-    EntryLock& EntryLock::operator= (EntryLock&& other) noexcept
-    {
-        if (this != &other)
-        {
-            release();
-            systemHandle = std::exchange (other.systemHandle, noSystemHandle);
-        }
-
-        return *this;
-    }
-
     bool EntryLock::tryLock (const std::filesystem::path& entry)
     {
         release();

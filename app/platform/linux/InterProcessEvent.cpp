@@ -12,7 +12,6 @@
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
-#include <utility>
 
 namespace kalvor::studio::platform
 {
@@ -25,24 +24,6 @@ namespace kalvor::studio::platform
 
         bool descriptorHasInfo (int descriptor, const char* key) noexcept;
     } // namespace
-
-    InterProcessEvent::~InterProcessEvent() { close(); }
-
-    InterProcessEvent::InterProcessEvent (InterProcessEvent&& other) noexcept
-        : systemHandle (std::exchange (other.systemHandle, noSystemHandle))
-    {
-    }
-
-    InterProcessEvent& InterProcessEvent::operator= (InterProcessEvent&& other) noexcept
-    {
-        if (this != &other)
-        {
-            close();
-            systemHandle = std::exchange (other.systemHandle, noSystemHandle);
-        }
-
-        return *this;
-    }
 
     InterProcessEvent InterProcessEvent::create()
     {

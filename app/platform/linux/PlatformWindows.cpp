@@ -8,19 +8,33 @@
 
 namespace kalvor::studio::platform
 {
+    namespace
+    {
+        /** The framework's display connection, or null when there is no window or no
+            window system to move it in. */
+        ::Display* displayOf (void* nativeWindow)
+        {
+            if (nativeWindow == nullptr)
+                return nullptr;
+
+            auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+
+            if (windowSystem == nullptr || ! windowSystem->isX11Available())
+                return nullptr;
+
+            return windowSystem->getDisplay();
+        }
+    } // namespace
+
     bool moveChildWindow (void* nativeWindow, int x, int y)
     {
         JUCE_ASSERT_MESSAGE_THREAD
 
-        if (nativeWindow == nullptr)
+        auto* display = displayOf (nativeWindow);
+
+        if (display == nullptr)
             return false;
 
-        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-
-        if (windowSystem == nullptr || ! windowSystem->isX11Available())
-            return false;
-
-        auto* display = windowSystem->getDisplay();
         const juce::XWindowSystemUtilities::ScopedXLock lock;
 
         // XMoveWindow changes the position only: no resize, no restacking, no focus.
@@ -33,15 +47,11 @@ namespace kalvor::studio::platform
     {
         JUCE_ASSERT_MESSAGE_THREAD
 
-        if (nativeWindow == nullptr)
+        auto* display = displayOf (nativeWindow);
+
+        if (display == nullptr)
             return false;
 
-        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-
-        if (windowSystem == nullptr || ! windowSystem->isX11Available())
-            return false;
-
-        auto* display = windowSystem->getDisplay();
         const juce::XWindowSystemUtilities::ScopedXLock lock;
         const auto window = static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (nativeWindow));
 

@@ -13,7 +13,6 @@
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
-#include <utility>
 
 #ifndef SYS_pidfd_open
     #define SYS_pidfd_open 434
@@ -70,28 +69,6 @@ namespace kalvor::studio::platform
             return -1;
         }
     } // namespace
-
-    ProcessHandle::~ProcessHandle() { close(); }
-
-    ProcessHandle::ProcessHandle (ProcessHandle&& other) noexcept
-        : systemHandle (std::exchange (other.systemHandle, noSystemHandle)),
-          pid (std::exchange (other.pid, -1)),
-          isChild (std::exchange (other.isChild, false))
-    {
-    }
-
-    ProcessHandle& ProcessHandle::operator= (ProcessHandle&& other) noexcept
-    {
-        if (this != &other)
-        {
-            close();
-            systemHandle = std::exchange (other.systemHandle, noSystemHandle);
-            pid = std::exchange (other.pid, -1);
-            isChild = std::exchange (other.isChild, false);
-        }
-
-        return *this;
-    }
 
     ProcessHandle ProcessHandle::forCurrentProcess()
     {

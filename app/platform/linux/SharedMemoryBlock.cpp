@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
-#include <utility>
 
 namespace kalvor::studio::platform
 {
@@ -17,28 +16,6 @@ namespace kalvor::studio::platform
             throw std::system_error (error, std::generic_category(), what);
         }
     } // namespace
-
-    SharedMemoryBlock::~SharedMemoryBlock() { close(); }
-
-    SharedMemoryBlock::SharedMemoryBlock (SharedMemoryBlock&& other) noexcept
-        : systemHandle (std::exchange (other.systemHandle, noSystemHandle)),
-          length (std::exchange (other.length, 0)),
-          address (std::exchange (other.address, nullptr))
-    {
-    }
-
-    SharedMemoryBlock& SharedMemoryBlock::operator= (SharedMemoryBlock&& other) noexcept
-    {
-        if (this != &other)
-        {
-            close();
-            systemHandle = std::exchange (other.systemHandle, noSystemHandle);
-            length = std::exchange (other.length, 0);
-            address = std::exchange (other.address, nullptr);
-        }
-
-        return *this;
-    }
 
     SharedMemoryBlock SharedMemoryBlock::create (std::size_t size)
     {

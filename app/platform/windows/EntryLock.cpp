@@ -1,6 +1,5 @@
 #include "app/platform/EntryLock.h"
 
-#include <utility>
 #include <windows.h>
 
 namespace kalvor::studio::platform
@@ -30,24 +29,6 @@ namespace kalvor::studio::platform
 
         constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     } // namespace
-
-    EntryLock::~EntryLock() { release(); }
-
-    EntryLock::EntryLock (EntryLock&& other) noexcept
-        : systemHandle (std::exchange (other.systemHandle, noSystemHandle))
-    {
-    }
-
-    EntryLock& EntryLock::operator= (EntryLock&& other) noexcept
-    {
-        if (this != &other)
-        {
-            release();
-            systemHandle = std::exchange (other.systemHandle, noSystemHandle);
-        }
-
-        return *this;
-    }
 
     bool EntryLock::tryLock (const std::filesystem::path& entry)
     {

@@ -3,29 +3,10 @@
 #include "app/platform/windows/WindowsText.h"
 
 #include <system_error>
-#include <utility>
 
 namespace kalvor::studio::platform
 {
     using windows::handleOf;
-
-    InterProcessEvent::~InterProcessEvent() { close(); }
-
-    InterProcessEvent::InterProcessEvent (InterProcessEvent&& other) noexcept
-        : systemHandle (std::exchange (other.systemHandle, noSystemHandle))
-    {
-    }
-
-    InterProcessEvent& InterProcessEvent::operator= (InterProcessEvent&& other) noexcept
-    {
-        if (this != &other)
-        {
-            close();
-            systemHandle = std::exchange (other.systemHandle, noSystemHandle);
-        }
-
-        return *this;
-    }
 
     InterProcessEvent InterProcessEvent::create()
     {

@@ -3,33 +3,10 @@
 #include "app/platform/windows/WindowsText.h"
 
 #include <system_error>
-#include <utility>
 
 namespace kalvor::studio::platform
 {
     using windows::handleOf;
-
-    ProcessHandle::~ProcessHandle() { close(); }
-
-    ProcessHandle::ProcessHandle (ProcessHandle&& other) noexcept
-        : systemHandle (std::exchange (other.systemHandle, noSystemHandle)),
-          pid (std::exchange (other.pid, -1)),
-          isChild (std::exchange (other.isChild, false))
-    {
-    }
-
-    ProcessHandle& ProcessHandle::operator= (ProcessHandle&& other) noexcept
-    {
-        if (this != &other)
-        {
-            close();
-            systemHandle = std::exchange (other.systemHandle, noSystemHandle);
-            pid = std::exchange (other.pid, -1);
-            isChild = std::exchange (other.isChild, false);
-        }
-
-        return *this;
-    }
 
     ProcessHandle ProcessHandle::forCurrentProcess()
     {

@@ -3,33 +3,10 @@
 #include "app/platform/windows/WindowsText.h"
 
 #include <system_error>
-#include <utility>
 
 namespace kalvor::studio::platform
 {
     using windows::handleOf;
-
-    SharedMemoryBlock::~SharedMemoryBlock() { close(); }
-
-    SharedMemoryBlock::SharedMemoryBlock (SharedMemoryBlock&& other) noexcept
-        : systemHandle (std::exchange (other.systemHandle, noSystemHandle)),
-          length (std::exchange (other.length, 0)),
-          address (std::exchange (other.address, nullptr))
-    {
-    }
-
-    SharedMemoryBlock& SharedMemoryBlock::operator= (SharedMemoryBlock&& other) noexcept
-    {
-        if (this != &other)
-        {
-            close();
-            systemHandle = std::exchange (other.systemHandle, noSystemHandle);
-            length = std::exchange (other.length, 0);
-            address = std::exchange (other.address, nullptr);
-        }
-
-        return *this;
-    }
 
     SharedMemoryBlock SharedMemoryBlock::create (std::size_t size)
     {
