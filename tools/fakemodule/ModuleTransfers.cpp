@@ -76,7 +76,7 @@ namespace kalvor::fakemodule
         /** Copies a folder's contents into another, replacing files of the same name. */
         /** Copies the folder's files into another, over the files of the same names there.
             Entry by entry: the mingw C++ library refuses to copy a folder onto one that
-            exists ("File exists"), where the GNU one merges them. */
+            exists, or a file over another ("File exists"), where the GNU one merges them. */
         void copyInto (const fs::path& from, const fs::path& to)
         {
             for (const auto& entry : fs::recursive_directory_iterator (from))
@@ -86,7 +86,11 @@ namespace kalvor::fakemodule
                 if (entry.is_directory())
                     fs::create_directories (destination);
                 else
-                    fs::copy_file (entry.path(), destination, fs::copy_options::overwrite_existing);
+                {
+                    // Removed first: the mingw library's copy_file does not overwrite either.
+                    fs::remove (destination);
+                    fs::copy_file (entry.path(), destination);
+                }
             }
         }
     } // namespace
