@@ -48,9 +48,7 @@ set(KALVOR_WINDOWS_UNRUN_PROGRAMS
     kalvor_main_capture_tests
     kalvor_main_export_tests
     kalvor_main_export_journey_tests
-    # Hosting the VST3 test plug-ins, which are not built for Windows yet, and the capture
-    # and bulk pages around them.
-    kalvor_testinstrument_tests
+    # Hosting the VST3 test plug-ins, and the capture and bulk pages around them.
     kalvor_pluginhost_engine_tests
     kalvor_pluginhost_session_tests
     kalvor_pluginhost_sampler_tests
