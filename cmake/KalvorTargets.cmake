@@ -90,8 +90,7 @@ endfunction()
 # reached through testsupport/TestInstrument.h) builds them first. Only such programs depend
 # on them, so builds of other tests (the ThreadSanitizer build, say) never compile them.
 function(kalvor_use_test_plugins target)
-    # (The Windows build has no test plug-ins yet.)
-    if(TARGET ${target} AND NOT WIN32)
+    if(TARGET ${target})
         add_dependencies(${target} kalvor_test_plugins)
     endif()
 endfunction()

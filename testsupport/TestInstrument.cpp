@@ -39,10 +39,29 @@ namespace kalvor::testsupport
         return testPluginFolder().getChildFile ("KalvorNamedTestInstrument.vst3");
     }
 
+    juce::File testPluginLibrary (const juce::File& bundle)
+    {
+        const auto name = bundle.getFileNameWithoutExtension();
+#if JUCE_WINDOWS
+        return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (name + ".vst3");
+#else
+        return bundle.getChildFile ("Contents").getChildFile ("x86_64-linux").getChildFile (name + ".so");
+#endif
+    }
+
+    juce::File testPluginFile (const juce::File& bundle)
+    {
+#if JUCE_WINDOWS
+        return testPluginLibrary (bundle);
+#else
+        return bundle;
+#endif
+    }
+
     juce::File writeBrokenTestPlugin (const juce::File& folder, const juce::String& name)
     {
         const auto bundle = folder.getChildFile (name + ".vst3");
-        const auto library = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (name + ".so");
+        const auto library = testPluginLibrary (bundle);
 
         if (! library.getParentDirectory().createDirectory()
             || ! library.replaceWithText ("This is not a shared library.\n"))
@@ -62,7 +81,7 @@ namespace kalvor::testsupport
 
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, bundle.getFullPathName());
+        format.findAllTypesForFile (found, testPluginFile (bundle).getFullPathName());
 
         for (const auto* description : found)
             if (name.isEmpty() || description->name == name)

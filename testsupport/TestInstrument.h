@@ -24,6 +24,15 @@ namespace kalvor::testsupport
         (tools/testinstrument/NamedInstrumentDesign.h), one of them failing every name query. */
     juce::File namedTestInstrumentBundle();
 
+    /** The library inside a bundle folder: Contents/x86_64-linux/<name>.so on Linux,
+        Contents\x86_64-win\<name>.vst3 on Windows. */
+    juce::File testPluginLibrary (const juce::File& bundle);
+
+    /** What a scan of the framework's VST3 format names for the plug-ins of a bundle, and so
+        what their descriptions carry as their file: the bundle folder on Linux, and on
+        Windows the library inside it (the framework loads only a plug-in file there). */
+    juce::File testPluginFile (const juce::File& bundle);
+
     /** Writes "<name>.vst3" into the folder: a bundle whose library cannot be loaded.
         Returns the bundle. */
     juce::File writeBrokenTestPlugin (const juce::File& folder, const juce::String& name = "KalvorBrokenPlugin");

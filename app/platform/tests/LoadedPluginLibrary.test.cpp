@@ -33,7 +33,9 @@ TEST (LoadedPluginLibrary, FindsOnlyALoadedLibraryAndHoldsItWhileItLives)
     ASSERT_FALSE (builtLibrary.empty());
 
     const auto bundle = folder / "Kalvor Copy \xc3\xa9.vst3";
-    const auto library = bundle / "Contents" / builtLibrary.parent_path().filename() / "Kalvor Copy \xc3\xa9.so";
+    // The library takes the bundle's name and the built one's extension (".so", or ".vst3" on Windows).
+    auto library = bundle / "Contents" / builtLibrary.parent_path().filename() / "Kalvor Copy \xc3\xa9";
+    library += builtLibrary.extension();
     std::filesystem::create_directories (library.parent_path());
     std::filesystem::copy_file (builtLibrary, library);
 

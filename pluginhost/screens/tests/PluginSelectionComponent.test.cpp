@@ -255,7 +255,7 @@ TEST (PluginSelectionComponent, OpenDoubleClickAndReturnHandOverTheChosenInstrum
             ASSERT_EQ (selections.received.size(), 1u);
             EXPECT_EQ (selections.received[0].catalog, page.getCatalog());
             EXPECT_EQ (selections.received[0].description.name, "Kalvor Test Instrument");
-            EXPECT_EQ (selections.received[0].description.fileOrIdentifier, testsupport::testInstrumentBundle().getFullPathName());
+            EXPECT_EQ (selections.received[0].description.fileOrIdentifier, testsupport::testPluginFile (testsupport::testInstrumentBundle()).getFullPathName());
 
             // The owner closes the page now; until then nothing can be chosen again.
             EXPECT_TRUE (page.isSelectionPending());

@@ -1,4 +1,4 @@
-// The bundle's plug-in factory and the entry points a Linux host looks up.
+// The bundle's plug-in factory and the entry points a host looks up on each system.
 
 #include "tools/testinstrument/NamedInstrumentDesign.h"
 #include "tools/testinstrument/named/NamedTestInstrument.h"
@@ -163,6 +163,17 @@ extern "C"
         return &kalvor::testinstrument::named::factory;
     }
 
+#if SMTG_OS_WINDOWS
+    SMTG_EXPORT_SYMBOL bool PLUGIN_API InitDll()
+    {
+        return true;
+    }
+
+    SMTG_EXPORT_SYMBOL bool PLUGIN_API ExitDll()
+    {
+        return true;
+    }
+#else
     SMTG_EXPORT_SYMBOL bool ModuleEntry (void*)
     {
         return true;
@@ -172,4 +183,5 @@ extern "C"
     {
         return true;
     }
+#endif
 }

@@ -137,11 +137,11 @@ TEST (TestInstrumentVariants, BrokenBundleFailsWithTheFrameworksError)
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
+    format.findAllTypesForFile (found, testPluginFile (bundle).getFullPathName());
     EXPECT_TRUE (found.isEmpty());
 
     auto description = describeTestPlugin();
-    description.fileOrIdentifier = bundle.getFullPathName();
+    description.fileOrIdentifier = testPluginFile (bundle).getFullPathName();
 
     EXPECT_EQ (messageOf ([&]
                           { createTestPlugin (description); }),
