@@ -4,10 +4,7 @@
 # Test sources that are Linux only by nature, left out of the Windows build of their
 # programs (paths from the source root):
 set(KALVOR_LINUX_ONLY_TEST_SOURCES
-    # They start the studio, its crash helper or the fake module as POSIX processes, signal
-    # and wait for them, and read the X11 display.
-    app/tests/StudioCrashReports.test.cpp
-    app/tests/StudioStartup.test.cpp
+    # They start the fake module as a POSIX process, signal and wait for it.
     tools/fakemodule/tests/FakeModuleCommandLine.test.cpp
     # Writers killed by signals half-way through.
     kit/tests/KilledWrites.test.cpp
