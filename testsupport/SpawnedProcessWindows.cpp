@@ -233,8 +233,11 @@ namespace kalvor::testsupport
         PROCESSENTRY32W entry {};
         entry.dwSize = sizeof (entry);
 
+        // Wine starts its desktop process (explorer.exe) as a child of the first program of
+        // a session that opens a window: that one is the system's, not the program's.
         for (auto more = ::Process32FirstW (snapshot, &entry); more; more = ::Process32NextW (snapshot, &entry))
-            if (entry.th32ParentProcessID == static_cast<DWORD> (processId) && entry.th32ProcessID != static_cast<DWORD> (processId))
+            if (entry.th32ParentProcessID == static_cast<DWORD> (processId) && entry.th32ProcessID != static_cast<DWORD> (processId)
+                && ::lstrcmpiW (entry.szExeFile, L"explorer.exe") != 0)
                 children.push_back (static_cast<int> (entry.th32ProcessID));
 
         ::CloseHandle (snapshot);
