@@ -112,7 +112,7 @@ namespace kalvor::testsupport
 
         constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
         const auto nothing = inheritable (::CreateFileW (L"NUL", GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, 0, nullptr));
-        const auto output = inheritable (::CreateFileW (outputFile.c_str(), FILE_APPEND_DATA, shareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const auto outputHandle = inheritable (::CreateFileW (outputFile.c_str(), FILE_APPEND_DATA, shareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 
         std::wstring commandLine;
         for (const auto& argument : arguments)
@@ -124,15 +124,15 @@ namespace kalvor::testsupport
         startup.cb = sizeof (startup);
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = nothing;
-        startup.hStdOutput = output;
-        startup.hStdError = output;
+        startup.hStdOutput = outputHandle;
+        startup.hStdError = outputHandle;
 
         PROCESS_INFORMATION created {};
-        const bool started = nothing != INVALID_HANDLE_VALUE && output != INVALID_HANDLE_VALUE
+        const bool started = nothing != INVALID_HANDLE_VALUE && outputHandle != INVALID_HANDLE_VALUE
                              && ::CreateProcessW (wideFromUtf8 (arguments.front()).c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup, &created);
         const auto error = ::GetLastError();
 
-        for (const auto handle : { nothing, output })
+        for (const auto handle : { nothing, outputHandle })
             if (handle != INVALID_HANDLE_VALUE)
                 ::CloseHandle (handle);
 
