@@ -183,6 +183,6 @@ kalvor_windows_leave_out("It makes a hundred thousand files, which under Wine, w
 kalvor_windows_leave_out("Under Wine the clash of the kit's new file with \"RÖCK.K-STUDIO-KIT\" is not found (the plain ASCII case is); cause not established yet."
     KitFolderSave.RefusesAKitNameThatWouldOverwriteAFileOfTheKit)
 
-kalvor_windows_leave_out("Under Wine 8 the crash helper starts, the exception filter wakes it and it writes windows-crash.txt, but dbghelp's MiniDumpWriteDump of the debug studio.exe (130 MB with its line tables) writes only some kilobytes a minute, far beyond the 19-second limit, and does not stop when its callback asks it to; once the filter has chained on, Wine's debugger (winedbg --auto) attaches to the studio and keeps it from ending."
+kalvor_windows_leave_out("Under Wine 8 the crash helper starts, the exception filter wakes it and it writes windows-crash.txt, but dbghelp's MiniDumpWriteDump of the debug studio.exe (130 MB with its line tables) takes minutes (two before its first megabyte, while the helper grows to some 450 MB), far beyond the 19-second limit, and does not stop when its callback asks it to; once the filter has chained on, Wine's debugger (winedbg --auto) attaches to the studio and keeps it from ending."
     StudioCrashReports.CrashedStudioLeavesADumpThatTheNextStartOffersOnce
     StudioCrashReports.CrashAfterTheHelperWasKilledLeavesOnlyTheSessionAsAKilledRunDoes)
