@@ -1,5 +1,7 @@
 #include "testsupport/SpawnedProcess.h"
 
+#include "app/Utf8Paths.h"
+
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -312,7 +314,7 @@ namespace kalvor::testsupport
 
         for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
         {
-            const auto name = entry.path().filename().string();
+            const auto name = kalvor::studio::utf8Of (entry.path().filename());
 
             if (name.empty() || name.find_first_not_of ("0123456789") != std::string::npos)
                 continue;

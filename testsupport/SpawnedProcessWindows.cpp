@@ -6,7 +6,6 @@
 #include "app/platform/windows/WindowsText.h"
 
 #include <cstdio>
-#include <cwctype>
 #include <stdexcept>
 #include <thread>
 #include <windows.h> // before the tool-help header, which needs its types
@@ -47,8 +46,9 @@ namespace kalvor::testsupport
 
         std::wstring upperCase (std::wstring text)
         {
-            for (auto& character : text)
-                character = static_cast<wchar_t> (std::towupper (character));
+            // The invariant locale's mapping, the same on every machine.
+            if (! text.empty())
+                ::LCMapStringEx (LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), static_cast<int> (text.size()), text.data(), static_cast<int> (text.size()), nullptr, nullptr, 0);
 
             return text;
         }
