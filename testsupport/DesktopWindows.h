@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-/** The X11 windows of other processes on the test display, seen and handled as a user's
-    desktop would: found by title, closed through the window manager's close request.
+/** The windows of other processes on the test display, seen and handled as a user's
+    desktop would: found by title, closed through the window manager's close request. On
+    Windows the desktop's top-level windows, closed with WM_CLOSE; the X11 details below
+    are Linux's.
 
     The display is read with Xlib in this process, with X protocol errors let pass: test
     programs running side by side open and close windows on the same display all the

@@ -1,12 +1,16 @@
 #include "testsupport/SpawnedProcess.h"
 
+#include "app/Utf8Paths.h"
+
 #include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -134,6 +138,31 @@ namespace kalvor::testsupport
             ::kill (pid, signal);
     }
 
+    void SpawnedProcess::crash()
+    {
+        kill (SIGSEGV);
+    }
+
+    void SpawnedProcess::killAbruptly()
+    {
+        kill (SIGKILL);
+    }
+
+    bool exitedWith (const std::optional<int>& status, int code)
+    {
+        return status.has_value() && WIFEXITED (*status) && WEXITSTATUS (*status) == code;
+    }
+
+    bool endedByCrash (const std::optional<int>& status)
+    {
+        return status.has_value() && WIFSIGNALED (*status) && WTERMSIG (*status) == SIGSEGV;
+    }
+
+    bool endedByKill (const std::optional<int>& status)
+    {
+        return status.has_value() && WIFSIGNALED (*status) && WTERMSIG (*status) == SIGKILL;
+    }
+
     bool SpawnedProcess::isRunning()
     {
         int status = 0;
@@ -248,6 +277,66 @@ namespace kalvor::testsupport
             text += line + "\n";
 
         return text + pending;
+    }
+
+    namespace
+    {
+        /** The parent's id and the state letter of a process, from /proc; empty when it is
+            gone. */
+        std::optional<std::pair<int, char>> parentAndState (int processId)
+        {
+            std::ifstream file ("/proc/" + std::to_string (processId) + "/stat");
+            std::string text;
+
+            if (! std::getline (file, text))
+                return std::nullopt;
+
+            // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+            const auto nameEnd = text.rfind (')');
+            if (nameEnd == std::string::npos)
+                return std::nullopt;
+
+            std::istringstream rest (text.substr (nameEnd + 1));
+            char state = 0;
+            int parent = 0;
+
+            if (! (rest >> state >> parent))
+                return std::nullopt;
+
+            return std::pair { parent, state };
+        }
+    } // namespace
+
+    std::vector<int> childProcessIds (int processId)
+    {
+        std::vector<int> children;
+        std::error_code error;
+
+        for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
+        {
+            const auto name = kalvor::studio::utf8Of (entry.path().filename());
+
+            if (name.empty() || name.find_first_not_of ("0123456789") != std::string::npos)
+                continue;
+
+            const auto child = std::stoi (name);
+            if (const auto found = parentAndState (child); found && found->first == processId && found->second != 'Z')
+                children.push_back (child);
+        }
+
+        return children;
+    }
+
+    bool killProcess (int processId)
+    {
+        if (processId <= 0 || ::kill (processId, SIGKILL) != 0)
+            return false;
+
+        // Until its parent reaps it, an ended process stays behind as a zombie.
+        return waitForCondition ([&]
+                                 {
+                                     const auto found = parentAndState (processId);
+                                     return ! found || found->second == 'Z'; });
     }
 
     std::string runCommand (const std::string& command)

@@ -21,6 +21,9 @@ namespace kalvor::testsupport
         when an output file is given, its standard output and error go to that file and
         its standard input is empty. A run still going when the object goes is killed
         and reaped.
+
+        On Windows the wait status is the run's exit code (a crash ends it with the
+        exception's code), and only runs with an output file can be started.
     */
     class SpawnedProcess
     {
@@ -41,7 +44,18 @@ namespace kalvor::testsupport
 
         int processId() const noexcept { return pid; }
 
+#ifndef _WIN32
         void kill (int signal);
+#endif
+
+        /** Makes the run crash as a fault of its own would: on Linux a SIGSEGV sent to it,
+            on Windows an access violation on a thread started in it at an address where
+            nothing is mapped. */
+        void crash();
+
+        /** Ends the run at once, as a user's kill does: SIGKILL on Linux, TerminateProcess
+            on Windows. */
+        void killAbruptly();
 
         /** True until the run has ended (an ended run is reaped here). */
         bool isRunning();
@@ -75,9 +89,26 @@ namespace kalvor::testsupport
         std::size_t nextUnread = 0;
         std::optional<int> exitStatus;
         bool outputEnded = false;
+        void* processHandle = nullptr; // Windows
 
         bool readSome (std::chrono::milliseconds timeout);
     };
+
+    /** True for the wait status of a run that exited by itself with that code. */
+    bool exitedWith (const std::optional<int>& status, int code);
+
+    /** True for the wait status of a run that SpawnedProcess::crash ended. */
+    bool endedByCrash (const std::optional<int>& status);
+
+    /** True for the wait status of a run that SpawnedProcess::killAbruptly ended. */
+    bool endedByKill (const std::optional<int>& status);
+
+    /** The ids of the child processes of a process that are still running. */
+    std::vector<int> childProcessIds (int processId);
+
+    /** Ends a process that is not the test's own child at once, as a user's kill does, and
+        waits (to the scaled default deadline) until it has ended; false when it could not. */
+    bool killProcess (int processId);
 
     /** Runs a command through the shell and returns its standard output. */
     std::string runCommand (const std::string& command);

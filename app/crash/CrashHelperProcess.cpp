@@ -52,6 +52,7 @@ namespace kalvor::studio::crash
 
             platform::CrashDumpRequest request;
             request.processId = static_cast<int> (block.processId);
+            request.process = studio.handle();
             request.crashingThreadId = static_cast<int> (block.threadId);
             request.code = block.exceptionCode;
             request.recordAddress = block.exceptionPointers;

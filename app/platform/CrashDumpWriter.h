@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/platform/SystemHandle.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,6 +13,10 @@ namespace kalvor::studio::platform
     struct CrashDumpRequest
     {
         int processId = 0;
+
+        /** Windows: a handle of the crashed process through which the system's dump
+            function reads it (rights to query it and read its memory). */
+        SystemHandle process = noSystemHandle;
 
         /** The thread that crashed; its notes come first, so debuggers select it. */
         int crashingThreadId = 0;
@@ -37,6 +43,10 @@ namespace kalvor::studio::platform
         stack the crash interrupted, the vDSO, ELF header pages, and the dynamic linker's
         list of loaded libraries. The heap and other data are left out; code is read from
         the binaries by the debugger.
+
+        On Windows it is a minidump written by the system's MiniDumpWriteDump (dbghelp,
+        loaded at run time): every thread's stack and registers, the modules loaded and
+        unloaded, the threads' times, and the exception record of the crash.
     */
     class CrashDumpWriter
     {

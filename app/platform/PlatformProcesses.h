@@ -29,7 +29,8 @@ namespace kalvor::studio::platform
 
     /** 0 when this system lets a process dump a process that named it with
         allowDumpingBy; otherwise an error number (on Linux EPERM when tracing is
-        restricted to administrators or switched off). */
+        restricted to administrators or switched off; on Windows the system's error when
+        the minidump function cannot be loaded from dbghelp). */
     int dumpingAvailability() noexcept;
 
     /** Opens a folder in the desktop's file manager (xdg-open on Linux, started directly

@@ -23,7 +23,8 @@ namespace kalvor::studio::platform
         ProcessHandle& operator= (const ProcessHandle&) = delete;
 
         /** A new handle of the calling process, which child processes inherit only when
-            given it. Throws std::system_error. */
+            given it; on Windows it may only wait for the process, query it and read its
+            memory. Throws std::system_error. */
         static ProcessHandle forCurrentProcess();
 
         /** A handle of a child just started by this process. Throws std::system_error. */
@@ -45,7 +46,8 @@ namespace kalvor::studio::platform
         /** Waits up to the time-out for the process to end; true when it has. */
         bool waitForEnd (int timeoutMs) const noexcept;
 
-        /** Ends the process at once. */
+        /** Ends the process at once (on Windows with exit code 1460, ERROR_TIMEOUT: a wait
+            for it ran out). */
         void terminate() const noexcept;
 
         /** Reaps an ended child and closes the handle. */

@@ -11,6 +11,8 @@ namespace kalvor::studio::platform
         else: no standard input, output or error, and every other handle of this process
         stays behind. On Linux the passed descriptors are renumbered from 3 upwards in the
         order given, and signal dispositions and the signal mask start at their defaults.
+        On Windows the handles keep their values, are inheritable only while the child is
+        created, and the child gets no window.
     */
     class ProcessLauncher
     {
@@ -31,6 +33,10 @@ namespace kalvor::studio::platform
 
     private:
         std::vector<SystemHandle> duplicates;
+
+        /** Windows: the process-thread attribute list that names the passed handles as the
+            only ones the child inherits. */
+        std::vector<unsigned char> attributeList;
 
         void closeDuplicates() noexcept;
     };

@@ -4,14 +4,13 @@
 
 #include "app/crash/tests/CrashTestHelpers.h"
 #include "app/tests/StudioExecutable.h"
-#include "testsupport/TestFolder.h"
 
 #include "app/Utf8Text.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <juce_core/juce_core.h>
+#include <juce_cryptography/juce_cryptography.h>
 #include <regex>
 
 using namespace kalvor::testsupport;
@@ -25,11 +24,11 @@ namespace
     class StudioCrashReports : public ::testing::Test
     {
     protected:
-        TestFolder home { "studio-home" };
+        StudioHome home;
 
         juce::File crashReports() const
         {
-            return kalvor::studio::fileOf (home.path() / ".config" / "kalvor" / "kalvorstudio" / "crash-reports");
+            return kalvor::studio::fileOf (home.settingsFolder() / "crash-reports");
         }
 
         juce::File sessions() const { return crashReports().getChildFile ("Sessions"); }
@@ -55,7 +54,7 @@ namespace
             crash collection has been set up, so from then on its crash handlers are armed. */
         std::unique_ptr<SpawnedProcess> startStudio()
         {
-            auto studio = start (home.path());
+            auto studio = start (home);
             EXPECT_NE (waitForWindowTitled (mainWindowTitle, studio->processId(), startTimeout), 0u) << output();
             return studio;
         }
@@ -95,13 +94,30 @@ namespace
 
     juce::String sha256Of (const char* file)
     {
+#ifdef _WIN32
+        return juce::SHA256 (juce::File (file)).toHexString();
+#else
         return juce::String (runCommand ("sha256sum '" + std::string (file) + "'")).upToFirstOccurrenceOf (" ", false, false);
+#endif
     }
+
+#ifdef _WIN32
+    /** How SpawnedProcess::crash ends a run: an access violation, reported as Windows
+        reports it; and the signature a minidump starts with. */
+    const juce::String crashCode ("0xc0000005");
+    const std::string dumpSignature ("MDMP");
+#else
+    /** How SpawnedProcess::crash ends a run: SIGSEGV, reported in the place of a Windows
+        exception code; and the signature an ELF core starts with. */
+    const juce::String crashCode ("0xb");
+    const std::string dumpSignature ("\x7f"
+                                     "ELF");
 
     bool gdbInstalled()
     {
         return runCommand ("command -v gdb").find ("gdb") != std::string::npos;
     }
+#endif
 } // namespace
 
 TEST_F (StudioCrashReports, RunningStudioOwnsItsSessionFolderAndANormalCloseRemovesIt)
@@ -129,17 +145,20 @@ TEST_F (StudioCrashReports, CrashedStudioLeavesADumpThatTheNextStartOffersOnce)
     const auto folder = sessionOf (*crashing);
     ASSERT_TRUE (folder.isDirectory()) << output();
 
-    crashing->kill (SIGSEGV);
-    EXPECT_TRUE (killedBy (crashing->waitForExit(), SIGSEGV)) << output();
+    crashing->crash();
+    EXPECT_TRUE (endedByCrash (crashing->waitForExit())) << output();
 
     const auto dump = folder.getChildFile ("crash.dmp");
     EXPECT_GT (dump.getSize(), 0);
     EXPECT_LT (dump.getSize(), 16 * 1024 * 1024) << "the dump carries more of the studio's memory than its stacks";
     EXPECT_FALSE (folder.getChildFile ("crash.dmp.partial").exists());
     const auto description = folder.getChildFile ("windows-crash.txt").loadFileAsString();
-    EXPECT_TRUE (description.startsWith ("Unhandled Windows exception: 0xb\r\nProcess: " + juce::String (crashing->processId()) + "\r\nThread: "))
+    EXPECT_TRUE (description.startsWith ("Unhandled Windows exception: " + crashCode + "\r\nProcess: " + juce::String (crashing->processId()) + "\r\nThread: "))
         << description;
 
+    EXPECT_TRUE (readFile (kalvor::studio::pathOf (dump)).starts_with (dumpSignature));
+
+#ifndef _WIN32
     if (gdbInstalled())
     {
         // The crashing thread's stack unwinds through the signal frame into the studio's code.
@@ -152,6 +171,7 @@ TEST_F (StudioCrashReports, CrashedStudioLeavesADumpThatTheNextStartOffersOnce)
     {
         std::cout << "gdb is not installed: the backtrace of crash.dmp is not checked\n";
     }
+#endif
 
     // The next start writes the archive at once (a dump exists) and offers it.
     auto next = startStudio();
@@ -201,8 +221,8 @@ TEST_F (StudioCrashReports, KilledStudioIsReportedWithoutADumpOnceItHasBeenGoneL
     const auto folder = sessionOf (*killed);
     ASSERT_TRUE (folder.isDirectory()) << output();
 
-    killed->kill (SIGKILL);
-    EXPECT_TRUE (killedBy (killed->waitForExit(), SIGKILL));
+    killed->killAbruptly();
+    EXPECT_TRUE (endedByKill (killed->waitForExit()));
 
     // The next start's first check only notes when it found the folder ...
     const auto started = juce::Time::currentTimeMillis();
@@ -230,4 +250,25 @@ TEST_F (StudioCrashReports, KilledStudioIsReportedWithoutADumpOnceItHasBeenGoneL
     EXPECT_TRUE (waitForCondition ([&]
                                    { return markerNamed (folder.getFileName()).existsAsFile(); }));
     closeNormally (*next);
+}
+
+TEST_F (StudioCrashReports, CrashAfterTheHelperWasKilledLeavesOnlyTheSessionAsAKilledRunDoes)
+{
+    auto studio = startStudio();
+    const auto folder = sessionOf (*studio);
+    ASSERT_TRUE (folder.isDirectory()) << output();
+
+    // The crash helper is the studio's one child process.
+    const auto helpers = childProcessIds (studio->processId());
+    ASSERT_EQ (helpers.size(), 1u) << output();
+    ASSERT_TRUE (killProcess (helpers.front()));
+
+    // Nobody writes a dump now; the crash still goes on and ends the studio.
+    studio->crash();
+    EXPECT_TRUE (endedByCrash (studio->waitForExit())) << output();
+
+    juce::StringArray files;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        files.add (file.getFileName());
+    EXPECT_EQ (files, juce::StringArray ("session.json")) << output();
 }

@@ -2,7 +2,6 @@
 // own, the test display, and the window closed through its title bar's close request.
 
 #include "app/tests/StudioExecutable.h"
-#include "testsupport/TestFolder.h"
 
 #include "app/Utf8Paths.h"
 
@@ -18,16 +17,16 @@ namespace
     class StudioRun : public ::testing::Test
     {
     protected:
-        std::filesystem::path settingsFolder() const { return home.path() / ".config" / "kalvor" / "kalvorstudio"; }
+        std::filesystem::path settingsFolder() const { return home.settingsFolder(); }
 
         void start (const std::vector<std::string>& arguments = {})
         {
-            studio = studioexecutable::start (home.path(), arguments);
+            studio = studioexecutable::start (home, arguments);
         }
 
         int pid() const { return studio->processId(); }
 
-        TestFolder home { "studio-home" };
+        StudioHome home;
         std::unique_ptr<SpawnedProcess> studio;
     };
 } // namespace
@@ -133,5 +132,5 @@ TEST_F (StudioRun, CrashHelperCommandLineEndsWithoutWindowOrSettings)
                               return ! studio->isRunning(); }));
     EXPECT_FALSE (windowSeen);
     EXPECT_TRUE (exitedWith (studio->waitForExit(), 0));
-    EXPECT_FALSE (std::filesystem::exists (home.path() / ".config" / "kalvor"));
+    EXPECT_FALSE (std::filesystem::exists (home.studioFolder()));
 }

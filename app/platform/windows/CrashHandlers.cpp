@@ -16,7 +16,11 @@ namespace kalvor::studio::platform
             if (auto* handler = installedHandler.load(); handler != nullptr && pointers != nullptr && pointers->ExceptionRecord != nullptr)
                 handler ({ static_cast<std::uint32_t> (pointers->ExceptionRecord->ExceptionCode), reinterpret_cast<std::uint64_t> (pointers) });
 
-            return previousFilter != nullptr ? previousFilter (pointers) : EXCEPTION_CONTINUE_SEARCH;
+            // A previous filter that is this one (installed twice) would call itself for ever.
+            if (previousFilter != nullptr && previousFilter != handleUnhandledException)
+                return previousFilter (pointers);
+
+            return EXCEPTION_CONTINUE_SEARCH;
         }
     } // namespace
 

@@ -1,4 +1,5 @@
 #include "app/platform/PlatformProcesses.h"
+#include "app/platform/windows/DumpFunction.h"
 #include "app/platform/windows/WindowsText.h"
 
 #include <string>
@@ -52,8 +53,10 @@ namespace kalvor::studio::platform
 
     int dumpingAvailability() noexcept
     {
-        // Minidumps of the studio are not written yet on Windows.
-        return ERROR_NOT_SUPPORTED;
+        // The dump is written by the system's dbghelp, which the process must be able to load.
+        DWORD error = 0;
+        windows::dumpFunction (error);
+        return static_cast<int> (error);
     }
 
     void openInFileManager (const std::filesystem::path& path)

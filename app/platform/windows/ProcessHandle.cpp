@@ -11,10 +11,12 @@ namespace kalvor::studio::platform
     ProcessHandle ProcessHandle::forCurrentProcess()
     {
         // GetCurrentProcess() is a pseudo handle that means "the caller" in every process:
-        // a real one is needed to hand on.
+        // a real one is needed to hand on. It carries only what a process that watches and
+        // dumps this one needs: waiting for its end, querying it and reading its memory.
         HANDLE real = nullptr;
+        constexpr DWORD rights = SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
 
-        if (! ::DuplicateHandle (::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &real, 0, FALSE, DUPLICATE_SAME_ACCESS))
+        if (! ::DuplicateHandle (::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &real, rights, FALSE, 0))
             throw std::system_error (windows::lastError(), "DuplicateHandle");
 
         ProcessHandle handle;
@@ -66,7 +68,7 @@ namespace kalvor::studio::platform
     void ProcessHandle::terminate() const noexcept
     {
         if (isValid())
-            ::TerminateProcess (handleOf (systemHandle), 1);
+            ::TerminateProcess (handleOf (systemHandle), ERROR_TIMEOUT); // a wait for it ran out
     }
 
     void ProcessHandle::close() noexcept

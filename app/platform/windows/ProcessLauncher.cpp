@@ -1,30 +1,168 @@
 #include "app/platform/ProcessLauncher.h"
+
+#include "app/platform/windows/SystemHandles.h"
 #include "app/platform/windows/WindowsText.h"
 
 #include <system_error>
-#include <windows.h>
-
-// Starting the crash helper with exactly its inherited handles (CreateProcessW with a
-// handle list) is not built on Windows yet: the launcher refuses, and crash collection
-// records that it could not start its helper.
 
 namespace kalvor::studio::platform
 {
+    namespace
+    {
+        static_assert (sizeof (SystemHandle) == sizeof (HANDLE));
+
+        /** The system's own error number, kept as it is: crash collection writes it into
+            its reports as a Windows error. */
+        [[noreturn]] void throwError (DWORD error, const char* what)
+        {
+            throw std::system_error (static_cast<int> (error), std::system_category(), what);
+        }
+
+        /** One argument as the C runtime's command-line parser reads it back: quoted when
+            it is empty or holds a blank, a tab or a quote; a quote and the backslashes
+            before a quote or the closing quote are escaped. */
+        std::wstring quoted (const std::wstring& argument)
+        {
+            if (! argument.empty() && argument.find_first_of (L" \t\n\v\"") == std::wstring::npos)
+                return argument;
+
+            std::wstring result = L"\"";
+            std::size_t backslashes = 0;
+
+            for (const auto character : argument)
+            {
+                if (character == L'\\')
+                {
+                    ++backslashes;
+                    continue;
+                }
+
+                result.append (character == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+                result += character;
+                backslashes = 0;
+            }
+
+            result.append (backslashes * 2, L'\\');
+            return result + L"\"";
+        }
+
+        /** The program's own path always in quotes, as the system itself writes it. */
+        std::wstring commandLineOf (const std::vector<std::string>& arguments)
+        {
+            std::wstring line;
+
+            for (std::size_t i = 0; i < arguments.size(); ++i)
+            {
+                const auto wide = windows::wideFromUtf8 (arguments[i]);
+
+                if (i == 0)
+                    line = wide.find (L'"') == std::wstring::npos ? L"\"" + wide + L"\"" : quoted (wide);
+                else
+                    line += L" " + quoted (wide);
+            }
+
+            return line;
+        }
+
+        void setInheritable (const std::vector<SystemHandle>& handles, bool inheritable) noexcept
+        {
+            for (const auto handle : handles)
+                ::SetHandleInformation (windows::handleOf (handle), HANDLE_FLAG_INHERIT, inheritable ? HANDLE_FLAG_INHERIT : 0);
+        }
+    } // namespace
+
     ProcessLauncher::~ProcessLauncher() { closeDuplicates(); }
 
     void ProcessLauncher::closeDuplicates() noexcept
     {
+        // The handles themselves belong to the caller; only the list that names them goes.
+        if (! attributeList.empty())
+            ::DeleteProcThreadAttributeList (reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST> (attributeList.data()));
+
+        attributeList.clear();
         duplicates.clear();
     }
 
     std::vector<SystemHandle> ProcessLauncher::passHandles (const std::vector<SystemHandle>& handles)
     {
+        closeDuplicates();
+
+        // The first call only answers the size the list needs.
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList (nullptr, 1, 0, &size);
+
+        if (size == 0)
+            throwError (::GetLastError(), "InitializeProcThreadAttributeList");
+
+        std::vector<unsigned char> storage (size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST> (storage.data());
+
+        if (! ::InitializeProcThreadAttributeList (list, 1, 0, &size))
+            throwError (::GetLastError(), "InitializeProcThreadAttributeList");
+
+        attributeList = std::move (storage);
+
+        // The list refers to this array, which stays put until the launch.
         duplicates = handles;
+
+        if (! duplicates.empty()
+            && ! ::UpdateProcThreadAttribute (list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, duplicates.data(), duplicates.size() * sizeof (HANDLE), nullptr, nullptr))
+        {
+            const auto error = ::GetLastError();
+            closeDuplicates();
+            throwError (error, "UpdateProcThreadAttribute");
+        }
+
+        // An inherited handle keeps its value in the child.
         return handles;
     }
 
-    ProcessHandle ProcessLauncher::launch (const std::string&, const std::vector<std::string>&)
+    ProcessHandle ProcessLauncher::launch (const std::string& path, const std::vector<std::string>& arguments)
     {
-        throw std::system_error (windows::errorCodeOf (ERROR_NOT_SUPPORTED), "starting a helper process");
+        auto commandLine = commandLineOf (arguments);
+        const auto program = windows::wideFromUtf8 (path);
+
+        STARTUPINFOEXW startup {};
+        startup.StartupInfo.cb = sizeof (startup);
+        // No standard input, output or error: null handles, none inherited.
+        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+
+        if (! attributeList.empty())
+            startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST> (attributeList.data());
+
+        // The list lets the child inherit only handles that are inheritable, and only those
+        // on it; they are so just while the child is created, so later children of this
+        // process never get them.
+        setInheritable (duplicates, true);
+
+        PROCESS_INFORMATION created {};
+        const bool started = ::CreateProcessW (program.c_str(),
+                                               commandLine.data(),
+                                               nullptr,
+                                               nullptr,
+                                               ! duplicates.empty(),
+                                               CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                                               nullptr,
+                                               nullptr,
+                                               &startup.StartupInfo,
+                                               &created);
+        const auto error = ::GetLastError();
+
+        setInheritable (duplicates, false);
+        closeDuplicates();
+
+        if (! started)
+            throwError (error, "CreateProcessW");
+
+        ::CloseHandle (created.hThread);
+        auto child = ProcessHandle::adopt (windows::systemHandleOf (created.hProcess));
+
+        if (! child.isValid())
+        {
+            ::CloseHandle (created.hProcess);
+            throwError (ERROR_INVALID_HANDLE, "CreateProcessW");
+        }
+
+        return child;
     }
 } // namespace kalvor::studio::platform
