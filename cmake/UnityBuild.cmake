@@ -53,6 +53,7 @@ set(KALVOR_UNITY_ALONE
     main/tests/SoundFilesExportJob.test.cpp
     pluginhost/bulk/SteppedMidiSlider.cpp
     pluginhost/bulk/tests/BulkCapturePagePresets.test.cpp
+    pluginhost/bulk/tests/BulkCapturePageRun.test.cpp
     pluginhost/bulk/tests/CaptureGrouping.test.cpp
     pluginhost/engine/ControllerSetupCapture.cpp
     pluginhost/engine/SampleSimilarityAnalysis.cpp
@@ -63,6 +64,7 @@ set(KALVOR_UNITY_ALONE
     pluginhost/engine/tests/SampleSimilarityAnalysis.test.cpp
     pluginhost/engine/tests/SampleSimilaritySettings.test.cpp
     pluginhost/engine/tests/StereoDetection.test.cpp
+    pluginhost/screens/PluginSelectionComponent.cpp
     pluginhost/screens/tests/PluginCaptureNoteNames.test.cpp
     pluginhost/screens/tests/Vst3NoteNames.test.cpp
     sound/DrumImporterProjectLoad.cpp
