@@ -60,6 +60,7 @@ void FatSamplesPlayer::queueSelection (int layer, int fatSample, float gain, boo
 
     state.playingLayer = layer;
     state.level = 0.0f;
+    state.peakSinceRead = 0.0f;
     state.playingId = play ? state.pendingId : 0;
 }
 
@@ -74,7 +75,15 @@ void FatSamplesPlayer::stop()
 
     // A newer selection queued meanwhile has published itself; leave it showing.
     if (state.playingId.compare_exchange_strong (expected, 0))
+    {
         state.level = 0.0f;
+        state.peakSinceRead = 0.0f;
+    }
+}
+
+float FatSamplesPlayer::takeMeterLevel() noexcept
+{
+    return std::max (state.level.load(), state.peakSinceRead.exchange (0.0f));
 }
 
 void FatSamplesPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& block)
@@ -160,7 +169,12 @@ void FatSamplesPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& bl
     }
 
     state.position += count;
-    state.level = std::clamp (peak, 0.0f, 1.0f);
+    peak = std::clamp (peak, 0.0f, 1.0f);
+    state.level = peak;
+
+    for (auto held = state.peakSinceRead.load(); peak > held;)
+        if (state.peakSinceRead.compare_exchange_weak (held, peak))
+            break;
 
     if (state.position >= layer->getNumSamples())
         stop();

@@ -63,6 +63,9 @@ public:
         std::atomic<int> playingLayer { -1 };
         /** Peak of the last block played, 0 to 1. */
         std::atomic<float> level { 0.0f };
+        /** Highest block peak since the meters last took it: a meter reading at its frame
+            rate would otherwise miss a hit's loudest blocks between two reads. */
+        std::atomic<float> peakSinceRead { 0.0f };
     };
 
     FatSamplesPlayer();
@@ -77,6 +80,10 @@ public:
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
+
+    /** The level a meter shows now: the last block's peak, or the highest one played since
+        the previous call when that is louder. Message thread. */
+    float takeMeterLevel() noexcept;
 
     /** Adds the current selection to the block. Audio thread: never blocks or allocates. */
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& block) override;

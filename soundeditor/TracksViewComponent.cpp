@@ -447,7 +447,7 @@ void TracksViewComponent::timerCallback()
     if (player != nullptr && player->state.playingId.load() != 0)
     {
         layer = player->state.playingLayer.load();
-        level = player->state.level.load();
+        level = player->takeMeterLevel();
     }
 
     for (size_t k = 0; k < trackViews.size(); ++k)

@@ -111,6 +111,33 @@ TEST (FatSamplesPlayer, PublishesWhatPlaysUntilTheLayerEnds)
     EXPECT_EQ (player.state.playingLayer.load(), 0);
 }
 
+TEST (FatSamplesPlayer, MetersSeeTheLoudestBlockSinceTheyLastLooked)
+{
+    // A hit whose first block is loud and whose tail is quiet, as a drum's is.
+    auto hit = std::make_shared<FatSample> (48000.0);
+    juce::AudioBuffer<float> audio (1, 64 * 4);
+    juce::FloatVectorOperations::fill (audio.getWritePointer (0), 0.8f, 64);
+    juce::FloatVectorOperations::fill (audio.getWritePointer (0, 64), 0.1f, 64 * 3);
+    hit->addLayer (audio, 0, audio.getNumSamples(), 0, 0.0f);
+
+    FatSamplesPlayer player;
+    player.fatSamplesUpdated (listOf ({ hit }));
+    player.play (0, 0, 0.0f);
+    EXPECT_EQ (player.takeMeterLevel(), 0.0f);
+
+    Block block (1);
+    block.render (player);
+    block.render (player);
+    block.render (player);
+    EXPECT_FLOAT_EQ (player.takeMeterLevel(), 0.8f) << "the loud block was played between two looks";
+    EXPECT_FLOAT_EQ (player.takeMeterLevel(), 0.1f) << "then the tail playing now";
+
+    // A new selection starts from silence, not from the last hit's peak.
+    block.render (player);
+    player.play (0, 0, -100.0f);
+    EXPECT_EQ (player.takeMeterLevel(), 0.0f);
+}
+
 TEST (FatSamplesPlayer, ASelectionThatDoesNotExistEndsPlayback)
 {
     FatSamplesPlayer player;
