@@ -1,9 +1,10 @@
 # Batched compiles: the sources of each library and test program are compiled a batch at a
 # time, each batch one translation unit that includes its sources in turn. The framework's
-# headers (and GoogleTest's), which were most of every compile's time, are then parsed once
-# per batch instead of once per source, which cuts the cold build of our own code several times over. (Precompiled
-# headers were measured too: GCC's, some 400 MB for the framework, cost more to load than
-# they save.)
+# headers (and GoogleTest's), most of a single source's compile time, are then parsed once
+# per batch instead of once per source: five test sources of one program took 51 CPU seconds
+# compiled apart and 12 as one batch. (GCC's precompiled headers were measured too: the
+# framework's, some 400 MB, cost more to load than they save, 19 CPU seconds a source
+# against 10 without.)
 #
 # A source whose headers define macros that would reach the sources after it (the system's
 # windows.h, Xlib) or that must set a framework macro before the framework's headers is
@@ -60,6 +61,7 @@ set(KALVOR_UNITY_ALONE
     pluginhost/engine/SampleSimilaritySettings.cpp
     pluginhost/engine/VelocitySweepRequests.cpp
     pluginhost/engine/tests/AutomaticPluginSamplerSession.test.cpp
+    pluginhost/engine/tests/HiHatOpeningAnalysis.test.cpp
     pluginhost/engine/tests/PluginRealtimeProcessor.test.cpp
     pluginhost/engine/tests/SampleSimilarityAnalysis.test.cpp
     pluginhost/engine/tests/SampleSimilaritySettings.test.cpp
