@@ -145,36 +145,15 @@ kalvor_windows_leave_out("Linux only by nature: Debian's unzip lists the archive
     AudioDevice.OpensTheSilentAlsaDeviceThroughTheFrameworksOwnDeviceType
     SampleSimilarityAnalysis.TransformsRunOnFftwWhileTheAnalysisRuns)
 
-kalvor_windows_leave_out("The test is written for Linux paths and names and is not portable yet: absolute paths without a drive, a backslash, colon or question mark inside a file name, or two names that differ only in case."
-    Kits/CollectExportsTable.ListsInstrumentsOrRefusesTheKit/*
-    Kits/AssignNamesTable.FillsMissingNamesFromTheFirstSound/*
-    SoundFilesToExport.ListsEachProjectOnceInOrderOfFirstUse
-    CheckUniqueSoundNames.RefusesNamesThatDifferOnlyInCase
-    NormalisedSoundPath.IsAbsoluteAndLexicallyNormal
-    KitFilePaths.RelativePathsAndFolderMembership
-    CaptureFolders.BusFoldersAndCaptureFilesAreNumbered
-    CaptureFolders.PathLengthIsCountedInUtf16UnitsBelowTheWindowsLimit
-    FileNameOrder.NamePartsOfNeighbours
-    SoundExport.AFolderExportWritesFlacFilesAndWindowsPathsInThePreset
-    SoundExport.AnArchiveHoldsTheLayerFilesAndThePreset
-    SoundExport.AnArchiveThatCannotBeWrittenFailsTheExport
-    SoundExport.AnOldArchiveIsReplacedButAFolderWithFilesIsNot
-    SoundExport.UnequalActiveHitCountsExportNothing
-    KitUploadScan.ListsRegularFilesInByteOrderWithTheirTotal)
-
 kalvor_windows_leave_out("The test plug-ins are not built for Windows yet, so no program there builds them first."
     TestPluginDependencies.EveryProgramOfTheBuiltTreeThatHostsThePluginsBuildsThemFirst)
 
-kalvor_windows_leave_out("Fails under Wine, cause not established yet (Wine's WinINet or the studio's use of the framework's WinINet requests): the module's replies, chunks, cookies and cancellation over HTTP."
-    KitUpload.*
+kalvor_windows_leave_out("Wine's WinINet neither applies a receive time-out set on the handle InternetOpen returns (where the framework sets it; Wine takes only the connect time-out there) nor ends a call waiting in HttpEndRequest when another thread closes the request handle, as Windows does; so a client that gives up, by time-out or cancellation, still waits for the module's late reply."
     HttpExchange.SilenceBeyondTheTimeOutGivesNoReply
-    HttpExchange.CustomMethodCarriesItsBodyAndHeadersButNotOurContentLength
     HttpExchange.CancellingAbortsAnExchangeThatWaitsForItsReply
-    KitTransferLogin.SessionCookieIsFoundAmongTheSetCookieHeaders
-    FakeModuleStore.AStoredKitStaysUntilANewTransferOfItCompletes
-    FakeModuleProgram.RunByHandItReceivesAKitFromTheClient)
+    KitUpload.CancellingDuringAChunkAbortsItAndAbandonsTheTransfer)
 
-kalvor_windows_leave_out("Under Wine the embedded monospaced typeface is not found by its name; cause not established yet."
+kalvor_windows_leave_out("The framework's typeface made from font data on Windows takes the face's name from the font's name table but leaves its style empty, where the test expects \"Regular\"."
     StudioFonts.MonospacedTypefaceIsTheEmbeddedShareTechMono)
 
 kalvor_windows_leave_out("It loads a copy of a VST3 test plug-in, and the test plug-ins are not built for Windows yet."
@@ -183,5 +162,3 @@ kalvor_windows_leave_out("It loads a copy of a VST3 test plug-in, and the test p
 kalvor_windows_leave_out("It makes a hundred thousand files, which under Wine, where every file-system call goes through the Wine server, takes longer than ctest's 300 seconds."
     KitUploadScan.AcceptsAHundredThousandFilesButNotOneMore)
 
-kalvor_windows_leave_out("Under Wine the clash of the kit's new file with \"RÖCK.K-STUDIO-KIT\" is not found (the plain ASCII case is); cause not established yet."
-    KitFolderSave.RefusesAKitNameThatWouldOverwriteAFileOfTheKit)

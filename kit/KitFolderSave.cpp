@@ -3,6 +3,7 @@
 #include "app/AudioFilesLayout.h"
 #include "app/Temporaries.h"
 #include "app/TextCase.h"
+#include "app/Utf8Paths.h"
 #include "app/Utf8Text.h"
 #include "app/platform/PlatformFiles.h"
 #include "kit/AssetReferences.h"
@@ -372,7 +373,8 @@ namespace kalvor::studio
         requireUnchangedSince (relocation.currentKitFile, kitStamp);
         kitdocument::validateKit (kit);
 
-        relocation.newKitFile = target / (kitName + kitFileExtension);
+        // Through UTF-8: a plain string becomes a path in the ANSI code page on Windows.
+        relocation.newKitFile = target / pathFromUtf8 (kitName + kitFileExtension);
         const bool isDraft = hasValidDraftMarker (currentKitFile);
 
         KitFolderSaver saver (std::move (relocation), std::move (progress));

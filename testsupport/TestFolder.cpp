@@ -36,6 +36,11 @@ namespace kalvor::testsupport
         std::filesystem::remove_all (folder, ignored);
     }
 
+    std::filesystem::path fileSystemRoot()
+    {
+        return std::filesystem::temp_directory_path().root_path();
+    }
+
     void writeFile (const std::filesystem::path& file, const std::string& bytes)
     {
         if (file.has_parent_path())

@@ -23,6 +23,11 @@ namespace kalvor::testsupport
         std::filesystem::path folder;
     };
 
+    /** The root of the file system that holds the temporary folder: "/" on Linux, its
+        drive ("C:\") on Windows. Tests of path arithmetic build their absolute paths on
+        it, so that the paths are absolute on either system. */
+    std::filesystem::path fileSystemRoot();
+
     /** Writes bytes to a file, creating parent folders; fails the test process loudly if it can't. */
     void writeFile (const std::filesystem::path& file, const std::string& bytes);
 

@@ -99,7 +99,7 @@ protected:
 TEST_P (AssignNamesTable, FillsMissingNamesFromTheFirstSound)
 {
     const auto& c = GetParam();
-    const auto kitFolder = kalvor::studio::utf8Of (folder / "kit");
+    const auto kitFolder = kalvor::studio::genericUtf8Of (folder / "kit"); // no backslash to escape in the JSON
     auto document = kit ("{'instruments':[" + replaceAll (c.instruments, "{folder}", kitFolder) + "]}");
     const auto kitFile = c.withKitFile ? juce::File (kitFolder + "/Drums.k-studio-kit") : juce::File();
 

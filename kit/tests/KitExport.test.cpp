@@ -5,6 +5,7 @@
 #include "kit/KitDocument.h"
 #include "kit/tests/KitTestHelpers.h"
 #include "testsupport/KitFixtures.h"
+#include "testsupport/TestFolder.h"
 
 using kalvor::studio::ExportedSoundNames;
 using kalvor::studio::KitInstrumentExport;
@@ -13,7 +14,21 @@ using kittest::messageOf;
 
 namespace
 {
-    const std::filesystem::path kitFile ("/kits/Drums/Drums.k-studio-kit");
+    // Absolute on either system: a drive's root on Windows, "/" on Linux.
+    const std::filesystem::path root = kalvor::testsupport::fileSystemRoot();
+    const std::filesystem::path kitFile = root / "kits/Drums/Drums.k-studio-kit";
+
+    /** An absolute path below the root, written with "/" as the kit files write it. */
+    std::string absolute (const std::string& below)
+    {
+        return kalvor::studio::genericUtf8Of (root / below);
+    }
+
+    /** A path below the root as "/" and the rest, the same text on either system. */
+    std::string shown (const std::filesystem::path& path)
+    {
+        return "/" + kalvor::studio::genericUtf8Of (path.lexically_relative (root));
+    }
 
     std::string articulation (const std::string& soundPath, const std::string& mapping, const std::string& extra = "")
     {
@@ -54,7 +69,7 @@ namespace
             text += entry.name + "|" + entry.studioId + "|" + std::to_string (entry.instrumentIndex) + ":";
             for (const auto& a : entry.articulations)
             {
-                text += " " + kalvor::studio::utf8Of (a.soundPath) + " '" + a.mapping + "'";
+                text += " " + shown (a.soundPath) + " '" + a.mapping + "'";
                 if (a.hasRange)
                     text += " [" + std::to_string (a.range.lower) + "," + std::to_string (a.range.upper) + "]";
                 text += ";";
@@ -100,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P (
         CollectCase { "invalid kit", "{'instruments':[{}]}", "Instrument 1.articulations must be an array." },
         CollectCase { "instrument without sounds", kitOf ({ instrument ({ articulation ("", "") }, "'name':'Empty',"), instrument ({}) }), "Empty||0:\n||1:\n" },
         CollectCase { "sounds resolved against the kit folder",
-                      kitOf ({ instrument ({ articulation ("sounds\\\\snare.k-studio", ""), articulation ("../shared/./ride.k-studio", "ride bell"), articulation ("/abs/kick.k-studio", "kick") },
+                      kitOf ({ instrument ({ articulation ("sounds\\\\snare.k-studio", ""), articulation ("../shared/./ride.k-studio", "ride bell"), articulation (absolute ("abs/kick.k-studio"), "kick") },
                                            "'name':'Snare','studioId':'7c9e6679-7425-40de-944b-e07fc1f90ae7',") }),
                       "Snare|7c9e6679-7425-40de-944b-e07fc1f90ae7|0: /kits/Drums/sounds/snare.k-studio ''; /kits/shared/ride.k-studio 'ride bell'; /abs/kick.k-studio 'kick';\n" },
         CollectCase { "controller group with saved ranges",
@@ -190,30 +205,30 @@ TEST (SoundFilesToExport, ListsEachProjectOnceInOrderOfFirstUse)
     const auto document = kit (kitOf ({ instrument ({ articulation ("b.k-studio", ""), articulation ("a.k-studio", "x") }),
                                         instrument ({ articulation ("sub/../a.k-studio", "y"), articulation ("c.k-studio", "") }) }));
     const auto files = kalvor::studio::soundFilesToExport (kalvor::studio::collectKitInstrumentExports (document, kitFile));
-    EXPECT_EQ (files, (std::vector<std::filesystem::path> { "/kits/Drums/b.k-studio", "/kits/Drums/a.k-studio", "/kits/Drums/c.k-studio" }));
+    EXPECT_EQ (files, (std::vector<std::filesystem::path> { root / "kits/Drums/b.k-studio", root / "kits/Drums/a.k-studio", root / "kits/Drums/c.k-studio" }));
 }
 
 TEST (CheckUniqueSoundNames, RefusesNamesThatDifferOnlyInCase)
 {
     ExportedSoundNames names;
-    kalvor::studio::checkUniqueSoundNames (names, "/kits/a.k-studio", "Snare");
-    kalvor::studio::checkUniqueSoundNames (names, "/kits/x/../a.k-studio", "Snare"); // same project again
+    kalvor::studio::checkUniqueSoundNames (names, root / "kits/a.k-studio", "Snare");
+    kalvor::studio::checkUniqueSoundNames (names, root / "kits/x/../a.k-studio", "Snare"); // same project again
 
     EXPECT_EQ (messageOf ([&]
-                          { kalvor::studio::checkUniqueSoundNames (names, "/kits/b.k-studio", "SNARE"); }),
+                          { kalvor::studio::checkUniqueSoundNames (names, root / "kits/b.k-studio", "SNARE"); }),
                "Two sounds are named 'SNARE'. Rename one sound before exporting this kit.");
     EXPECT_EQ (messageOf ([&]
-                          { kalvor::studio::checkUniqueSoundNames (names, "/kits/c.k-studio", "Ärger"); }),
+                          { kalvor::studio::checkUniqueSoundNames (names, root / "kits/c.k-studio", "Ärger"); }),
                "<no exception>");
     EXPECT_EQ (messageOf ([&]
-                          { kalvor::studio::checkUniqueSoundNames (names, "/kits/d.k-studio", "ärger"); }),
+                          { kalvor::studio::checkUniqueSoundNames (names, root / "kits/d.k-studio", "ärger"); }),
                "Two sounds are named 'ärger'. Rename one sound before exporting this kit.");
 
     // A project renamed on a second pass replaces its earlier name.
-    kalvor::studio::checkUniqueSoundNames (names, "/kits/a.k-studio", "Snare Top");
-    EXPECT_EQ (names, (ExportedSoundNames { { "/kits/a.k-studio", "Snare Top" }, { "/kits/c.k-studio", "Ärger" } }));
+    kalvor::studio::checkUniqueSoundNames (names, root / "kits/a.k-studio", "Snare Top");
+    EXPECT_EQ (names, (ExportedSoundNames { { root / "kits/a.k-studio", "Snare Top" }, { root / "kits/c.k-studio", "Ärger" } }));
     EXPECT_EQ (messageOf ([&]
-                          { kalvor::studio::checkUniqueSoundNames (names, "/kits/b.k-studio", "snare"); }),
+                          { kalvor::studio::checkUniqueSoundNames (names, root / "kits/b.k-studio", "snare"); }),
                "<no exception>");
 }
 
@@ -242,6 +257,6 @@ TEST (CheckUniqueSoundNames, RefusesNamesThatWouldLeaveTheExportFolder)
 
 TEST (NormalisedSoundPath, IsAbsoluteAndLexicallyNormal)
 {
-    EXPECT_EQ (kalvor::studio::normalisedSoundPath ("/a/./b/../c.k-studio"), "/a/c.k-studio");
+    EXPECT_EQ (kalvor::studio::normalisedSoundPath (root / "a/./b/../c.k-studio"), root / "a/c.k-studio");
     EXPECT_EQ (kalvor::studio::normalisedSoundPath ("x.k-studio"), std::filesystem::current_path() / "x.k-studio");
 }

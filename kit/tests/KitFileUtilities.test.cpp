@@ -119,6 +119,7 @@ TEST (KitFilePaths, RelativePathsAndFolderMembership)
         bool within;
     };
 
+    // A leading "/" stands for the root of the file system (a drive on Windows).
     const Case cases[] = {
         { "/Kits/Rock", "/Kits/Rock", ".", true },
         { "/Kits/Rock/sounds/a.k-studio", "/Kits/Rock", "sounds/a.k-studio", true },
@@ -128,10 +129,13 @@ TEST (KitFilePaths, RelativePathsAndFolderMembership)
         { "/Kits/Rock/x", "Kits", "", false },
     };
 
+    const auto onRoot = [] (const std::string& path)
+    { return path.starts_with ("/") ? kalvor::testsupport::fileSystemRoot() / path.substr (1) : std::filesystem::path (path); };
+
     for (const auto& c : cases)
     {
-        EXPECT_EQ (kalvor::studio::genericUtf8Of (lexicallyRelative (c.path, c.folder)), c.relative) << c.path << " in " << c.folder;
-        EXPECT_EQ (isWithinFolder (c.path, c.folder), c.within) << c.path << " in " << c.folder;
+        EXPECT_EQ (kalvor::studio::genericUtf8Of (lexicallyRelative (onRoot (c.path), onRoot (c.folder))), c.relative) << c.path << " in " << c.folder;
+        EXPECT_EQ (isWithinFolder (onRoot (c.path), onRoot (c.folder)), c.within) << c.path << " in " << c.folder;
     }
 }
 

@@ -13,7 +13,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace kalvor::studio
 {
@@ -117,14 +119,57 @@ namespace kalvor::studio
             return lines;
         }
 
+        /** True for the characters of an HTTP token (a header's or a cookie's name). */
+        bool isTokenCharacter (char c)
+        {
+            return static_cast<unsigned char> (c) > 0x20 && static_cast<unsigned char> (c) < 0x7f
+                   && std::string_view ("()<>@,;:\\\"/[]?={}").find (c) == std::string_view::npos;
+        }
+
+        /** The Set-Cookie values that the framework joined with commas, apart again. A cookie
+            holds no comma of its own; only an Expires date does ("Wed, 21 Oct 2026 ..."),
+            where a date, not a cookie's name and its '=', follows. */
+        std::vector<std::string> cookieValues (const std::string& joined)
+        {
+            std::vector<std::string> values;
+            std::size_t start = 0;
+
+            for (auto comma = joined.find (','); comma != std::string::npos; comma = joined.find (',', comma + 1))
+            {
+                auto name = joined.find_first_not_of (" \t", comma + 1);
+                auto end = name;
+
+                while (end < joined.size() && isTokenCharacter (joined[end]))
+                    ++end;
+
+                if (name == std::string::npos || end == name || end >= joined.size() || joined[end] != '=')
+                    continue;
+
+                values.push_back (trimmedText (joined.substr (start, comma - start)));
+                start = comma + 1;
+            }
+
+            values.push_back (trimmedText (joined.substr (start)));
+            return values;
+        }
+
         /** The reply's headers by name. The framework hands the values of a name that occurs
-            several times as one, joined with commas. */
+            several times as one, joined with commas; the login needs each Set-Cookie apart. */
         std::multimap<std::string, std::string> replyHeaders (const juce::StringPairArray& headers)
         {
             std::multimap<std::string, std::string> result;
 
             for (int i = 0; i < headers.size(); ++i)
-                result.emplace (trimmedText (headers.getAllKeys()[i].toStdString()), trimmedText (headers.getAllValues()[i].toStdString()));
+            {
+                const auto name = trimmedText (headers.getAllKeys()[i].toStdString());
+                const auto value = trimmedText (headers.getAllValues()[i].toStdString());
+
+                if (textcase::equalIgnoringCaseUtf8 (name, "Set-Cookie"))
+                    for (auto& cookie : cookieValues (value))
+                        result.emplace (name, std::move (cookie));
+                else
+                    result.emplace (name, value);
+            }
 
             return result;
         }
@@ -142,7 +187,10 @@ namespace kalvor::studio
             return {};
 
         const bool sendsBody = ! request.body.empty() || request.method == "POST" || request.method == "PUT";
-        auto url = juce::URL (juce::String (request.url));
+        // Unparsed: a parsed address keeps its query apart, and a request with a body would
+        // then carry the query in its body (the framework's form posting) instead of in the
+        // address ("?offset=0" of a chunk landing in front of the chunk's bytes).
+        auto url = juce::URL::createWithoutParsing (kalvor::studio::juceText (request.url));
 
         if (sendsBody)
             url = url.withPOSTData (juce::MemoryBlock (request.body.data(), request.body.size()));

@@ -61,7 +61,9 @@ TEST (FileNameOrder, NamePartsOfNeighbours)
         { "/rec/1.wav", "/rec/2.wav", { "", "1" }, { "", "2" } },
         { "/rec/hit1.wav", "/rec/hit01.wav", { "hit", "1" }, { "hit", "01" } }, // same value, other length
         { "/rec/kick1.wav", "/rec/snare1.wav", { "kick1.wav", "" }, { "snare1.wav", "" } },
+#if ! defined(_WIN32) // where a backslash is a separator
         { "/rec/kick\\1.wav", "/rec/kick\\2.wav", { "kick\\", "1" }, { "kick\\", "2" } }, // a backslash is part of a file name here
+#endif
     };
 
     for (const auto& c : cases)

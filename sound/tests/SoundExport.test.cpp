@@ -17,7 +17,7 @@ using kalvor::testsupport::writeFile;
 namespace
 {
     /** Two long-WAV tracks with hits at 0, -1 and -6 dB: two round-robin groups. The
-        tracks were added as "Kick: In?" and "   " (blanks only). */
+        tracks were added as "Kick; In#" and "   " (blanks only). */
     std::shared_ptr<DrumImporter> snare (const TestFolder& folder, const std::string& name)
     {
         auto importer = std::make_shared<DrumImporter> (false);
@@ -25,7 +25,7 @@ namespace
         importer->projectFolder = folder / "project";
         importer->exportPath = name;
         const std::vector<int> cuts { 0, 4800, 9600 };
-        addLongWavTrack (*importer, folder, "project/Kick: In?.wav", hitsAt (cuts, { 0.0f, -1.0f, -6.0f }, 14400), cuts);
+        addLongWavTrack (*importer, folder, "project/Kick; In#.wav", hitsAt (cuts, { 0.0f, -1.0f, -6.0f }, 14400), cuts);
         addLongWavTrack (*importer, folder, "project/   .wav", hitsAt (cuts, { -3.0f, -4.0f, -9.0f }, 14400), cuts);
         importer->setTrackMetadata (0, "Kick In", "kick-in");
         importer->tracks->at (1)->pregain = 1.5;

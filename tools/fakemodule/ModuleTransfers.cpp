@@ -74,9 +74,24 @@ namespace kalvor::fakemodule
         }
 
         /** Copies a folder's contents into another, replacing files of the same name. */
+        /** Copies the folder's files into another, over the files of the same names there.
+            Entry by entry: the mingw C++ library refuses to copy a folder onto one that
+            exists, or a file over another ("File exists"), where the GNU one merges them. */
         void copyInto (const fs::path& from, const fs::path& to)
         {
-            fs::copy (from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            for (const auto& entry : fs::recursive_directory_iterator (from))
+            {
+                const auto destination = to / entry.path().lexically_relative (from);
+
+                if (entry.is_directory())
+                    fs::create_directories (destination);
+                else
+                {
+                    // Removed first: the mingw library's copy_file does not overwrite either.
+                    fs::remove (destination);
+                    fs::copy_file (entry.path(), destination);
+                }
+            }
         }
     } // namespace
 

@@ -4,6 +4,7 @@
 //
 // Then set the studio's device address to the printed address and send a kit.
 
+#include "app/Utf8Paths.h"
 #include "tools/fakemodule/CommandLine.h"
 #include "tools/fakemodule/FakeModuleServer.h"
 
@@ -12,15 +13,55 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
     volatile std::sig_atomic_t stopRequested = 0;
+
+#if defined(_WIN32)
+    /** Windows hands main's arguments over in the ANSI code page, which loses every
+        character outside it; the wide ones carry them all. */
+    std::string utf8OfWide (const wchar_t* text)
+    {
+        return kalvor::studio::utf8Of (std::filesystem::path (text));
+    }
+
+    std::vector<std::string> arguments (int argc, wchar_t** argv)
+    {
+        std::vector<std::string> result;
+        for (int i = 1; i < argc; ++i)
+            result.push_back (utf8OfWide (argv[i]));
+        return result;
+    }
+
+    std::optional<std::string> environmentVariable (const char* name)
+    {
+        const auto* value = ::_wgetenv (kalvor::studio::pathFromUtf8 (name).c_str());
+        return value != nullptr ? std::optional<std::string> (utf8OfWide (value)) : std::nullopt;
+    }
+#else
+    std::vector<std::string> arguments (int argc, char** argv)
+    {
+        return { argv + 1, argv + argc };
+    }
+
+    std::optional<std::string> environmentVariable (const char* name)
+    {
+        const char* value = std::getenv (name);
+        return value != nullptr ? std::optional<std::string> (value) : std::nullopt;
+    }
+#endif
 } // namespace
 
+#if defined(_WIN32)
+int wmain (int argc, wchar_t** argv)
+#else
 int main (int argc, char** argv)
+#endif
 {
     using namespace kalvor::fakemodule;
 
@@ -28,12 +69,7 @@ int main (int argc, char** argv)
 
     try
     {
-        request = commandline::parse (std::vector<std::string> (argv + 1, argv + argc),
-                                      [] (const char* name) -> std::optional<std::string>
-                                      {
-                                          const char* value = std::getenv (name);
-                                          return value != nullptr ? std::optional<std::string> (value) : std::nullopt;
-                                      });
+        request = commandline::parse (arguments (argc, argv), environmentVariable);
     }
     catch (const std::invalid_argument& e)
     {
@@ -68,7 +104,7 @@ int main (int argc, char** argv)
 
     std::printf ("Fake kalvor module at %s, storing kits in %s%s\n",
                  server.address().c_str(),
-                 options.store.c_str(),
+                 kalvor::studio::utf8Of (options.store).c_str(),
                  options.password.empty() ? " (no password)" : " (password required)");
     std::fflush (stdout);
 

@@ -25,7 +25,7 @@ TEST (KitUploadScan, ListsRegularFilesInByteOrderWithTheirTotal)
 {
     TestFolder folder ("export");
     writeFile (folder / "b.wav", "bb");
-    writeFile (folder / "B.wav", "B");
+    writeFile (folder / "C.wav", "C"); // an upper-case letter sorts before every lower-case one
     writeFile (folder / "a/x.wav", "xxx");
     writeFile (folder / "a.wav", "");
     fs::create_directories (folder / "z/empty");
@@ -37,7 +37,7 @@ TEST (KitUploadScan, ListsRegularFilesInByteOrderWithTheirTotal)
     for (const auto& file : files)
         paths.push_back (file.relativePath + ":" + std::to_string (file.size));
 
-    EXPECT_EQ (paths, (std::vector<std::string> { "B.wav:1", "a.wav:0", "a/x.wav:3", "b.wav:2" }));
+    EXPECT_EQ (paths, (std::vector<std::string> { "C.wav:1", "a.wav:0", "a/x.wav:3", "b.wav:2" }));
     EXPECT_EQ (files[2].fullPath, folder / "a/x.wav");
     EXPECT_EQ (total, 6u);
 }

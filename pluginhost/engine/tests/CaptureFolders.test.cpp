@@ -58,6 +58,13 @@ TEST (CaptureFolders, PathLengthIsCountedInUtf16UnitsBelowTheWindowsLimit)
 {
     const juce::String emoji = juce::CharPointer_UTF8 ("\xf0\x9f\x98\x80"); // two UTF-16 units
 
+    // Paths of a given length in UTF-16 units on the file system's root ("/" or "C:\").
+    const auto root = kalvor::studio::juceTextOf (kalvor::testsupport::fileSystemRoot());
+    const auto ofLength = [&root] (int units)
+    { return root + juce::String::repeatedString ("a", units - root.length()); };
+    const auto emojiPath = [&root, &emoji] (int units)
+    { return root + juce::String::repeatedString ("a", units - root.length() - 2 * 121) + juce::String::repeatedString (emoji, 121); };
+
     struct Case
     {
         juce::String path;
@@ -66,11 +73,11 @@ TEST (CaptureFolders, PathLengthIsCountedInUtf16UnitsBelowTheWindowsLimit)
     };
 
     const Case cases[] = {
-        { "/" + juce::String::repeatedString ("a", 244), 14, true },
-        { "/" + juce::String::repeatedString ("a", 245), 14, false },
-        { "/" + juce::String::repeatedString (emoji, 122), 14, true },
-        { "/" + juce::String::repeatedString (emoji, 122) + "a", 14, false },
-        { "/" + juce::String::repeatedString ("a", 245), 13, true },
+        { ofLength (245), 14, true },
+        { ofLength (246), 14, false },
+        { emojiPath (245), 14, true },
+        { emojiPath (245) + "a", 14, false },
+        { ofLength (246), 13, true },
     };
 
     for (const auto& c : cases)
@@ -161,8 +168,8 @@ TEST (CaptureFolders, BusFoldersAndCaptureFilesAreNumbered)
     for (const auto& c : buses)
         EXPECT_EQ (numberedBusFolderName (c.busIndex, busFolderName (c.trackName, c.busIndex)), c.expected) << c.trackName;
 
-    const juce::File folder ("/captures/01-Kick_In");
-    EXPECT_EQ (captureWavFile (folder, 0, 7).getFullPathName(), "/captures/01-Kick_In/001-v007.wav");
+    const auto folder = fileOf (kalvor::testsupport::fileSystemRoot() / "captures/01-Kick_In");
+    EXPECT_EQ (captureWavFile (folder, 0, 7).getFullPathName(), fileOf (kalvor::testsupport::fileSystemRoot() / "captures/01-Kick_In/001-v007.wav").getFullPathName());
     EXPECT_EQ (captureWavFile (folder, 1, 127).getFileName(), "002-v127.wav");
     EXPECT_EQ (captureWavFile (folder, 1234, 127).getFileName(), "1235-v127.wav");
 }
