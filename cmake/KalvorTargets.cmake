@@ -14,6 +14,7 @@ function(kalvor_add_library name)
     target_link_libraries(${name}
         PUBLIC juce_shared ${ARG_PUBLIC_LIBS}
         PRIVATE juce::juce_recommended_warning_flags ${ARG_PRIVATE_LIBS})
+    kalvor_use_unity_build(${name})
 endfunction()
 
 # kalvor_add_tests(<name> [OWN_MAIN] SOURCES ... [LIBS ...])
@@ -31,6 +32,7 @@ function(kalvor_add_tests name)
     target_link_libraries(${name}
         PRIVATE ${ARG_LIBS} kalvor::testsupport
                 GTest::gtest GTest::gmock juce::juce_recommended_warning_flags)
+    kalvor_use_unity_build(${name})
 
     # On Windows some programs and tests are built but not run (cmake/WindowsTests.cmake).
     if(WIN32)

@@ -1,0 +1,120 @@
+# Batched compiles: the sources of each library and test program are compiled a batch at a
+# time, each batch one translation unit that includes its sources in turn. The framework's
+# headers (and GoogleTest's), most of a single source's compile time, are then parsed once
+# per batch instead of once per source: five test sources of one program took 51 CPU seconds
+# compiled apart and 12 as one batch. (GCC's precompiled headers were measured too: the
+# framework's, some 400 MB, cost more to load than they save, 19 CPU seconds a source
+# against 10 without.)
+#
+# A source whose headers define macros that would reach the sources after it (the system's
+# windows.h, Xlib) or that must set a framework macro before the framework's headers is
+# compiled on its own (kalvor_isolate_unity_sources, run once every target exists).
+
+option(KALVOR_UNITY_BUILD "Compile the sources of each library and test program in batches" ON)
+set(KALVOR_UNITY_BATCH_SIZE 12 CACHE STRING "Sources per batch of a batched compile")
+
+# kalvor_use_unity_build(<target>)
+function(kalvor_use_unity_build target)
+    if(NOT KALVOR_UNITY_BUILD OR NOT TARGET ${target})
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES
+        UNITY_BUILD ON
+        UNITY_BUILD_MODE BATCH
+        UNITY_BUILD_BATCH_SIZE ${KALVOR_UNITY_BATCH_SIZE})
+    set_property(GLOBAL APPEND PROPERTY KALVOR_UNITY_TARGETS ${target})
+endfunction()
+
+# Sources compiled on their own because the names of their file-local helpers and constants
+# (or, for a few, a helper they declare beside a namesake of the studio's) are also used by
+# another source of the same target.
+set(KALVOR_UNITY_ALONE
+    app/RegularFiles.cpp
+    app/ScopedMessageBox.cpp
+    app/platform/linux/ProcessLauncher.cpp
+    app/tests/JsonValidation.test.cpp
+    app/tests/JsonWriting.test.cpp
+    engine/SamplesDiskStreamerTelemetry.cpp
+    kit/InstrumentImages.cpp
+    kit/KitArchiveInputStream.cpp
+    kit/KitFolderSave.cpp
+    kit/LegacyKitConversion.cpp
+    kit/ProjectShare.cpp
+    kit/ProjectShareSteps.cpp
+    kit/tests/KitExport.test.cpp
+    kit/tests/KitFolderSave.test.cpp
+    kit/transfer/KitNetworkTransfer.cpp
+    kit/transfer/KitNetworkTransferUpload.cpp
+    kiteditor/detail/ArticulationGroup.cpp
+    kiteditor/detail/ArticulationRow.cpp
+    kiteditor/detail/SoundProjectSummary.cpp
+    kiteditor/tests/SoundComponent.test.cpp
+    main/MainComponentPreview.cpp
+    main/tests/KitExportJourneys.test.cpp
+    main/tests/SoundFilesExportJob.test.cpp
+    pluginhost/bulk/SteppedMidiSlider.cpp
+    pluginhost/bulk/tests/BulkCapturePagePresets.test.cpp
+    pluginhost/bulk/tests/BulkCapturePageRun.test.cpp
+    pluginhost/bulk/tests/CaptureGrouping.test.cpp
+    pluginhost/engine/ControllerSetupCapture.cpp
+    pluginhost/engine/SampleSimilarityAnalysis.cpp
+    pluginhost/engine/SampleSimilaritySettings.cpp
+    pluginhost/engine/VelocitySweepRequests.cpp
+    pluginhost/engine/tests/AutomaticPluginSamplerSession.test.cpp
+    pluginhost/engine/tests/HiHatOpeningAnalysis.test.cpp
+    pluginhost/engine/tests/PluginRealtimeProcessor.test.cpp
+    pluginhost/engine/tests/SampleSimilarityAnalysis.test.cpp
+    pluginhost/engine/tests/SampleSimilaritySettings.test.cpp
+    pluginhost/engine/tests/StereoDetection.test.cpp
+    pluginhost/screens/PluginSelectionComponent.cpp
+    pluginhost/screens/tests/PluginCaptureNoteNames.test.cpp
+    pluginhost/screens/tests/Vst3NoteNames.test.cpp
+    sound/DrumImporterProjectLoad.cpp
+    sound/SoundArchive.cpp
+    sound/Track.cpp
+    sound/TrackLoading.cpp
+    sound/tests/RoundRobinGrouping.test.cpp
+    soundeditor/TracksViewLayout.cpp
+    soundeditor/WaveformKeys.cpp
+    soundeditor/tests/WaveformRenderer.test.cpp
+    tools/fakemodule/ModuleTransfers.cpp)
+
+# On Windows, the header-only logging library and the fake module's HTTP library include
+# windows.h, whose macros (GetObject, CreateFile ...) would rename what the sources after
+# them call.
+set(KALVOR_UNITY_LEAKS "include[ \t]*<(windows\\.h|X11/)|define[ \t]+JUCE_")
+if(WIN32)
+    string(APPEND KALVOR_UNITY_LEAKS "|include[ \t]*[\"<](app/Logging\\.h|spdlog/|httplib\\.h)")
+endif()
+
+function(kalvor_isolate_unity_sources)
+    list(TRANSFORM KALVOR_UNITY_ALONE PREPEND "${CMAKE_SOURCE_DIR}/" OUTPUT_VARIABLE alonePaths)
+    get_property(targets GLOBAL PROPERTY KALVOR_UNITY_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(sourceDir ${target} SOURCE_DIR)
+        foreach(source IN LISTS sources)
+            get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${sourceDir}")
+            if(NOT path MATCHES "\\.cpp$" OR NOT EXISTS "${path}")
+                continue()
+            endif()
+            set(alone OFF)
+            if(path MATCHES "/windows/" OR path IN_LIST alonePaths)
+                set(alone ON)
+            else()
+                file(STRINGS "${path}" leaks LIMIT_COUNT 1 REGEX "^#[ \t]*(${KALVOR_UNITY_LEAKS})")
+                if(leaks)
+                    set(alone ON)
+                endif()
+            endif()
+            if(alone)
+                set_source_files_properties("${path}" TARGET_DIRECTORY ${target}
+                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
+if(KALVOR_UNITY_BUILD)
+    cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL kalvor_isolate_unity_sources)
+endif()
