@@ -146,7 +146,7 @@ kalvor_windows_leave_out("Wine's WinINet neither applies a receive time-out set 
 kalvor_windows_leave_out("The framework's typeface made from font data on Windows takes the face's name from the font's name table but leaves its style empty, where the test expects \"Regular\"."
     StudioFonts.MonospacedTypefaceIsTheEmbeddedShareTechMono)
 
-kalvor_windows_leave_out("It loads a copy of a VST3 test plug-in, and the test plug-ins are not built for Windows yet."
+kalvor_windows_leave_out("It loads a copy of a VST3 test plug-in's library; not yet tried under Wine since the test plug-ins became Windows bundles."
     LoadedPluginLibrary.FindsOnlyALoadedLibraryAndHoldsItWhileItLives)
 
 kalvor_windows_leave_out("It makes a hundred thousand files, which under Wine, where every file-system call goes through the Wine server, takes longer than ctest's 300 seconds."
