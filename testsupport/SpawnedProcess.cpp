@@ -354,19 +354,4 @@ namespace kalvor::testsupport
         ::pclose (pipe);
         return result;
     }
-
-    bool waitForCondition (const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-    {
-        const auto deadline = deadlineAfter (timeout);
-
-        while (! condition())
-        {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return condition();
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        }
-
-        return true;
-    }
 } // namespace kalvor::testsupport
