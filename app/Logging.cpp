@@ -1,8 +1,10 @@
 #include "app/Logging.h"
 
+#include <algorithm>
 #include <array>
 #include <spdlog/details/os.h>
 #include <spdlog/pattern_formatter.h>
+#include <spdlog/spdlog.h>
 #include <utility>
 
 void setLogLevel (const std::string& levelName)
@@ -44,4 +46,24 @@ void emitEvent (const std::string& name, const std::string& payload)
 void emitLogEvent (const std::string& text)
 {
     emitEvent ("log", fmt::format ("{{\"message\":\"{}\"}}", text));
+}
+
+void studiolog::detail::writeLine (Level level, const std::string& message)
+{
+    struct LevelNames
+    {
+        spdlog::level::level_enum spdlogLevel;
+        const char* historyPrefix;
+    };
+
+    static constexpr std::array<LevelNames, 4> names { {
+        { spdlog::level::debug, "[debug]: " },
+        { spdlog::level::info, "[info]: " },
+        { spdlog::level::warn, "[warn]: " },
+        { spdlog::level::err, "[error]: " },
+    } };
+
+    const auto& entry = names[static_cast<size_t> (level)];
+    LogHistory::getInstance().add (entry.historyPrefix + message);
+    spdlog::default_logger_raw()->log (entry.spdlogLevel, spdlog::string_view_t (message));
 }

@@ -3,7 +3,6 @@
 #include "app/LogHistory.h"
 
 #include <fmt/format.h>
-#include <spdlog/spdlog.h>
 #include <string>
 #include <utility>
 
@@ -20,41 +19,51 @@ void emitEvent (const std::string& name, const std::string& payload);
 void emitLogEvent (const std::string& text);
 
 /** The studio's own log sites: each line goes to the in-memory LogHistory with its
-    level prefix (whatever the level filter says) and to spdlog's default logger. */
+    level prefix (whatever the level filter says) and to spdlog's default logger.
+    spdlog stays in Logging.cpp: on Windows its headers bring windows.h, whose macros
+    would reach every source that logs. */
 namespace studiolog
 {
+    enum class Level
+    {
+        debug,
+        info,
+        warn,
+        error
+    };
+
     namespace detail
     {
+        void writeLine (Level level, const std::string& message);
+
         template <typename... Args>
-        void write (spdlog::level::level_enum level, const char* historyPrefix, fmt::format_string<Args...> pattern, Args&&... args)
+        void write (Level level, fmt::format_string<Args...> pattern, Args&&... args)
         {
-            const auto message = fmt::vformat (fmt::string_view (pattern), fmt::make_format_args (args...));
-            LogHistory::getInstance().add (historyPrefix + message);
-            spdlog::default_logger_raw()->log (level, spdlog::string_view_t (message));
+            writeLine (level, fmt::vformat (fmt::string_view (pattern), fmt::make_format_args (args...)));
         }
     } // namespace detail
 
     template <typename... Args>
     void debug (fmt::format_string<Args...> pattern, Args&&... args)
     {
-        detail::write (spdlog::level::debug, "[debug]: ", pattern, std::forward<Args> (args)...);
+        detail::write (Level::debug, pattern, std::forward<Args> (args)...);
     }
 
     template <typename... Args>
     void info (fmt::format_string<Args...> pattern, Args&&... args)
     {
-        detail::write (spdlog::level::info, "[info]: ", pattern, std::forward<Args> (args)...);
+        detail::write (Level::info, pattern, std::forward<Args> (args)...);
     }
 
     template <typename... Args>
     void warn (fmt::format_string<Args...> pattern, Args&&... args)
     {
-        detail::write (spdlog::level::warn, "[warn]: ", pattern, std::forward<Args> (args)...);
+        detail::write (Level::warn, pattern, std::forward<Args> (args)...);
     }
 
     template <typename... Args>
     void error (fmt::format_string<Args...> pattern, Args&&... args)
     {
-        detail::write (spdlog::level::err, "[error]: ", pattern, std::forward<Args> (args)...);
+        detail::write (Level::error, pattern, std::forward<Args> (args)...);
     }
 } // namespace studiolog

@@ -27,64 +27,37 @@ endfunction()
 
 # Sources compiled on their own because the names of their file-local helpers and constants
 # (or, for a few, a helper they declare beside a namesake of the studio's) are also used by
-# another source of the same target.
+# another source of the same target. File-local names carry their file's subject so that
+# they stay unique within their target; the sources still listed have not been checked
+# against their target's other sources in a batched compile yet.
 set(KALVOR_UNITY_ALONE
     app/RegularFiles.cpp
     app/ScopedMessageBox.cpp
     app/platform/linux/ProcessLauncher.cpp
-    app/tests/JsonValidation.test.cpp
-    app/tests/JsonWriting.test.cpp
-    engine/SamplesDiskStreamerTelemetry.cpp
     kit/InstrumentImages.cpp
     kit/KitArchiveInputStream.cpp
     kit/KitFolderSave.cpp
     kit/LegacyKitConversion.cpp
     kit/ProjectShare.cpp
     kit/ProjectShareSteps.cpp
-    kit/tests/KitExport.test.cpp
-    kit/tests/KitFolderSave.test.cpp
     kit/transfer/KitNetworkTransfer.cpp
     kit/transfer/KitNetworkTransferUpload.cpp
-    kiteditor/detail/ArticulationGroup.cpp
-    kiteditor/detail/ArticulationRow.cpp
     kiteditor/detail/SoundProjectSummary.cpp
-    kiteditor/tests/SoundComponent.test.cpp
-    main/MainComponentPreview.cpp
-    main/tests/KitExportJourneys.test.cpp
-    main/tests/SoundFilesExportJob.test.cpp
     pluginhost/bulk/SteppedMidiSlider.cpp
-    pluginhost/bulk/tests/BulkCapturePagePresets.test.cpp
-    pluginhost/bulk/tests/BulkCapturePageRun.test.cpp
-    pluginhost/bulk/tests/CaptureGrouping.test.cpp
     pluginhost/engine/ControllerSetupCapture.cpp
     pluginhost/engine/SampleSimilarityAnalysis.cpp
     pluginhost/engine/SampleSimilaritySettings.cpp
     pluginhost/engine/VelocitySweepRequests.cpp
-    pluginhost/engine/tests/AutomaticPluginSamplerSession.test.cpp
-    pluginhost/engine/tests/HiHatOpeningAnalysis.test.cpp
-    pluginhost/engine/tests/PluginRealtimeProcessor.test.cpp
-    pluginhost/engine/tests/SampleSimilarityAnalysis.test.cpp
-    pluginhost/engine/tests/SampleSimilaritySettings.test.cpp
-    pluginhost/engine/tests/StereoDetection.test.cpp
     pluginhost/screens/PluginSelectionComponent.cpp
-    pluginhost/screens/tests/PluginCaptureNoteNames.test.cpp
-    pluginhost/screens/tests/Vst3NoteNames.test.cpp
-    sound/DrumImporterProjectLoad.cpp
-    sound/SoundArchive.cpp
-    sound/Track.cpp
-    sound/TrackLoading.cpp
-    sound/tests/RoundRobinGrouping.test.cpp
-    soundeditor/TracksViewLayout.cpp
-    soundeditor/WaveformKeys.cpp
-    soundeditor/tests/WaveformRenderer.test.cpp
     tools/fakemodule/ModuleTransfers.cpp)
 
 # On Windows, the header-only logging library and the fake module's HTTP library include
 # windows.h, whose macros (GetObject, CreateFile ...) would rename what the sources after
-# them call.
+# them call. app/Logging.h keeps the logging library to Logging.cpp, so only the few sources
+# that include it (or the HTTP library) themselves compile alone.
 set(KALVOR_UNITY_LEAKS "include[ \t]*<(windows\\.h|X11/)|define[ \t]+JUCE_")
 if(WIN32)
-    string(APPEND KALVOR_UNITY_LEAKS "|include[ \t]*[\"<](app/Logging\\.h|spdlog/|httplib\\.h)")
+    string(APPEND KALVOR_UNITY_LEAKS "|include[ \t]*[\"<](spdlog/|httplib\\.h)")
 endif()
 
 function(kalvor_isolate_unity_sources)

@@ -9,7 +9,7 @@
 
 namespace
 {
-    constexpr double bytesPerMb = 1024.0 * 1024.0;
+    constexpr double telemetryBytesPerMb = 1024.0 * 1024.0;
 
     /** A peak shown for a while: it follows a higher value at once, and a lower one only
         when its hold time is over. */
@@ -64,8 +64,8 @@ void SamplesDiskStreamer::publishTelemetryAt (double nowMs, bool isFinal)
         p.headroomPercent = static_cast<double> (p.headroomSlots) * 100.0 / total;
     }
 
-    p.usedMb = static_cast<double> (inUse * settings.readChunkKb * 1024) / bytesPerMb;
-    p.capacityMb = static_cast<double> (samplePoolFloats * sizeof (float)) / bytesPerMb;
+    p.usedMb = static_cast<double> (inUse * settings.readChunkKb * 1024) / telemetryBytesPerMb;
+    p.capacityMb = static_cast<double> (samplePoolFloats * sizeof (float)) / telemetryBytesPerMb;
     peakPressurePercent = std::max (peakPressurePercent, p.pressurePercent);
     p.peakPressurePercent = peakPressurePercent;
 

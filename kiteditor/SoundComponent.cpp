@@ -2,6 +2,7 @@
 
 #include "app/TextCase.h"
 #include "kit/InstrumentImages.h"
+#include "kiteditor/detail/OutlineArea.h"
 #include "kiteditor/detail/SoundProjectSummary.h"
 #include "ui/style/KitViewStyle.h"
 #include "ui/style/StudioColours.h"
@@ -14,10 +15,7 @@ namespace
     constexpr float draggedAlpha = 0.86f;
     constexpr int colourStripReach = 5;
 
-    juce::Rectangle<float> atLeastEmpty (float x, float y, float width, float height)
-    {
-        return { x, y, juce::jmax (width, 0.0f), juce::jmax (height, 0.0f) };
-    }
+    using kiteditor::detail::atLeastEmpty;
 } // namespace
 
 //==============================================================================

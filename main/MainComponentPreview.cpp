@@ -25,7 +25,7 @@ namespace
         return sound.fatSamples != nullptr && ! sound.fatSamples->empty();
     }
 
-    std::string fileNameOf (const std::filesystem::path& file)
+    std::string previewFileNameOf (const std::filesystem::path& file)
     {
         return kalvor::studio::utf8Of (file.filename());
     }
@@ -116,7 +116,7 @@ void MainComponent::startPreviewLoadJob (std::uint32_t generation, const std::fi
 
                                             juce::MessageManager::callAsync ([safeThis, result = std::move (result)]
                                                                              { runAtEdge (
-                                                                                   safeThis, "preview load result", "Cannot preview: " + fileNameOf (result.soundFile), [&] (MainComponent& screen)
+                                                                                   safeThis, "preview load result", "Cannot preview: " + previewFileNameOf (result.soundFile), [&] (MainComponent& screen)
                                                                                    { screen.finishKitPreviewLoad (result); },
                                                                                    [&] (MainComponent& screen)
                                                                                    {
@@ -150,7 +150,7 @@ void MainComponent::finishKitPreviewLoad (const PreviewLoadResult& result)
     if (! result.error.empty())
     {
         previewCache.erase (entry);
-        showMessageBox ("Cannot preview: " + fileNameOf (result.soundFile), result.error, juce::MessageBoxIconType::WarningIcon);
+        showMessageBox ("Cannot preview: " + previewFileNameOf (result.soundFile), result.error, juce::MessageBoxIconType::WarningIcon);
         return;
     }
 

@@ -18,9 +18,9 @@
 
 namespace
 {
-    constexpr int maxRoundRobinLimit = 128;
-    constexpr int minRmsWindowMs = 1;
-    constexpr int maxRmsWindowMs = 1000;
+    constexpr int storedMaxRoundRobinLimit = 128;
+    constexpr int storedMinRmsWindowMs = 1;
+    constexpr int storedMaxRmsWindowMs = 1000;
 
     /** The members of a project, in file order, with their types. */
     constexpr std::array<JsonMemberRule, 20> projectRules { {
@@ -114,8 +114,8 @@ void DrumImporter::validateSoundProject (const rapidjson::Value& project)
     validateJsonMembers (project, projectRules, "");
     kitdocument::audioFilesLayout (project["audioFiles"]);
 
-    if (const auto* limit = findMember (project, "maxRoundRobins"); limit != nullptr && ! isIntInRange (*limit, 0, maxRoundRobinLimit))
-        throw std::runtime_error (fmt::format ("maxRoundRobins must be an integer from 0 to {} (0 means unlimited)", maxRoundRobinLimit));
+    if (const auto* limit = findMember (project, "maxRoundRobins"); limit != nullptr && ! isIntInRange (*limit, 0, storedMaxRoundRobinLimit))
+        throw std::runtime_error (fmt::format ("maxRoundRobins must be an integer from 0 to {} (0 means unlimited)", storedMaxRoundRobinLimit));
 
     if (const auto* grouping = findMember (project, "roundRobinGrouping"))
     {
@@ -127,8 +127,8 @@ void DrumImporter::validateSoundProject (const rapidjson::Value& project)
             throw std::runtime_error ("roundRobinGrouping must be either peak or rms");
     }
 
-    if (const auto* window = findMember (project, "rmsWindowMs"); window != nullptr && ! isIntInRange (*window, minRmsWindowMs, maxRmsWindowMs))
-        throw std::runtime_error (fmt::format ("rmsWindowMs must be an integer from {} to {}", minRmsWindowMs, maxRmsWindowMs));
+    if (const auto* window = findMember (project, "rmsWindowMs"); window != nullptr && ! isIntInRange (*window, storedMinRmsWindowMs, storedMaxRmsWindowMs))
+        throw std::runtime_error (fmt::format ("rmsWindowMs must be an integer from {} to {}", storedMinRmsWindowMs, storedMaxRmsWindowMs));
 
     if (const auto* names = findMember (project, "trackNames"); names != nullptr && names->Size() != project["audioFiles"].Size())
         throw std::runtime_error ("trackNames must contain one name per audio layer");

@@ -13,7 +13,7 @@
 namespace
 {
     constexpr int deflateLevel = 9;
-    constexpr size_t streamBufferSize = 1 << 20;
+    constexpr size_t archiveStreamBufferSize = 1 << 20;
 
     // JUCE's ZIP writer has no ZIP64 extensions: past these limits its sizes and offsets
     // would wrap around and the archive would be silently corrupt.
@@ -70,7 +70,7 @@ void zipFolder (const std::filesystem::path& folder, const std::filesystem::path
     kalvor::studio::TargetTemporaryFile temporary (target, kalvor::studio::TargetTemporaryFile::Name::hidden);
 
     {
-        CheckedFileOutputStream stream (temporary.getFile(), streamBufferSize);
+        CheckedFileOutputStream stream (temporary.getFile(), archiveStreamBufferSize);
 
         if (! stream.openedOk())
             throw std::runtime_error (fmt::format ("Could not create the sound archive {}: {}", kalvor::studio::utf8Of (archive), stream.getStatus().getErrorMessage().toStdString()));

@@ -28,7 +28,7 @@ namespace
                && a.releaseCoefficient == b.releaseCoefficient && a.holdSamples == b.holdSamples;
     }
 
-    float peakDb (const juce::AudioBuffer<float>& audio, int start, int end)
+    float peakDbOfRange (const juce::AudioBuffer<float>& audio, int start, int end)
     {
         const auto peak = audio.getMagnitude (start, end - start);
         return peak > 0.0f ? std::max (20.0f * std::log10 (peak), -100.0f) : -100.0f;
@@ -114,7 +114,7 @@ void Track::makeChops (int trackPosition, float silenceDb, double maxChopLengthS
         if (isReference)
         {
             if (! scan.peakDb)
-                scan.peakDb = peakDb (*buffer, start, end);
+                scan.peakDb = peakDbOfRange (*buffer, start, end);
 
             referenceLevels[key] = *scan.peakDb;
         }

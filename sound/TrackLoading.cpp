@@ -15,7 +15,7 @@
 
 namespace
 {
-    constexpr juce::int64 maxBufferLength = std::numeric_limits<int>::max();
+    constexpr juce::int64 trackMaxBufferLength = std::numeric_limits<int>::max();
 
     std::string describeRate (double sampleRate)
     {
@@ -81,7 +81,7 @@ void Track::loadTrackFiles (juce::Array<juce::URL> trackFiles)
         audio.push_back (opened->readAll (channels));
         total += audio.back().getNumSamples();
 
-        if (total > maxBufferLength)
+        if (total > trackMaxBufferLength)
             throw std::runtime_error ("file length too big");
     }
 

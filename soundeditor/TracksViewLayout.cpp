@@ -13,7 +13,7 @@
 
 namespace
 {
-    constexpr int headerHeight = 40;
+    constexpr int tracksHeaderHeight = 40;
     constexpr int footerHeight = 26;
     constexpr int bottomPanelHeight = 220;
     constexpr int rulerHeight = 30;
@@ -75,7 +75,7 @@ void TracksViewComponent::layoutHeader()
 {
     const auto width = getWidth();
     const auto innerWidth = std::max (width - 24, 0);
-    const auto innerHeight = std::max (std::min (getHeight(), headerHeight) - 12, 0);
+    const auto innerHeight = std::max (std::min (getHeight(), tracksHeaderHeight) - 12, 0);
 
     kitBackButton.setVisible (returnToKitShown);
     const auto buttonWidth = returnToKitShown ? textWidth (getMonospacedFont (kitButtonFontHeight), kitBackButton.getButtonText()) + 8 : 0;
@@ -97,7 +97,7 @@ void TracksViewComponent::resized()
     const auto width = getWidth();
     const auto height = getHeight();
 
-    const auto header = std::min (height, headerHeight);
+    const auto header = std::min (height, tracksHeaderHeight);
     auto rest = height - header;
     layoutHeader();
 

@@ -20,7 +20,7 @@ namespace
     constexpr double calculatedHitsFadeMs = 600.0;
     constexpr int calculatedHitsFrameMs = 33;
 
-    double now()
+    double waveformKeysNow()
     {
         return juce::Time::getMillisecondCounterHiRes();
     }
@@ -203,7 +203,7 @@ void WaveformComponent::refreshCalculatedHits()
 
     renderer.getHitDetector().update();
     calculatedHits = renderer.getHits();
-    calculatedHitsStart = now();
+    calculatedHitsStart = waveformKeysNow();
     ++calculatedHitsGeneration;
     calculatedHitsDuration = calculatedHitsMs;
     repaint();
@@ -217,7 +217,7 @@ void WaveformComponent::scheduleCalculatedHitMarkerRepaint (int generation)
                                      if (view == nullptr || view->calculatedHitsGeneration != generation)
                                          return; // gone, or a newer refresh runs its own chain
 
-                                     if (now() - view->calculatedHitsStart >= view->calculatedHitsDuration + calculatedHitsFadeMs)
+                                     if (waveformKeysNow() - view->calculatedHitsStart >= view->calculatedHitsDuration + calculatedHitsFadeMs)
                                      {
                                          view->calculatedHits.clear();
                                          view->repaint();
@@ -299,7 +299,7 @@ void WaveformComponent::paintOverChildren (juce::Graphics& g)
 
 void WaveformComponent::paintCalculatedHits (juce::Graphics& g) const
 {
-    const auto elapsed = now() - calculatedHitsStart;
+    const auto elapsed = waveformKeysNow() - calculatedHitsStart;
     const auto pastDuration = elapsed - calculatedHitsDuration;
 
     if (calculatedHits.empty() || elapsed < 0.0 || pastDuration >= calculatedHitsFadeMs)

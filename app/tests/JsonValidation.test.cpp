@@ -10,7 +10,7 @@ using kalvor::testsupport::messageOf;
 
 namespace
 {
-    rapidjson::Document parse (const char* text)
+    rapidjson::Document parseValidationInput (const char* text)
     {
         rapidjson::Document document;
         document.Parse (text);
@@ -47,7 +47,7 @@ class CheckJsonTypeTable : public ::testing::TestWithParam<TypeCase>
 TEST_P (CheckJsonTypeTable, GivesTheTypesSentence)
 {
     const auto& c = GetParam();
-    const auto document = parse (c.json);
+    const auto document = parseValidationInput (c.json);
     EXPECT_EQ (checkJsonType (document, c.type), c.expected) << c.json;
 }
 
@@ -88,14 +88,14 @@ INSTANTIATE_TEST_SUITE_P (
 
 TEST (CheckJsonType, UnknownTypeNumbersAreNotRecognised)
 {
-    const auto document = parse ("1");
+    const auto document = parseValidationInput ("1");
     EXPECT_EQ (checkJsonType (document, static_cast<JsonType> (12)), "json type not recognosied");
     EXPECT_EQ (checkJsonType (document, static_cast<JsonType> (-1)), "json type not recognosied");
 }
 
 TEST (ValidateJsonMember, MessagesCarryThePathPrefixAndTheQuotedName)
 {
-    const auto object = parse (R"({"rate": "fast"})");
+    const auto object = parseValidationInput (R"({"rate": "fast"})");
 
     EXPECT_NO_THROW (validateJsonMember ("missing", object, false, JsonType::Int, ""));
 
@@ -115,7 +115,7 @@ TEST (ValidateJsonMember, MessagesCarryThePathPrefixAndTheQuotedName)
 
 TEST (ValidateJsonMember, HasJsonMemberTellsPresenceButThrowsForTheWrongType)
 {
-    const auto object = parse (R"({"name": "kick", "count": "three"})");
+    const auto object = parseValidationInput (R"({"name": "kick", "count": "three"})");
 
     EXPECT_TRUE (hasJsonMember ("name", object, false, JsonType::String, ""));
     EXPECT_FALSE (hasJsonMember ("other", object, false, JsonType::String, ""));
@@ -124,7 +124,7 @@ TEST (ValidateJsonMember, HasJsonMemberTellsPresenceButThrowsForTheWrongType)
 
 TEST (ValidateJsonMember, RulesApplyInListOrderAndTheFirstFailureWins)
 {
-    const auto object = parse (R"({"a": 1, "b": "x"})");
+    const auto object = parseValidationInput (R"({"a": 1, "b": "x"})");
     static constexpr JsonMemberRule rules[] {
         { JsonType::Int, true, "a" },
         { JsonType::Int, true, "c" },
@@ -138,7 +138,7 @@ TEST (ValidateJsonMember, RulesApplyInListOrderAndTheFirstFailureWins)
 
 TEST (SetMembers, ASetMemberMovesToTheEndAndTheOthersKeepTheirOrder)
 {
-    auto document = parse (R"({"a": 0, "b": 1, "c": 2})");
+    auto document = parseValidationInput (R"({"a": 0, "b": 1, "c": 2})");
 
     setIntMember (document, "a", 7);
     EXPECT_EQ (compactText (document), R"({"b":1,"c":2,"a":7})");
@@ -150,7 +150,7 @@ TEST (SetMembers, ASetMemberMovesToTheEndAndTheOthersKeepTheirOrder)
 
 TEST (SetMembers, AddIntMemberIfMissingAppendsOrValidates)
 {
-    auto document = parse (R"({"bufferSize": 128, "bad": -3})");
+    auto document = parseValidationInput (R"({"bufferSize": 128, "bad": -3})");
 
     addIntMemberIfMissing ("sampleRate", document, 44100, document, "");
     addIntMemberIfMissing ("bufferSize", document, 64, document, "");

@@ -4,7 +4,7 @@
 
 namespace
 {
-    rapidjson::Document parse (const char* text)
+    rapidjson::Document parseWrittenJson (const char* text)
     {
         rapidjson::Document document;
         document.Parse (text);
@@ -15,7 +15,7 @@ namespace
 
 TEST (WriteJsonValue, NestedArrayWithCompactInnerLevel)
 {
-    const auto value = parse ("[1, [2, 3]]");
+    const auto value = parseWrittenJson ("[1, [2, 3]]");
     EXPECT_EQ (writeJsonValue (value, 0, { false, true }),
                "[\n"
                "        1,\n"
@@ -25,7 +25,7 @@ TEST (WriteJsonValue, NestedArrayWithCompactInnerLevel)
 
 TEST (WriteJsonValue, ObjectsAtSeveralDepths)
 {
-    const auto value = parse (R"({"name": "kick", "layers": [{"gain": 0.5, "tags": []}], "empty": {}})");
+    const auto value = parseWrittenJson (R"({"name": "kick", "layers": [{"gain": 0.5, "tags": []}], "empty": {}})");
 
     EXPECT_EQ (writeJsonValue (value, 0, {}),
                "{\n"
@@ -53,8 +53,8 @@ TEST (WriteJsonValue, ObjectsAtSeveralDepths)
 
 TEST (WriteJsonValue, EmptyContainersAreTwoBracketsAtAnyDepth)
 {
-    const auto array = parse ("[]");
-    const auto object = parse ("{}");
+    const auto array = parseWrittenJson ("[]");
+    const auto object = parseWrittenJson ("{}");
 
     for (int depth : { -1, 0, 3 })
     {
@@ -80,13 +80,13 @@ TEST (WriteJsonValue, NumbersAreCutAfterThreeDecimals)
                            Case { "-12", "-12" },
                            Case { "\"a\\\"b\"", "\"a\\\"b\"" } })
     {
-        EXPECT_EQ (writeJsonValue (parse (c.json), 0, {}), c.expected) << c.json;
+        EXPECT_EQ (writeJsonValue (parseWrittenJson (c.json), 0, {}), c.expected) << c.json;
     }
 }
 
 TEST (ToJsonString, PrettyPrintsWithFourBlanksAndFullPrecision)
 {
-    const auto value = parse (R"({"a": [1, 2], "b": 0.123456})");
+    const auto value = parseWrittenJson (R"({"a": [1, 2], "b": 0.123456})");
     EXPECT_EQ (toJsonString (value),
                "{\n"
                "    \"a\": [\n"

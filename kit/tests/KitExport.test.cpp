@@ -16,7 +16,7 @@ namespace
 {
     // Absolute on either system: a drive's root on Windows, "/" on Linux.
     const std::filesystem::path root = kalvor::testsupport::fileSystemRoot();
-    const std::filesystem::path kitFile = root / "kits/Drums/Drums.k-studio-kit";
+    const std::filesystem::path exportKitFile = root / "kits/Drums/Drums.k-studio-kit";
 
     /** An absolute path below the root, written with "/" as the kit files write it. */
     std::string absolute (const std::string& below)
@@ -79,12 +79,12 @@ namespace
         return text;
     }
 
-    std::string collected (const std::string& kitText)
+    std::string collectedExports (const std::string& kitText)
     {
         std::string summary;
         const auto document = kit (kitText);
         const auto message = messageOf ([&]
-                                        { summary = summaryOf (kalvor::studio::collectKitInstrumentExports (document, kitFile)); });
+                                        { summary = summaryOf (kalvor::studio::collectKitInstrumentExports (document, exportKitFile)); });
         return message == "<no exception>" ? summary : message;
     }
 } // namespace
@@ -104,7 +104,7 @@ class CollectExportsTable : public ::testing::TestWithParam<CollectCase>
 
 TEST_P (CollectExportsTable, ListsInstrumentsOrRefusesTheKit)
 {
-    EXPECT_EQ (collected (GetParam().kit), GetParam().expected);
+    EXPECT_EQ (collectedExports (GetParam().kit), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (CollectKitInstrumentExports, AcceptsSixteenControllerGroupSounds)
 {
     const auto document = kit (kitOf ({ controllerGroup (8, "a"), controllerGroup (8, "b"), instrument ({ articulation ("c.k-studio", "c") }) }));
-    const auto instruments = kalvor::studio::collectKitInstrumentExports (document, kitFile);
+    const auto instruments = kalvor::studio::collectKitInstrumentExports (document, exportKitFile);
     ASSERT_EQ (instruments.size(), 3u);
     EXPECT_EQ (instruments[1].articulations[7].range, (kitdocument::CtrlRange { 88, 100 }));
 }
@@ -154,7 +154,7 @@ TEST (CollectKitInstrumentExports, RefusesALargeKitBeyondTheModulesLimits)
     const auto document = kit (kalvor::testsupport::largeKitText (128, 8));
     EXPECT_TRUE (kitdocument::validateKit (document));
     EXPECT_EQ (messageOf ([&]
-                          { kalvor::studio::collectKitInstrumentExports (document, kitFile); }),
+                          { kalvor::studio::collectKitInstrumentExports (document, exportKitFile); }),
                "Controller groups exceed Kalvor's limit of 16 sounds per kit. Reduce the number of sounds in controller groups before exporting.");
 }
 
@@ -178,7 +178,7 @@ TEST_P (SelectExportsTable, SelectsPadsOrRefuses)
                                         instrument ({ articulation ("./shared.k-studio", "b") }, "'studioId':'0f8fad5b-d9cb-469f-a165-70867728950e',"),
                                         instrument ({ articulation ("own.k-studio", "c") }, "'studioId':'6fa459ea-ee8a-3ca4-894e-db77e160355e',"),
                                         instrument ({ articulation ("last.k-studio", "d") }) }));
-    const auto all = kalvor::studio::collectKitInstrumentExports (document, kitFile);
+    const auto all = kalvor::studio::collectKitInstrumentExports (document, exportKitFile);
 
     std::string indices;
     const auto message = messageOf ([&]
@@ -204,7 +204,7 @@ TEST (SoundFilesToExport, ListsEachProjectOnceInOrderOfFirstUse)
 {
     const auto document = kit (kitOf ({ instrument ({ articulation ("b.k-studio", ""), articulation ("a.k-studio", "x") }),
                                         instrument ({ articulation ("sub/../a.k-studio", "y"), articulation ("c.k-studio", "") }) }));
-    const auto files = kalvor::studio::soundFilesToExport (kalvor::studio::collectKitInstrumentExports (document, kitFile));
+    const auto files = kalvor::studio::soundFilesToExport (kalvor::studio::collectKitInstrumentExports (document, exportKitFile));
     EXPECT_EQ (files, (std::vector<std::filesystem::path> { root / "kits/Drums/b.k-studio", root / "kits/Drums/a.k-studio", root / "kits/Drums/c.k-studio" }));
 }
 

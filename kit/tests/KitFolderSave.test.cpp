@@ -25,7 +25,7 @@ namespace
 {
     using Report = std::pair<double, std::string>;
 
-    struct ProgressLog
+    struct SaveProgressLog
     {
         std::vector<Report> reports;
 
@@ -38,7 +38,7 @@ namespace
         }
     };
 
-    KitSaveProgress recordInto (ProgressLog& log)
+    KitSaveProgress recordInto (SaveProgressLog& log)
     {
         return [&log] (double fraction, const std::string& status)
         { log.reports.emplace_back (fraction, status); };
@@ -52,7 +52,7 @@ namespace
         return files;
     }
 
-    std::string kitText (const std::string& body)
+    std::string folderSaveKitText (const std::string& body)
     {
         auto text = body;
         std::replace (text.begin(), text.end(), '\'', '"');
@@ -91,7 +91,7 @@ TEST (KitFolderSave, SavesTheExampleKitUnderANewNameWithEveryLinkedFile)
     std::filesystem::create_directories (root / "saved");
     const auto sourceBefore = snapshot (example.folder);
 
-    ProgressLog log;
+    SaveProgressLog log;
     const auto newKitFile = saveKitToFolder (example.kitFile, root / "saved/Rock", "Rock", recordInto (log));
 
     const auto target = std::filesystem::weakly_canonical (root / "saved/Rock");
@@ -134,10 +134,10 @@ TEST (KitFolderSave, FilesOutsideTheFolderStayWhereTheyAreAndMissingOnesMoveAlon
     writeFile (root / "kits/Drums/sounds/Snare/Snare.k-studio", kalvor::testsupport::soundProjectText ("Snare", "[\"1.wav\", \"../../../../shared/1.wav\"]"));
     kalvor::testsupport::writeTestWav (root / "kits/Drums/sounds/Snare/1.wav");
     kalvor::testsupport::writeTestWav (root / "shared/1.wav");
-    writeFile (kitFile, kitText ("{'instruments':[{'imagePath':'images/missing.png','articulations':["
-                                 "{'soundPath':'../../shared/Tom/Tom.k-studio','mapping':''},"
-                                 "{'soundPath':'sounds\\\\Snare\\\\Snare.k-studio','mapping':''},"
-                                 "{'soundPath':'sounds/Missing.k-studio','mapping':''}]}]}"));
+    writeFile (kitFile, folderSaveKitText ("{'instruments':[{'imagePath':'images/missing.png','articulations':["
+                                           "{'soundPath':'../../shared/Tom/Tom.k-studio','mapping':''},"
+                                           "{'soundPath':'sounds\\\\Snare\\\\Snare.k-studio','mapping':''},"
+                                           "{'soundPath':'sounds/Missing.k-studio','mapping':''}]}]}"));
 
     const auto newKitFile = saveKitToFolder (kitFile, root / "kits/Rock", "Rock", {});
     const auto target = newKitFile.parent_path();
@@ -160,7 +160,7 @@ TEST (KitFolderSave, ADraftTakesAllItsFilesAlongButNotItsMarker)
     const auto draft = createDraftKit (root / "data");
     const auto folder = draft.kitFile.parent_path();
 
-    writeFile (draft.kitFile, kitText ("{'name':'Untitled Kit','instruments':[{'articulations':[{'soundPath':'sounds/Snare.k-studio','mapping':'snare'}]}]}"));
+    writeFile (draft.kitFile, folderSaveKitText ("{'name':'Untitled Kit','instruments':[{'articulations':[{'soundPath':'sounds/Snare.k-studio','mapping':'snare'}]}]}"));
     writeFile (folder / "sounds/Snare.k-studio", kalvor::testsupport::soundProjectText ("Snare", "[\"takes/1.wav\"]"));
     kalvor::testsupport::writeTestWav (folder / "sounds/takes/1.wav");
     writeFile (folder / "notes.txt", "unreferenced");
@@ -189,7 +189,7 @@ TEST (KitFolderSave, RefusesSoundProjectsThatAreSymbolicLinksIntoTheKit)
 
     const auto example = writeExampleKitFolder (root / "kits", "Drums");
     std::filesystem::create_symlink (example.folder / "sounds/Snare/Snare.k-studio", root / "elsewhere/Snare.k-studio");
-    writeFile (example.kitFile, kitText ("{'instruments':[{'articulations':[{'soundPath':'../../elsewhere/Snare.k-studio','mapping':''}]}]}"));
+    writeFile (example.kitFile, folderSaveKitText ("{'instruments':[{'articulations':[{'soundPath':'../../elsewhere/Snare.k-studio','mapping':''}]}]}"));
 
     EXPECT_EQ (messageOf ([&]
                           { saveKitToFolder (example.kitFile, root / "Rock", "Rock", {}); }),
@@ -217,7 +217,7 @@ TEST (KitFolderSave, AKitWithoutLinkedFilesReportsOnlyTheStartAndTheEnd)
     TestFolder root;
     writeFile (root / "Drums/Drums.k-studio-kit", "{\"instruments\": []}");
 
-    ProgressLog log;
+    SaveProgressLog log;
     const auto newKitFile = saveKitToFolder (root / "Drums/Drums.k-studio-kit", root / "Rock", "Rock", recordInto (log));
 
     EXPECT_EQ (log.reports, (std::vector<Report> { { 0.0, "Preparing kit" }, { 1.0, "Finishing kit save" } }));
@@ -235,7 +235,7 @@ TEST (KitFolderSave, ALargeFileIsCopiedAndReportedBufferByBuffer)
     picture += std::string (200000 - picture.size(), '\x5a');
     writeFile (root / "Drums/big.png", picture);
 
-    ProgressLog log;
+    SaveProgressLog log;
     const auto newKitFile = saveKitToFolder (root / "Drums/Drums.k-studio-kit", root / "Rock", "Rock", recordInto (log));
 
     EXPECT_EQ (log.statuses(), (std::vector<std::string> { "Preparing kit", "Saving big.png", "Saving big.png", "Saving big.png", "Saving big.png", "Saving kit files", "Finishing kit save" }));

@@ -7,7 +7,7 @@
 
 namespace
 {
-    constexpr int dragThreshold = 5;
+    constexpr int groupDragThreshold = 5;
     constexpr float dragImageScale = 2.0f;
     constexpr float dragImageAlpha = 0.6f;
 } // namespace
@@ -172,7 +172,7 @@ void ArticulationPanel::Group::mouseDrag (const juce::MouseEvent& e)
     if (! dragArmed || dragStarted || e.eventComponent != this || ! e.mods.isLeftButtonDown())
         return;
 
-    if (juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) <= dragThreshold
+    if (juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) <= groupDragThreshold
         || panel == nullptr
         || ! panel->isCurrent (generation, getFirstArticulation())
         || ! panel->onGroupDragStarted)

@@ -1,17 +1,15 @@
 #include "kiteditor/detail/ArticulationRow.h"
 
 #include "kiteditor/detail/MappingBoxes.h"
+#include "kiteditor/detail/OutlineArea.h"
 #include "ui/style/StudioColours.h"
 #include "ui/style/StudioFonts.h"
 
 namespace
 {
-    constexpr int dragThreshold = 5;
+    constexpr int rowDragThreshold = 5;
 
-    juce::Rectangle<float> atLeastEmpty (float x, float y, float width, float height)
-    {
-        return { x, y, juce::jmax (width, 0.0f), juce::jmax (height, 0.0f) };
-    }
+    using kiteditor::detail::atLeastEmpty;
 } // namespace
 
 ArticulationPanel::Row::Row (ArticulationPanel& owner, int articulationIndex, std::uint64_t panelGeneration, const Entry& entry, const std::vector<juce::String>& mappingChoices)
@@ -210,7 +208,7 @@ void ArticulationPanel::Row::mouseDrag (const juce::MouseEvent& e)
 
     auto* owningPanel = panel.getComponent();
 
-    if (juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) <= dragThreshold
+    if (juce::roundToInt (e.position.getDistanceFrom (e.mouseDownPosition)) <= rowDragThreshold
         || owningPanel == nullptr
         || ! owningPanel->isCurrent (generation, articulation)
         || ! owningPanel->onArticulationDragStarted)

@@ -1,6 +1,7 @@
 #include "kiteditor/SoundComponent.h"
 
 #include "kit/InstrumentImages.h"
+#include "kiteditor/tests/PanelTestSupport.h"
 
 #include "app/TextCase.h"
 #include "testsupport/ComponentQueries.h"
@@ -22,8 +23,8 @@ using kalvor::testsupport::writeFile;
 
 namespace
 {
-    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
-    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+    const juce::ModifierKeys rightButton (juce::ModifierKeys::rightButtonModifier);
     const juce::ModifierKeys shiftLeft (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier);
     const juce::Colour padColour (0xffff8833);
 
@@ -67,22 +68,22 @@ namespace
             return taken;
         }
 
-        void press (juce::Point<float> at, juce::ModifierKeys mods = left, int clicks = 1)
+        void press (juce::Point<float> at, juce::ModifierKeys mods = leftButton, int clicks = 1)
         {
             pad.mouseDown (mouseEventAt (pad, at, mods, clicks));
         }
 
-        void drag (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = left)
+        void drag (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = leftButton)
         {
             pad.mouseDrag (mouseDragEventAt (pad, from, to, mods));
         }
 
-        void release (juce::Point<float> at, juce::ModifierKeys mods = left, int clicks = 1)
+        void release (juce::Point<float> at, juce::ModifierKeys mods = leftButton, int clicks = 1)
         {
             pad.mouseUp (mouseEventAt (pad, at, mods, clicks));
         }
 
-        void click (juce::Point<float> at, juce::ModifierKeys mods = left, int clicks = 1)
+        void click (juce::Point<float> at, juce::ModifierKeys mods = leftButton, int clicks = 1)
         {
             press (at, mods, clicks);
             release (at, mods, clicks);
@@ -93,13 +94,7 @@ namespace
         juce::StringArray log;
     };
 
-    juce::StringArray lines (std::initializer_list<const char*> texts)
-    {
-        juce::StringArray result;
-        for (const auto* text : texts)
-            result.add (text);
-        return result;
-    }
+    using paneltest::lines;
 
     /** Every item of a menu with its submenus, as "id text" (ticked items marked "*",
         submenus as "[text]" followed by their items indented). */
@@ -418,7 +413,7 @@ TEST (SoundComponents, MouseGesturesBecomeSelectionAndDragRequests)
             release
         } kind;
         juce::Point<float> at;
-        juce::ModifierKeys mods = left;
+        juce::ModifierKeys mods = leftButton;
         int clicks = 1;
     };
 
@@ -436,13 +431,13 @@ TEST (SoundComponents, MouseGesturesBecomeSelectionAndDragRequests)
         { "click", false, { { Step::press, p }, { Step::release, p } }, lines ({ "select pad" }), { 10, 20 } },
         { "a move of 5 pixels is a click", false, { { Step::press, p }, { Step::drag, { 104, 103 } }, { Step::release, { 104, 103 } } }, lines ({ "select pad" }), { 10, 20 } },
         { "drag", false, { { Step::press, p }, { Step::drag, { 106, 100 } }, { Step::drag, { 130, 140 } }, { Step::release, { 130, 140 } } }, lines ({ "drag start", "drag move 116, 120", "drag move 146, 160", "drag end 176, 200" }), { 46, 60 } },
-        { "right click", false, { { Step::press, p, right }, { Step::release, p, right } }, lines ({ "deselect" }), { 10, 20 } },
-        { "right drag", false, { { Step::press, p, right }, { Step::drag, { 160, 160 }, right }, { Step::release, { 160, 160 }, right } }, lines ({ "deselect" }), { 10, 20 } },
+        { "right click", false, { { Step::press, p, rightButton }, { Step::release, p, rightButton } }, lines ({ "deselect" }), { 10, 20 } },
+        { "right drag", false, { { Step::press, p, rightButton }, { Step::drag, { 160, 160 }, rightButton }, { Step::release, { 160, 160 }, rightButton } }, lines ({ "deselect" }), { 10, 20 } },
         { "strip drag", false, { { Step::press, { 100, 256 } }, { Step::drag, { 100, 200 } }, { Step::release, { 100, 200 } } }, {}, { 10, 20 } },
         { "shift click", false, { { Step::press, p, shiftLeft }, { Step::release, p, shiftLeft } }, lines ({ "select pad extend" }), { 10, 20 } },
         { "shift click on a marked pad", true, { { Step::press, p, shiftLeft }, { Step::release, p, shiftLeft } }, lines ({ "deselect" }), { 10, 20 } },
         { "shift double click", false, { { Step::press, p, shiftLeft, 2 }, { Step::release, p, shiftLeft, 2 } }, {}, { 10, 20 } },
-        { "double click", true, { { Step::press, p, left, 2 }, { Step::release, p, left, 2 } }, lines ({ "select pad" }), { 10, 20 } },
+        { "double click", true, { { Step::press, p, leftButton, 2 }, { Step::release, p, leftButton, 2 } }, lines ({ "select pad" }), { 10, 20 } },
     };
 
     for (const auto& c : cases)

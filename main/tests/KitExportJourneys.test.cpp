@@ -28,7 +28,7 @@ using namespace maintest;
 
 namespace
 {
-    constexpr int shareKit = 1005, exportKit = 1006, sendKit = 1007, sendSelection = 1008, cancelTransfer = 1009, exportSelection = 1010;
+    constexpr int shareKitCommand = 1005, exportKitCommand = 1006, sendKitCommand = 1007, sendSelectionCommand = 1008, cancelTransferCommand = 1009, exportSelectionCommand = 1010;
 
     /** The kit's export as an archive made directly, unpacked. */
     void exportDirectly (const kalvor::testsupport::ExampleKitFolder& kit, const std::filesystem::path& unpacked)
@@ -98,7 +98,7 @@ TEST_F (KitExportJourney, ExportKitWritesTheArchiveAndAsksBeforeReplacingIt)
 {
     const auto kit = openThreeSoundKit();
 
-    command (exportKit);
+    command (exportKitCommand);
     auto* chooser = waitForChooser (juce::String (juce::CharPointer_UTF8 ("Export kit \xe2\x80\x94 choose where to save")));
     ASSERT_NE (chooser, nullptr);
     EXPECT_EQ (browserOf (*chooser).getSelectedFile (0), kalvor::studio::fileOf (kit.folder / "Drums.kit-zip"));
@@ -118,7 +118,7 @@ TEST_F (KitExportJourney, ExportKitWritesTheArchiveAndAsksBeforeReplacingIt)
     const auto archived = readFile (kit.folder / "Drums.kit-zip");
 
     // Once more: the existing archive is only replaced when the user says so.
-    command (exportKit);
+    command (exportKitCommand);
     chooser = waitForChooser (juce::String (juce::CharPointer_UTF8 ("Export kit \xe2\x80\x94 choose where to save")));
     ASSERT_NE (chooser, nullptr);
     choose (*chooser, kit.folder / "Drums.kit-zip");
@@ -139,7 +139,7 @@ TEST_F (KitExportJourney, SendKitAsksForThePasswordUntilTheModuleTakesIt)
     Settings::getInstance().deviceAddress = module.address();
     const auto kit = openThreeSoundKit();
 
-    command (sendKit);
+    command (sendKitCommand);
     auto* prompt = waitForBox ("Connect to kalvor");
     ASSERT_NE (prompt, nullptr);
     EXPECT_EQ (getAlertMessage (*prompt), "Enter the password set on your kalvor.");
@@ -207,13 +207,13 @@ TEST_F (KitExportJourney, SendSelectionSendsTheMarkedPadsOnly)
     openThreeSoundKit();
 
     // The module knows the kit already: a selection updates it.
-    command (sendKit);
+    command (sendKitCommand);
     ASSERT_NE (waitForBox ("Kit sent to kalvor"), nullptr);
 
     auto& view = mainScreen->getKitView();
     view.selectPad (*view.getPads()[0], false);
     view.selectPad (*view.getPads()[2], true);
-    command (sendSelection);
+    command (sendSelectionCommand);
 
     auto* result = waitForBox ("Selection sent to kalvor");
     ASSERT_NE (result, nullptr);
@@ -252,17 +252,17 @@ TEST_F (KitExportJourney, SendingADraftSavesItFirstAndSendsTheSavedKit)
 
     // The kit sent first makes "My Kit" known to the module, so the selection saved
     // elsewhere under that name updates it.
-    for (const auto& c : { Case { sendSelection, {}, "kits", nullptr },
-                           Case { sendKit, "My Kit", "kits", "Kit sent to kalvor" },
-                           Case { sendSelection, "My Kit", "more kits", "Selection sent to kalvor" } })
+    for (const auto& c : { Case { sendSelectionCommand, {}, "kits", nullptr },
+                           Case { sendKitCommand, "My Kit", "kits", "Kit sent to kalvor" },
+                           Case { sendSelectionCommand, "My Kit", "more kits", "Selection sent to kalvor" } })
     {
-        SCOPED_TRACE (c.send == sendKit ? "kit" : "selection");
+        SCOPED_TRACE (c.send == sendKitCommand ? "kit" : "selection");
         const auto draft = openThreeSoundDraft();
         const auto parent = folder / c.parent;
         std::filesystem::create_directories (parent);
         Settings::getInstance().lastKitFolder = parent;
 
-        if (c.send == sendSelection)
+        if (c.send == sendSelectionCommand)
         {
             auto& view = mainScreen->getKitView();
             view.selectPad (*view.getPads()[0], false);
@@ -292,14 +292,14 @@ TEST_F (KitExportJourney, SendingADraftSavesItFirstAndSendsTheSavedKit)
         EXPECT_EQ (mainScreen->getCurrentKitFile(), savedKit);
         EXPECT_FALSE (std::filesystem::exists (draft.parent_path()));
 
-        if (c.send == sendSelection)
+        if (c.send == sendSelectionCommand)
         {
             EXPECT_TRUE (getAlertMessage (*result).startsWith ("2 of 2 sounds exported.")) << getAlertMessage (*result);
             continue;
         }
 
         // What the module holds is the saved kit's own archive.
-        command (exportKit);
+        command (exportKitCommand);
         auto* chooser = waitForChooser (juce::String (juce::CharPointer_UTF8 ("Export kit \xe2\x80\x94 choose where to save")));
         ASSERT_NE (chooser, nullptr);
         choose (*chooser, parent / "My Kit.kit-zip");
@@ -325,7 +325,7 @@ TEST_F (KitExportJourney, ASelectionSharingASoundWithAnotherPadIsRefused)
 
     auto& view = mainScreen->getKitView();
     view.selectPad (*view.getPads()[0], false);
-    command (sendSelection);
+    command (sendSelectionCommand);
 
     auto* refusal = waitForBox ("Cannot send selection");
     ASSERT_NE (refusal, nullptr);
@@ -353,7 +353,7 @@ TEST_F (KitExportJourney, CancelKitTransferWhileConnectingEndsSilentlyAndDuringT
         Settings::getInstance().deviceAddress = module.address();
         openThreeSoundKit();
 
-        command (sendKit);
+        command (sendKitCommand);
         ASSERT_TRUE (pumpMessagesUntil ([&]
                                         { return module.hasReceived (c.heldRequestMethod, c.heldRequestTarget); }));
         if (! c.reported)
@@ -361,7 +361,7 @@ TEST_F (KitExportJourney, CancelKitTransferWhileConnectingEndsSilentlyAndDuringT
             EXPECT_EQ (mainScreen->getStatusText(), "connecting to kalvor ... ");
         }
 
-        command (cancelTransfer);
+        command (cancelTransferCommand);
         ASSERT_TRUE (pumpMessagesUntil ([&]
                                         { return idle(); }));
         ASSERT_TRUE (deliverPostedMessages());
@@ -390,7 +390,7 @@ TEST_F (KitExportJourney, ASoundWithoutSamplesStopsTheSendBeforeAnyUpload)
     writeSoundProject (kit.folder / "sounds/Snare.k-studio", "Snare", false);
     mainScreen->openKitInEditor (kit.kitFile);
 
-    command (sendKit);
+    command (sendKitCommand);
     auto* result = waitForBox ("Kit transfer failed");
     ASSERT_NE (result, nullptr);
     EXPECT_EQ (result->getAlertType(), juce::MessageBoxIconType::WarningIcon);
@@ -404,7 +404,7 @@ TEST_F (KitExportJourney, AnEmptyModuleAddressIsReportedBeforeAnyRequest)
     Settings::getInstance().deviceAddress = "";
     openThreeSoundKit();
 
-    command (sendKit);
+    command (sendKitCommand);
     auto* result = waitForBox ("Cannot send kit to kalvor");
     ASSERT_NE (result, nullptr);
     EXPECT_TRUE (getAlertMessage (*result).endsWith ("\n\nSet the kalvor address in File > Audio.")) << getAlertMessage (*result);
@@ -419,7 +419,7 @@ TEST_F (KitExportJourney, ShareKitMakesAFreeFolderThatStandsOnItsOwn)
     std::filesystem::create_directories (destination / "Drums shared");
     std::filesystem::create_directories (destination / "Drums shared 2");
 
-    command (shareKit);
+    command (shareKitCommand);
     auto* chooser = waitForChooser ("Choose where to create the shared kit folder...");
     ASSERT_NE (chooser, nullptr);
 
@@ -456,7 +456,7 @@ TEST_F (KitExportJourney, ShareKitMakesAFreeFolderThatStandsOnItsOwn)
     // The shared kit opens and exports with the original moved away.
     std::filesystem::rename (kit.folder, folder / "moved away");
     mainScreen->openKitInEditor (sharedKit);
-    command (exportKit);
+    command (exportKitCommand);
     chooser = waitForChooser (juce::String (juce::CharPointer_UTF8 ("Export kit \xe2\x80\x94 choose where to save")));
     ASSERT_NE (chooser, nullptr);
     choose (*chooser, destination / "Shared.kit-zip");
@@ -469,7 +469,7 @@ TEST_F (KitExportJourney, ExportSelectionWritesOneSoundArchivePerSelectedSound)
 {
     const auto kit = openThreeSoundKit();
 
-    command (exportSelection);
+    command (exportSelectionCommand);
     auto* refusal = waitForBox ("Cannot export selection");
     ASSERT_NE (refusal, nullptr);
     EXPECT_EQ (getAlertMessage (*refusal), "No sounds are selected.");
@@ -477,7 +477,7 @@ TEST_F (KitExportJourney, ExportSelectionWritesOneSoundArchivePerSelectedSound)
     auto& view = mainScreen->getKitView();
     view.selectPad (*view.getPads()[0], false);
     view.selectPad (*view.getPads()[1], true);
-    command (exportSelection);
+    command (exportSelectionCommand);
 
     auto* result = waitForBox ("selection export finished");
     ASSERT_NE (result, nullptr);
@@ -494,7 +494,7 @@ TEST_F (KitExportJourney, SoundsNamedAlikeButForLetterCaseWriteNoArchive)
     writeSoundProject (kit.folder / "sounds/Snare.k-studio", "KICK");
     mainScreen->openKitInEditor (kit.kitFile);
 
-    command (exportKit);
+    command (exportKitCommand);
     auto* chooser = waitForChooser (juce::String (juce::CharPointer_UTF8 ("Export kit \xe2\x80\x94 choose where to save")));
     ASSERT_NE (chooser, nullptr);
     choose (*chooser, kit.folder / "Drums.kit-zip");

@@ -10,15 +10,15 @@ using namespace maintest;
 
 namespace
 {
-    struct Run
+    struct SoundExportRun
     {
         SoundFilesExportJob::Outcome outcome;
         std::vector<std::string> statusTexts;
     };
 
-    Run exportSounds (const std::vector<std::filesystem::path>& sounds, const std::filesystem::path& target)
+    SoundExportRun exportSounds (const std::vector<std::filesystem::path>& sounds, const std::filesystem::path& target)
     {
-        Run run;
+        SoundExportRun run;
         std::atomic<double> progress { 0.0 };
         SoundFilesExportJob job (sounds, target);
         run.outcome = job.run ({}, progress, [&] (const std::string& text)

@@ -8,14 +8,14 @@ using kalvor::testsupport::TestRecording;
 
 namespace
 {
-    constexpr int spacing = 10000;
+    constexpr int hitSpacing = 10000;
 
     std::vector<int> positionsOf (std::size_t count)
     {
         std::vector<int> positions;
 
         for (std::size_t i = 0; i < count; ++i)
-            positions.push_back (static_cast<int> (i) * spacing);
+            positions.push_back (static_cast<int> (i) * hitSpacing);
 
         return positions;
     }
@@ -26,7 +26,7 @@ namespace
         auto importer = std::make_shared<DrumImporter> (false);
         importer->roundRobinGrouping = grouping;
         const auto positions = positionsOf (levelsDb.size());
-        addLongWavTrack (*importer, folder, "take.wav", hitsAt (positions, levelsDb, static_cast<int> (levelsDb.size()) * spacing), positions);
+        addLongWavTrack (*importer, folder, "take.wav", hitsAt (positions, levelsDb, static_cast<int> (levelsDb.size()) * hitSpacing), positions);
         return importer;
     }
 
@@ -60,18 +60,18 @@ TEST (RoundRobinGrouping, PeakGroupsBySeparationQuietestFirst)
     const auto importer = soundWithHits (folder, { 0.0f, -1.0f, -2.5f, -5.0f, -5.5f });
 
     expectGroups (*importer,
-                  { { -5.5f, -5.0f, { 3 * spacing, 4 * spacing } },
-                    { -2.5f, -2.5f, { 2 * spacing } },
-                    { -1.0f, 0.0f, { 0, spacing } } });
+                  { { -5.5f, -5.0f, { 3 * hitSpacing, 4 * hitSpacing } },
+                    { -2.5f, -2.5f, { 2 * hitSpacing } },
+                    { -1.0f, 0.0f, { 0, hitSpacing } } });
 
     // Every hit's chop now carries its group's top level; the samples stay in chop order.
     const auto& chops = *importer->tracks->at (0)->chops;
-    EXPECT_NEAR (chops.at (spacing)->level, 0.0, 1e-4);
-    EXPECT_NEAR (chops.at (4 * spacing)->level, -5.0, 1e-4);
+    EXPECT_NEAR (chops.at (hitSpacing)->level, 0.0, 1e-4);
+    EXPECT_NEAR (chops.at (4 * hitSpacing)->level, -5.0, 1e-4);
     ASSERT_EQ (importer->fatSamples->size(), 5u);
 
     for (std::size_t k = 0; k < 5; ++k)
-        EXPECT_EQ (importer->fatSamples->at (k)->start, static_cast<int> (k) * spacing);
+        EXPECT_EQ (importer->fatSamples->at (k)->start, static_cast<int> (k) * hitSpacing);
 }
 
 TEST (RoundRobinGrouping, LevelsAreRelativeToTheLoudestActiveHit)
@@ -79,7 +79,7 @@ TEST (RoundRobinGrouping, LevelsAreRelativeToTheLoudestActiveHit)
     TestFolder folder;
     const auto importer = soundWithHits (folder, { -6.0f, -7.0f, -12.0f });
 
-    expectGroups (*importer, { { -6.0f, -6.0f, { 2 * spacing } }, { -1.0f, 0.0f, { 0, spacing } } });
+    expectGroups (*importer, { { -6.0f, -6.0f, { 2 * hitSpacing } }, { -1.0f, 0.0f, { 0, hitSpacing } } });
 }
 
 TEST (RoundRobinGrouping, AHitExactlyTheSeparationBelowItsLeaderStartsANewGroup)
@@ -96,7 +96,7 @@ TEST (RoundRobinGrouping, AHitExactlyTheSeparationBelowItsLeaderStartsANewGroup)
         {
             samples.push_back (std::make_shared<FatSample> (48000.0));
             samples.back()->levels = { levelsDb[k] };
-            samples.back()->start = static_cast<int> (k) * spacing;
+            samples.back()->start = static_cast<int> (k) * hitSpacing;
         }
 
         return samples;
@@ -128,7 +128,7 @@ TEST (RoundRobinGrouping, SeparationSetterRecalculates)
     EXPECT_EQ (importer->stats->size(), 3u);
 
     importer->setSeparationDb (3.5f);
-    expectGroups (*importer, { { -6.0f, -6.0f, { 2 * spacing } }, { -3.0f, 0.0f, { 0, spacing } } });
+    expectGroups (*importer, { { -6.0f, -6.0f, { 2 * hitSpacing } }, { -3.0f, 0.0f, { 0, hitSpacing } } });
 
     importer->setSeparationDb (-1.0f);
     EXPECT_EQ (importer->stats->size(), 3u);
@@ -139,10 +139,10 @@ TEST (RoundRobinGrouping, InactiveHitsAreSteppedOverAndNeverLead)
     TestFolder folder;
     const auto importer = soundWithHits (folder, { 0.0f, -1.0f, -1.5f, -6.0f });
     auto& track = *importer->tracks->at (0);
-    track.setCutActive (spacing, false);
+    track.setCutActive (hitSpacing, false);
     importer->calculateAlternativeSamples (false);
 
-    expectGroups (*importer, { { -6.0f, -6.0f, { 3 * spacing } }, { -1.5f, 0.0f, { 0, 2 * spacing } } });
+    expectGroups (*importer, { { -6.0f, -6.0f, { 3 * hitSpacing } }, { -1.5f, 0.0f, { 0, 2 * hitSpacing } } });
     EXPECT_FALSE (importer->fatSamples->at (1)->active);
 }
 
@@ -153,7 +153,7 @@ TEST (RoundRobinGrouping, TheLimitKeepsTheEarliestHits)
     importer->maxRoundRobins = 2;
     importer->calculateAlternativeSamples (false);
 
-    expectGroups (*importer, { { -1.5f, 0.0f, { 0, spacing } } });
+    expectGroups (*importer, { { -1.5f, 0.0f, { 0, hitSpacing } } });
     EXPECT_FALSE (importer->fatSamples->at (2)->active);
     EXPECT_FALSE (importer->fatSamples->at (3)->active);
 
@@ -174,17 +174,17 @@ TEST (RoundRobinGrouping, RrShiftMovesHitsBetweenGroups)
     // Down three from the middle group lands in the quietest group (appended after its
     // members, its range unchanged); the emptied middle group disappears.
     for (int i = 0; i < 3; ++i)
-        track.shiftChop (2 * spacing, false, false);
+        track.shiftChop (2 * hitSpacing, false, false);
 
     // Up one from the loudest group has nowhere to go and keeps its shift.
     track.shiftChop (0, true, false);
     importer->calculateAlternativeSamples (false);
 
-    expectGroups (*importer, { { -5.5f, -5.0f, { 3 * spacing, 4 * spacing, 2 * spacing } }, { -1.0f, 0.0f, { 0, spacing } } });
+    expectGroups (*importer, { { -5.5f, -5.0f, { 3 * hitSpacing, 4 * hitSpacing, 2 * hitSpacing } }, { -1.0f, 0.0f, { 0, hitSpacing } } });
     EXPECT_EQ (importer->fatSamples->at (2)->rrShift, 0) << "applied";
     EXPECT_EQ (importer->fatSamples->at (0)->rrShift, 1) << "not applied";
-    EXPECT_EQ (track.chops->at (2 * spacing)->rrShift, -3) << "the chop keeps the user's shift";
-    EXPECT_NEAR (track.chops->at (2 * spacing)->level, -5.0, 1e-4);
+    EXPECT_EQ (track.chops->at (2 * hitSpacing)->rrShift, -3) << "the chop keeps the user's shift";
+    EXPECT_NEAR (track.chops->at (2 * hitSpacing)->level, -5.0, 1e-4);
 }
 
 TEST (RoundRobinGrouping, RmsGroupingMeasuresTheStartOfEachHit)
@@ -257,13 +257,13 @@ TEST (RoundRobinGrouping, UnequalActiveCountsLeaveTheSoundAsItWas)
     TestFolder folder;
     auto importer = std::make_shared<DrumImporter> (false);
     const auto positions = positionsOf (3);
-    const auto recording = hitsAt (positions, { 0.0f, -3.0f, -6.0f }, 3 * spacing);
+    const auto recording = hitsAt (positions, { 0.0f, -3.0f, -6.0f }, 3 * hitSpacing);
     addLongWavTrack (*importer, folder, "close.wav", recording, positions);
     addLongWavTrack (*importer, folder, "room.wav", recording, positions);
 
     const auto samplesBefore = importer->fatSamples;
     const auto statsBefore = importer->stats;
-    importer->tracks->at (1)->setCutActive (spacing, true);
+    importer->tracks->at (1)->setCutActive (hitSpacing, true);
 
     EXPECT_EQ (importer->fatSamples, samplesBefore);
     EXPECT_EQ (importer->stats, statsBefore);
@@ -275,8 +275,8 @@ TEST (RoundRobinGrouping, FailuresOfBackgroundImportersReachTheCaller)
     TestFolder folder;
     const auto importer = soundWithHits (folder, { 0.0f, -1.0f });
     auto& chops = *importer->tracks->at (0)->chops;
-    chops[2 * spacing] = std::make_shared<Track::Chop>(); // a cut at the buffer's end
-    chops[2 * spacing]->start = 2 * spacing;
+    chops[2 * hitSpacing] = std::make_shared<Track::Chop>(); // a cut at the buffer's end
+    chops[2 * hitSpacing]->start = 2 * hitSpacing;
 
     EXPECT_THROW (importer->calculateAlternativeSamples (false), std::runtime_error);
 }

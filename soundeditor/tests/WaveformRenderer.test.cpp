@@ -9,7 +9,7 @@ using namespace kalvor::testsupport;
 
 namespace
 {
-    constexpr float rate = 48000.0f;
+    constexpr float rendererRate = 48000.0f;
     constexpr float binaryRate = 32768.0f; // sample times and pixel ratios come out exact
 
     struct Canvas
@@ -51,27 +51,27 @@ TEST (WaveformRenderer, PointsHoldThePeakOfEachPixelsSamples)
 {
     const auto buffer = makeNoiseBuffer (2, 96000, 3, 0.9f);
     WaveformRenderer renderer;
-    renderer.setSource (buffer, rate);
+    renderer.setSource (buffer, rendererRate);
 
     const int width = 500, height = 100;
 
     for (const auto& [start, length] : { std::pair { 0.0, 2.0 }, std::pair { 0.123, 0.5 }, std::pair { 1.9, 0.5 } })
     {
         drawRange (renderer, width, height, start, length);
-        const auto spp = rate * length / width;
-        const auto last = static_cast<int> (std::min (std::ceil ((start + length) * rate), 96000.0));
+        const auto spp = rendererRate * length / width;
+        const auto last = static_cast<int> (std::min (std::ceil ((start + length) * rendererRate), 96000.0));
 
         for (int channel = 0; channel < 2; ++channel)
         {
             const auto& points = renderer.getChannelPoints (channel);
             ASSERT_FALSE (points.empty());
             // A range past the end of the track stops where the samples stop.
-            EXPECT_EQ (points.size(), static_cast<size_t> (std::min (width, static_cast<int> (std::ceil ((last - start * rate) / spp)))));
+            EXPECT_EQ (points.size(), static_cast<size_t> (std::min (width, static_cast<int> (std::ceil ((last - start * rendererRate) / spp)))));
 
             for (size_t i = 0; i < points.size(); ++i)
             {
-                const auto a = static_cast<int> (std::floor (i * spp + start * rate));
-                const auto b = i + 1 == static_cast<size_t> (width) ? last : std::min (last, static_cast<int> (std::floor ((i + 1) * spp + start * rate)));
+                const auto a = static_cast<int> (std::floor (i * spp + start * rendererRate));
+                const auto b = i + 1 == static_cast<size_t> (width) ? last : std::min (last, static_cast<int> (std::floor ((i + 1) * spp + start * rendererRate)));
                 ASSERT_FLOAT_EQ (points[i].y, expectedY (PeakPyramid::measurePeak (*buffer, channel, a, b - a), height)) << i;
                 ASSERT_EQ (points[i].x, static_cast<float> (i));
             }
@@ -106,12 +106,12 @@ TEST (WaveformRenderer, MonoHasNoLegendAndOnlyTwoOfManyChannelsAreDrawn)
     const auto style = WaveformStyle::outsideActiveChops();
     WaveformRenderer renderer;
 
-    renderer.setSource (makeNoiseBuffer (1, 48000, 1, 0.5f), rate);
+    renderer.setSource (makeNoiseBuffer (1, 48000, 1, 0.5f), rendererRate);
     auto image = drawRange (renderer, 400, 100, 0.0, 1.0);
     EXPECT_TRUE (renderer.getChannelPoints (1).empty());
     EXPECT_EQ (image.getPixelAt (400 - 60, 5).getAlpha(), 0);
 
-    renderer.setSource (makeNoiseBuffer (4, 48000, 1, 0.5f), rate);
+    renderer.setSource (makeNoiseBuffer (4, 48000, 1, 0.5f), rendererRate);
     image = drawRange (renderer, 400, 100, 0.0, 1.0);
     EXPECT_FALSE (renderer.getChannelPoints (1).empty());
     EXPECT_TRUE (coloursMatch (image.getPixelAt (400 - 60, 5), style.legendBackground));
@@ -140,7 +140,7 @@ TEST (WaveformRenderer, DotsAtFourPixelsPerSampleAndBarsFromAHundredSamplesPerPi
 TEST (WaveformRenderer, CachesFollowTheirKeys)
 {
     WaveformRenderer renderer;
-    renderer.setSource (makeDrumHitsBuffer (2, 48000 * 4, rate, 4.0), rate);
+    renderer.setSource (makeDrumHitsBuffer (2, 48000 * 4, rendererRate, 4.0), rendererRate);
     Canvas canvas (600, 120);
     const auto drawBoth = [&] (double verticalZoom)
     {
@@ -170,24 +170,24 @@ TEST (WaveformRenderer, CachesFollowTheirKeys)
     EXPECT_EQ (stats.maskDraws, 2); // recoloured from the mask already drawn
     EXPECT_EQ (stats.imageBuilds, (std::array<int, 2> { 2, 3 }));
 
-    renderer.setSource (nullptr, rate);
+    renderer.setSource (nullptr, rendererRate);
     drawBoth (1.5);
     EXPECT_EQ (renderer.getCacheStatistics().imageBuilds, (std::array<int, 2> { 3, 4 }));
 }
 
 TEST (WaveformRenderer, TintedMaskMatchesDrawingTheColoursDirectly)
 {
-    const auto buffer = makeDrumHitsBuffer (2, 48000 * 2, rate, 3.0);
+    const auto buffer = makeDrumHitsBuffer (2, 48000 * 2, rendererRate, 3.0);
 
     for (const auto& [length, name] : { std::pair { 2.0, "bars" }, std::pair { 0.05, "lines" } })
     {
         WaveformRenderer masked;
-        masked.setSource (buffer, rate);
+        masked.setSource (buffer, rendererRate);
         const auto viaMask = drawRange (masked, 500, 120, 0.1, length, 1.0, 1);
 
         // An alpha of 0xfe forces the direct drawing of the same colours.
         WaveformRenderer direct;
-        direct.setSource (buffer, rate);
+        direct.setSource (buffer, rendererRate);
         auto translucent = direct.getStyle (1);
         translucent.channel0 = translucent.channel0.withAlpha (static_cast<juce::uint8> (0xfe));
         translucent.channel1 = translucent.channel1.withAlpha (static_cast<juce::uint8> (0xfe));
@@ -222,7 +222,7 @@ TEST (WaveformRenderer, TintedMaskMatchesDrawingTheColoursDirectly)
 TEST (WaveformRenderer, WithoutAudioOnlyTheFrameIsDrawn)
 {
     WaveformRenderer renderer;
-    renderer.setSource (nullptr, rate);
+    renderer.setSource (nullptr, rendererRate);
 
     const auto image = drawRange (renderer, 300, 80, 0.0, 1.0);
     EXPECT_TRUE (renderer.getChannelPoints (0).empty());

@@ -15,7 +15,7 @@ using namespace kalvor::pluginhost;
 
 namespace
 {
-    const juce::String noPresetHint = "Choose a preset or add instruments in table A. Assign every bus in table B to a mixer input or choose Unused; silent assigned buses create no track.";
+    const juce::String choosePresetHint = "Choose a preset or add instruments in table A. Assign every bus in table B to a mixer input or choose Unused; silent assigned buses create no track.";
 
     // A configuration for another build of the plug-in: same name and manufacturer.
     BulkCaptureConfiguration otherBuildConfiguration (BulkCaptureConfiguration c)
@@ -66,7 +66,7 @@ TEST_F (BulkCapturePageTest, APresetForThePluginIsChosenAsItLoads)
 
         if (c.expectedName.isEmpty())
         {
-            EXPECT_EQ (status(), noPresetHint) << c.label;
+            EXPECT_EQ (status(), choosePresetHint) << c.label;
             EXPECT_EQ (page->getPresetCombo().getSelectedId(), 0) << c.label;
         }
         else
@@ -114,7 +114,7 @@ TEST_F (BulkCapturePageTest, FactoryPresetsListFirstAndRemoteFilesAreRemembered)
     remote.replaceWithText ("not a preset");
     loadPage();
     EXPECT_EQ (presetItems(), juce::StringArray ({ "Kit (factory)", "Kit" }));
-    EXPECT_EQ (status(), noPresetHint);
+    EXPECT_EQ (status(), choosePresetHint);
 }
 
 TEST_F (BulkCapturePageTest, BusesThePluginLacksAreReported)

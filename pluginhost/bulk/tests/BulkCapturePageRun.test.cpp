@@ -19,8 +19,8 @@ using Completion = BulkPluginCaptureRunner::Completion;
 
 namespace
 {
-    constexpr auto runDeadline = std::chrono::minutes (3);
-    const juce::Colour errorColour { 0xffe27d73 };
+    constexpr auto pageRunDeadline = std::chrono::minutes (3);
+    const juce::Colour runErrorColour { 0xffe27d73 };
 
     /** One commit as the owner's function saw it. */
     struct Commit
@@ -66,7 +66,7 @@ protected:
     {
         return testsupport::pumpMessagesUntil ([this]
                                                { return page->getOpenBox() != nullptr; },
-                                               runDeadline);
+                                               pageRunDeadline);
     }
 
     std::vector<Commit> commits;
@@ -170,7 +170,7 @@ TEST_F (BulkCapturePageRunTest, ATableProblemIsMarkedAndAFailedCommitStopsTheRun
     ASSERT_TRUE (kitFile.moveFileTo (kitFile.withFileExtension ("moved")));
     pressStart();
     EXPECT_EQ (status(), "The target kit is no longer available");
-    EXPECT_EQ (page->getStatusLabel().findColour (juce::Label::textColourId), errorColour);
+    EXPECT_EQ (page->getStatusLabel().findColour (juce::Label::textColourId), runErrorColour);
     EXPECT_FALSE (page->isBusy());
     ASSERT_TRUE (kitFile.withFileExtension ("moved").moveFileTo (kitFile));
 
@@ -187,7 +187,7 @@ TEST_F (BulkCapturePageRunTest, ATableProblemIsMarkedAndAFailedCommitStopsTheRun
     EXPECT_TRUE (text.contains (commits[0].soundFile.getFullPathName())) << text;
     EXPECT_TRUE (text.contains ("\n\nSample totals for sounds added to the kit:\nSamples generated: 0")) << text;
     EXPECT_TRUE (status().startsWith ("Stopped after 0 completed sounds.\nThe destination kit is no longer open.")) << status();
-    EXPECT_EQ (page->getStatusLabel().findColour (juce::Label::textColourId), errorColour);
+    EXPECT_EQ (page->getStatusLabel().findColour (juce::Label::textColourId), runErrorColour);
     EXPECT_LT (BulkCapturePageAccess::progressValue (*page), 1.0);
     EXPECT_TRUE (commits[0].soundFile.existsAsFile());
 }
@@ -221,7 +221,7 @@ TEST_F (BulkCapturePageRunTest, CancelIsAskedOnceAndALateRunShowsNothing)
 
         ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
                                                      { return ! page->isBusy(); },
-                                                     runDeadline));
+                                                     pageRunDeadline));
         ASSERT_TRUE (testsupport::deliverPostedMessages());
 
         if (outdated)
@@ -332,7 +332,7 @@ TEST_F (BulkCapturePageRunTest, ProgressAndSummaryShowTheRunnersRecords)
         BulkCapturePageAccess::showProgress (*page, progressOf (1, 1, 3));
         BulkCapturePageAccess::showSummary (*page, c.completion);
         EXPECT_EQ (status(), c.status);
-        EXPECT_EQ (page->getStatusLabel().findColour (juce::Label::textColourId) == errorColour, c.error) << c.title;
+        EXPECT_EQ (page->getStatusLabel().findColour (juce::Label::textColourId) == runErrorColour, c.error) << c.title;
         EXPECT_NEAR (BulkCapturePageAccess::progressValue (*page), c.barFull ? 1.0 : (1 + 0.94) / 3, 1.0e-12) << c.title;
 
         auto* box = page->getOpenBox();

@@ -24,7 +24,7 @@ namespace
         return id.length() == 32 && id.containsOnly ("0123456789abcdef");
     }
 
-    std::vector<juce::String> namesOf (const std::vector<BulkCaptureInstrument>& rows)
+    std::vector<juce::String> groupedNamesOf (const std::vector<BulkCaptureInstrument>& rows)
     {
         std::vector<juce::String> names;
         for (const auto& each : rows)
@@ -94,7 +94,7 @@ TEST (CaptureGrouping, OrderingMakesGroupsContiguousAndDropsStalePadNames)
 
     orderRowsByGroup (rows);
 
-    EXPECT_EQ (namesOf (rows), (std::vector<juce::String> { "Hat", "Hat open", "Kick", "Ride" }));
+    EXPECT_EQ (groupedNamesOf (rows), (std::vector<juce::String> { "Hat", "Hat open", "Kick", "Ride" }));
     EXPECT_EQ (rows[2].mappingGroupName, "");
     EXPECT_EQ (rows[3].mappingGroup, "g2");
     EXPECT_EQ (rows[3].mappingGroupName, "Ride pad");

@@ -111,7 +111,7 @@ namespace
         return settings;
     }
 
-    OutputBusMapping rowOf (int busIndex, const juce::String& trackName, bool roundRobinReference = false)
+    OutputBusMapping sessionRowOf (int busIndex, const juce::String& trackName, bool roundRobinReference = false)
     {
         OutputBusMapping row;
         row.busIndex = busIndex;
@@ -132,7 +132,7 @@ namespace
         return names;
     }
 
-    ReadAudioFile readWav (const juce::File& file)
+    ReadAudioFile readSessionWav (const juce::File& file)
     {
         return readAudioFile (file.getFullPathName().toStdString());
     }
@@ -178,9 +178,9 @@ TEST (AutomaticPluginSamplerSession, KickSweepWritesOneFolderPerSoundingBusAndCo
         EXPECT_EQ (entriesOf (destination.getChildFile (folder)), expectedFiles) << folder;
 
     // Main's channels differ and stay two; the four-channel bus stays four.
-    EXPECT_EQ (readWav (destination.getChildFile ("01-Main/001-v127.wav")).audio.getNumChannels(), 2);
-    EXPECT_EQ (readWav (destination.getChildFile ("05-Ambience/001-v127.wav")).audio.getNumChannels(), 4);
-    EXPECT_EQ (readWav (destination.getChildFile ("01-Main/001-v127.wav")).bitsPerSample, 24);
+    EXPECT_EQ (readSessionWav (destination.getChildFile ("01-Main/001-v127.wav")).audio.getNumChannels(), 2);
+    EXPECT_EQ (readSessionWav (destination.getChildFile ("05-Ambience/001-v127.wav")).audio.getNumChannels(), 4);
+    EXPECT_EQ (readSessionWav (destination.getChildFile ("01-Main/001-v127.wav")).bitsPerSample, 24);
     EXPECT_EQ (outputBusOf (result, ti::unnamedBus).pluginBusName, "Output 4");
 
     // Bus 3 first sounds at capture 5 (velocity 122): silent files as long as the other
@@ -188,8 +188,8 @@ TEST (AutomaticPluginSamplerSession, KickSweepWritesOneFolderPerSoundingBusAndCo
     for (int capture = 0; capture < 10; ++capture)
     {
         const auto name = expectedFiles[capture];
-        const auto kick = readWav (destination.getChildFile ("02-Kick").getChildFile (name));
-        const auto unnamed = readWav (destination.getChildFile ("04-Output_4").getChildFile (name));
+        const auto kick = readSessionWav (destination.getChildFile ("02-Kick").getChildFile (name));
+        const auto unnamed = readSessionWav (destination.getChildFile ("04-Output_4").getChildFile (name));
         EXPECT_EQ (unnamed.audio.getNumSamples(), kick.audio.getNumSamples()) << name;
         EXPECT_GT (kick.audio.getMagnitude (0, 0, kick.audio.getNumSamples()), 0.01f) << name;
 
@@ -217,8 +217,8 @@ TEST (AutomaticPluginSamplerSession, SnareSweepGroupsEachVelocityLayerAndStoresM
     settings.similaritySettings.comparisonMode = SimilarityComparisonMode::allChannels;
 
     PluginOutputMapping mapping;
-    mapping.outputs = { rowOf (ti::snareBus, "Snare top"), rowOf (ti::mainBus, "Overheads", true) };
-    mapping.outputs.push_back (rowOf (ti::ambienceBus, "Room"));
+    mapping.outputs = { sessionRowOf (ti::snareBus, "Snare top"), sessionRowOf (ti::mainBus, "Overheads", true) };
+    mapping.outputs.push_back (sessionRowOf (ti::ambienceBus, "Room"));
     mapping.outputs.back().enabled = false;
 
     std::vector<std::pair<std::size_t, std::size_t>> analysisProgress;
@@ -256,9 +256,9 @@ TEST (AutomaticPluginSamplerSession, SnareSweepGroupsEachVelocityLayerAndStoresM
     EXPECT_EQ (main.storedLayout, juce::AudioChannelSet::stereo());
 
     for (const auto& file : snare.retainedFiles)
-        EXPECT_EQ (readWav (file).audio.getNumChannels(), 1) << file.getFullPathName();
+        EXPECT_EQ (readSessionWav (file).audio.getNumChannels(), 1) << file.getFullPathName();
     for (const auto& file : main.retainedFiles)
-        EXPECT_EQ (readWav (file).audio.getNumChannels(), 2) << file.getFullPathName();
+        EXPECT_EQ (readSessionWav (file).audio.getNumChannels(), 2) << file.getFullPathName();
 
     // Removed captures keep their files.
     EXPECT_TRUE (destination.getChildFile ("03-Snare_top/002-v065.wav").existsAsFile());
@@ -281,7 +281,7 @@ TEST (AutomaticPluginSamplerSession, FailedSweepsLeaveNothingOnDisk)
     const Case cases[] = {
         { "a muted instrument", ti::kickNote, {}, true, false, FinishOn::worker, noAudioReachedMappedBusesMessage() },
         { "a muted instrument, finished by the page", ti::kickNote, {}, true, false, FinishOn::messageThread, noAudioReachedMappedBusesMessage() },
-        { "no sounding reference", ti::kickNote, { rowOf (ti::kickBus, "Kick"), rowOf (ti::snareBus, "Snare", true) }, false, false, FinishOn::worker, "No audio reached an output marked RR ref. for this sound. Mark at least one output that carries this instrument as a round robin reference, and check its routing in the plug-in." },
+        { "no sounding reference", ti::kickNote, { sessionRowOf (ti::kickBus, "Kick"), sessionRowOf (ti::snareBus, "Snare", true) }, false, false, FinishOn::worker, "No audio reached an output marked RR ref. for this sound. Mark at least one output that carries this instrument as a round robin reference, and check its routing in the plug-in." },
         { "a cancel mid-sweep", ti::kickNote, {}, false, true, FinishOn::worker, "Automatic sampling was cancelled" },
     };
 

@@ -12,10 +12,10 @@ namespace
     using namespace kalvor::pluginhost;
     using kalvor::testsupport::messageOf;
 
-    constexpr double rate = 44100.0;
+    constexpr double openingSampleRate = 44100.0;
 
     /** One stereo bus at level from first to last (inclusive), silence elsewhere. */
-    CaptureResult burst (int sampleCount, int first, int last, float level, double sampleRate = rate)
+    CaptureResult burst (int sampleCount, int first, int last, float level, double sampleRate = openingSampleRate)
     {
         CaptureResult result;
         result.sampleRate = sampleRate;
@@ -60,7 +60,7 @@ namespace
 TEST (HiHatOpeningAnalysis, MeasuresEachBusRingTime)
 {
     HiHatDiscoverySettings settings;
-    const auto tail = static_cast<int> (std::lround (rate * settings.tailConfirmationSeconds));
+    const auto tail = static_cast<int> (std::lround (openingSampleRate * settings.tailConfirmationSeconds));
 
     // Active from 100 to 1099; the tail after it is just long enough, then one short.
     for (const auto& [sampleCount, complete] : { std::pair { 1100 + tail, true }, std::pair { 1099 + tail, false } })
@@ -75,14 +75,14 @@ TEST (HiHatOpeningAnalysis, MeasuresEachBusRingTime)
         EXPECT_TRUE (bus.audioDetected);
         EXPECT_EQ (bus.firstActiveSample, 100);
         EXPECT_EQ (bus.activeEndSample, 1100);
-        EXPECT_DOUBLE_EQ (bus.tailDurationSeconds.value_or (0.0), 1000.0 / rate);
+        EXPECT_DOUBLE_EQ (bus.tailDurationSeconds.value_or (0.0), 1000.0 / openingSampleRate);
         EXPECT_EQ (bus.tailComplete, complete);
     }
 
     // A peak exactly at the absolute floor does not sound; one sounding sample too few
     // does not either.
     const auto floor = decibelsToGainWithSilenceFloor (settings.tailFloorDb);
-    const auto sounding = static_cast<int> (std::lround (rate * settings.audioConfirmationSeconds));
+    const auto sounding = static_cast<int> (std::lround (openingSampleRate * settings.audioConfirmationSeconds));
 
     for (const auto& capture : { burst (5000, 10, 3000, floor), burst (5000, 10, 10 + sounding - 2, 0.5f) })
     {

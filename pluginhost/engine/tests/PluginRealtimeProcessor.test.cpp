@@ -16,8 +16,8 @@ namespace
     using namespace kalvor::pluginhost::tests;
     using namespace kalvor::testsupport;
 
-    constexpr double rate = 48000.0;
-    constexpr int block = 256;
+    constexpr double realtimeRate = 48000.0;
+    constexpr int realtimeBlockSize = 256;
 
     /** The test instrument with every bus enabled, and its live processor prepared. */
     struct LivePlugin
@@ -25,7 +25,7 @@ namespace
         LivePlugin()
         {
             enableAllOutputBuses (*plugin);
-            processor.prepare (rate, block);
+            processor.prepare (realtimeRate, realtimeBlockSize);
         }
 
         std::unique_ptr<juce::AudioPluginInstance> plugin = createTestPlugin();
@@ -44,11 +44,11 @@ namespace
 
         for (int b = 0; b < blocks; ++b)
         {
-            const auto outputs = processBlock (processor, block, outputChannels);
+            const auto outputs = processBlock (processor, realtimeBlockSize, outputChannels);
 
             for (int channel = 0; channel < outputChannels; ++channel)
                 peaks[static_cast<std::size_t> (channel)] = std::max (peaks[static_cast<std::size_t> (channel)],
-                                                                      outputs.getMagnitude (channel, 0, block));
+                                                                      outputs.getMagnitude (channel, 0, realtimeBlockSize));
         }
 
         return peaks;
@@ -86,7 +86,7 @@ TEST (PluginRealtimeProcessor, KickMetersItsBusesAndOnlyMainHasAStereoDifference
     EXPECT_GT (activity.differences[ti::mainBus].value_or (0.0), 0.1);
 
     // Until the kick has ended, then one poll: every bus silent since the last poll.
-    outputPeaks (live.processor, 2, (int) (ti::kickSeconds * rate) / block + 1);
+    outputPeaks (live.processor, 2, (int) (ti::kickSeconds * realtimeRate) / realtimeBlockSize + 1);
     live.processor.takeBusActivity();
     outputPeaks (live.processor, 2, 2);
 
@@ -144,21 +144,21 @@ TEST (PluginRealtimeProcessor, ReportsOnlyNotesThePluginEmittedByItself)
     for (int i = 0; i < 4; ++i)
     {
         live.processor.addMidiMessage (juce::MidiMessage::noteOn (1 + i, ti::kickNote + i, (juce::uint8) (90 + i)));
-        processBlock (live.processor, block);
+        processBlock (live.processor, realtimeBlockSize);
     }
 
     EXPECT_FALSE (live.processor.takeLastNote().has_value());
 
     // Controller 22 makes it emit a note itself; a second is not stored while the first is unread.
     live.processor.addMidiMessage (controller (ti::emitNoteController, 50));
-    processBlock (live.processor, block);
+    processBlock (live.processor, realtimeBlockSize);
     live.processor.addMidiMessage (controller (ti::emitNoteController, 51));
-    processBlock (live.processor, block);
+    processBlock (live.processor, realtimeBlockSize);
     EXPECT_TRUE (sameNote (live.processor.takeLastNote(), emitted (50)));
     EXPECT_FALSE (live.processor.takeLastNote().has_value());
 
     live.processor.addMidiMessage (controller (ti::emitNoteController, 52));
-    processBlock (live.processor, block);
+    processBlock (live.processor, realtimeBlockSize);
     EXPECT_TRUE (sameNote (live.processor.takeLastNote(), emitted (52)));
 
     // Among 256 sent note-ons in one block the emitted one is still found; with 257 the
@@ -171,7 +171,7 @@ TEST (PluginRealtimeProcessor, ReportsOnlyNotesThePluginEmittedByItself)
             live.processor.addMidiMessage (juce::MidiMessage::noteOn (1, 70, (juce::uint8) 100));
 
         live.processor.addMidiMessage (controller (ti::emitNoteController, sent == 256 ? 60 : 61));
-        processBlock (live.processor, block);
+        processBlock (live.processor, realtimeBlockSize);
         EXPECT_EQ (sameNote (live.processor.takeLastNote(), emitted (sent == 256 ? 60 : 61)), found);
     }
 }
@@ -185,7 +185,7 @@ TEST (PluginRealtimeProcessor, SuspendedPluginIsSilentWhileThePlayHeadAdvances)
     juce::AudioIODeviceCallbackContext withHostTime;
     withHostTime.hostTimeNs = &hostTime;
 
-    auto outputs = processBlock (live.processor, block);
+    auto outputs = processBlock (live.processor, realtimeBlockSize);
     auto report = ti::decodeReport (outputs.getSample (0, 0), outputs.getSample (1, 0));
     EXPECT_EQ (report.timeInSamples, 0);
     EXPECT_FALSE (report.playing);
@@ -195,12 +195,12 @@ TEST (PluginRealtimeProcessor, SuspendedPluginIsSilentWhileThePlayHeadAdvances)
     live.plugin->suspendProcessing (true);
 
     for (int b = 0; b < 3; ++b)
-        EXPECT_EQ (peakOf (processBlock (live.processor, block)), 0.0f);
+        EXPECT_EQ (peakOf (processBlock (live.processor, realtimeBlockSize)), 0.0f);
 
     live.plugin->suspendProcessing (false);
-    outputs = processBlock (live.processor, block, 2, withHostTime);
+    outputs = processBlock (live.processor, realtimeBlockSize, 2, withHostTime);
     report = ti::decodeReport (outputs.getSample (0, 0), outputs.getSample (1, 0));
-    EXPECT_EQ (report.timeInSamples, 4 * block);
+    EXPECT_EQ (report.timeInSamples, 4 * realtimeBlockSize);
     EXPECT_FALSE (report.playing);
     EXPECT_TRUE (report.hostTime);
 }
@@ -211,13 +211,13 @@ TEST (PluginRealtimeProcessor, RefusesWhatItCannotPlay)
     PluginRealtimeProcessor processor (*plugin);
 
     EXPECT_EQ (messageOf ([&]
-                          { processBlock (processor, block); }),
+                          { processBlock (processor, realtimeBlockSize); }),
                "The live plug-in processor is not prepared");
     EXPECT_EQ (messageOf ([&]
-                          { processor.prepare (48000.0, block); }),
+                          { processor.prepare (48000.0, realtimeBlockSize); }),
                "Every plug-in output bus must be enabled before live processing");
     EXPECT_EQ (messageOf ([&]
-                          { processor.prepare (std::nan (""), block); }),
+                          { processor.prepare (std::nan (""), realtimeBlockSize); }),
                "Live plug-in sample rate must be finite and positive");
     EXPECT_EQ (messageOf ([&]
                           { processor.prepare (48000.0, 0); }),
@@ -228,10 +228,10 @@ TEST (PluginRealtimeProcessor, RefusesWhatItCannotPlay)
     enableAllOutputBuses (*plugin);
     plugin->setNonRealtime (true);
     plugin->setRateAndBufferSizeDetails (44100.0, 1000);
-    processor.prepare (rate, block);
+    processor.prepare (realtimeRate, realtimeBlockSize);
     EXPECT_FALSE (plugin->isNonRealtime());
     EXPECT_EQ (messageOf ([&]
-                          { processBlock (processor, block + 1); }),
+                          { processBlock (processor, realtimeBlockSize + 1); }),
                "The audio device exceeded the prepared plug-in block size");
     EXPECT_EQ (messageOf ([&]
                           { processBlock (processor, 0); }),

@@ -13,21 +13,21 @@ using kalvor::testsupport::messageOf;
 
 namespace
 {
-    constexpr double rate = 44100.0;
-    constexpr int length = 11246;
+    constexpr double similarityRate = 44100.0;
+    constexpr int similarityLength = 11246;
 
-    using Progress = std::vector<std::pair<size_t, size_t>>;
+    using SimilarityProgress = std::vector<std::pair<size_t, size_t>>;
 
     struct Run
     {
         SampleSimilarityResult result;
-        Progress progress;
+        SimilarityProgress progress;
     };
 
     Run analyse (const std::vector<SampleSimilarityCapture>& captures,
                  SampleSimilaritySettings settings = {},
-                 std::function<bool (const Progress&)> cancelWhen = {},
-                 double sampleRate = rate)
+                 std::function<bool (const SimilarityProgress&)> cancelWhen = {},
+                 double sampleRate = similarityRate)
     {
         Run run;
         const std::function<bool()> isCancelled = [&]
@@ -61,11 +61,11 @@ namespace
         silence elsewhere: signals on different sample sets are exactly orthogonal. */
     juce::AudioBuffer<float> sparseNoise (int first, int step, std::uint32_t seed, float amplitude)
     {
-        juce::AudioBuffer<float> audio (1, length);
+        juce::AudioBuffer<float> audio (1, similarityLength);
         audio.clear();
         juce::Random random (seed);
 
-        for (int i = first; i < length; i += step)
+        for (int i = first; i < similarityLength; i += step)
             audio.setSample (0, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
 
         return audio;
@@ -86,7 +86,7 @@ namespace
         constexpr int window = 11025;
         const auto a = static_cast<float> (std::sqrt (ratio * energyOf (s, window) / energyOf (n, window)));
         juce::AudioBuffer<float> result (s);
-        result.addFrom (0, 0, n, 0, 0, length, a * k);
+        result.addFrom (0, 0, n, 0, 0, similarityLength, a * k);
         return result;
     }
 
@@ -107,10 +107,10 @@ TEST (SampleSimilarityAnalysis, NoPairMeansOnlyAnEmptyProgressReport)
     {
         std::vector<SampleSimilarityCapture> captures;
         if (count == 1)
-            captures.push_back (capture (0, { bus (0, burst (1, length, 1)) }));
+            captures.push_back (capture (0, { bus (0, burst (1, similarityLength, 1)) }));
 
         const auto run = analyse (captures);
-        EXPECT_EQ (run.progress, (Progress { { 0, 0 } })) << count;
+        EXPECT_EQ (run.progress, (SimilarityProgress { { 0, 0 } })) << count;
         EXPECT_FALSE (run.result.cancelled);
         EXPECT_EQ (run.result.comparedPairCount, 0u);
         EXPECT_EQ (run.result.durationSkippedPairCount, 0u);
@@ -178,15 +178,15 @@ TEST (SampleSimilarityAnalysis, OnlyPairsOfCloseDurationsAreCompared)
     EXPECT_EQ (run.result.comparedPairCount, 2u);
     EXPECT_EQ (run.result.durationSkippedPairCount, 1u);
     EXPECT_EQ (pairsOf (run.result.matches), (std::vector<std::pair<int, int>> { { 0, 1 }, { 1, 2 } }));
-    EXPECT_EQ (run.progress, (Progress { { 0, 3 }, { 1, 3 }, { 2, 3 }, { 3, 3 } }));
+    EXPECT_EQ (run.progress, (SimilarityProgress { { 0, 3 }, { 1, 3 }, { 2, 3 }, { 3, 3 } }));
 }
 
 TEST (SampleSimilarityAnalysis, SingleChannelModeComparesTheLoudestAudibleChannel)
 {
-    const auto quiet = scaled (burst (1, length, 1), 0.1f);
-    auto loudRight = burst (2, length, 2);
-    loudRight.applyGain (0, 0, length, 0.2f);
-    const auto belowFloor = scaled (burst (1, length, 3), 1.0e-5f);
+    const auto quiet = scaled (burst (1, similarityLength, 1), 0.1f);
+    auto loudRight = burst (2, similarityLength, 2);
+    loudRight.applyGain (0, 0, similarityLength, 0.2f);
+    const auto belowFloor = scaled (burst (1, similarityLength, 3), 1.0e-5f);
 
     struct Case
     {
@@ -300,34 +300,34 @@ TEST (SampleSimilarityAnalysis, ASweepFallsIntoOneGroupPerLayer)
 
 TEST (SampleSimilarityAnalysis, CancellationStopsTheRunAndKeepsTheGroupsFoundSoFar)
 {
-    const auto x = burst (1, length, 1);
+    const auto x = burst (1, similarityLength, 1);
     const std::vector<SampleSimilarityCapture> captures { capture (0, { bus (0, x) }), capture (1, { bus (0, x) }), capture (2, { bus (0, x) }) };
 
-    const auto atOnce = analyse (captures, {}, [] (const Progress&)
+    const auto atOnce = analyse (captures, {}, [] (const SimilarityProgress&)
                                  { return true; });
     EXPECT_TRUE (atOnce.result.cancelled);
     EXPECT_EQ (atOnce.result.comparedPairCount, 0u);
     EXPECT_EQ (atOnce.result.durationSkippedPairCount, 0u);
     EXPECT_TRUE (atOnce.result.matches.empty());
     EXPECT_TRUE (atOnce.result.groups.empty());
-    EXPECT_EQ (atOnce.progress, (Progress { { 0, 3 } }));
+    EXPECT_EQ (atOnce.progress, (SimilarityProgress { { 0, 3 } }));
 
-    const auto afterOnePair = analyse (captures, {}, [] (const Progress& progress)
+    const auto afterOnePair = analyse (captures, {}, [] (const SimilarityProgress& progress)
                                        { return progress.back().first >= 1; });
     EXPECT_TRUE (afterOnePair.result.cancelled);
     EXPECT_EQ (afterOnePair.result.comparedPairCount, 1u);
     EXPECT_EQ (pairsOf (afterOnePair.result.matches), (std::vector<std::pair<int, int>> { { 0, 1 } }));
     EXPECT_EQ (groupsOf (afterOnePair.result), (std::vector<std::vector<int>> { { 0, 1 } }));
-    EXPECT_EQ (afterOnePair.progress, (Progress { { 0, 3 }, { 1, 3 } }));
+    EXPECT_EQ (afterOnePair.progress, (SimilarityProgress { { 0, 3 }, { 1, 3 } }));
 }
 
 TEST (SampleSimilarityAnalysis, TransformsRunOnFftwWhileTheAnalysisRuns)
 {
-    const auto x = burst (1, length, 1);
+    const auto x = burst (1, similarityLength, 1);
     std::vector<bool> mappedDuringPairs;
 
     analyseSampleSimilarity ({ capture (0, { bus (0, x) }), capture (1, { bus (0, x) }), capture (2, { bus (0, x) }) },
-                             rate,
+                             similarityRate,
                              {},
                              {},
                              [&] (size_t done, size_t)

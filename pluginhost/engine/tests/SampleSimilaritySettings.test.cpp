@@ -12,7 +12,7 @@ using kalvor::testsupport::noException;
 
 namespace
 {
-    constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+    constexpr double notANumberSetting = std::numeric_limits<double>::quiet_NaN();
     constexpr double infinity = std::numeric_limits<double>::infinity();
     constexpr const char* invalid = "Invalid sample similarity settings";
 } // namespace
@@ -53,7 +53,7 @@ TEST (SampleSimilaritySettings, EachRuleRefusesItsBadValuesAndAcceptsItsLimits)
           { rate = 0.0; },
           invalid },
         { "rate NaN", [] (auto&, auto& rate)
-          { rate = notANumber; },
+          { rate = notANumberSetting; },
           invalid },
         { "window 0", [] (auto& s, auto&)
           { s.windowSeconds = 0.0; },
@@ -95,7 +95,7 @@ TEST (SampleSimilaritySettings, EachRuleRefusesItsBadValuesAndAcceptsItsLimits)
           { s.silenceFloorDb = 0.5; },
           invalid },
         { "floor NaN", [] (auto& s, auto&)
-          { s.silenceFloorDb = notANumber; },
+          { s.silenceFloorDb = notANumberSetting; },
           invalid },
         { "minimum window 0", [] (auto& s, auto&)
           { s.minimumWindowSeconds = 0.0; },

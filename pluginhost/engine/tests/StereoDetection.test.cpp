@@ -19,7 +19,7 @@ namespace
 
     /** Decaying noise with samples exactly at the floor (either sign), under it and
         silent stretches; one in a few hundred not a number or infinite where asked. */
-    void fill (float* samples, int count, std::mt19937& random, bool withFaults)
+    void fillStereoSamples (float* samples, int count, std::mt19937& random, bool withFaults)
     {
         std::normal_distribution<float> noise (0.0f, 0.3f);
         for (int i = 0; i < count; ++i)
@@ -52,7 +52,7 @@ TEST (StereoDetection, TwoPairsInOnePassMeasureAsEachAlone)
             for (int round = 0; round < 20; ++round)
             {
                 std::vector<float> channels (4 * static_cast<size_t> (count) + 1);
-                fill (channels.data(), static_cast<int> (channels.size()), random, withFaults);
+                fillStereoSamples (channels.data(), static_cast<int> (channels.size()), random, withFaults);
 
                 // Round 1 has a silent second pair, round 2 identical pairs.
                 if (round == 1)
@@ -78,7 +78,7 @@ TEST (StereoDetection, TwoPairsWithNothingToMeasureGiveEachItsOwnResult)
 {
     std::mt19937 random (3);
     std::vector<float> channels (4 * 64);
-    fill (channels.data(), static_cast<int> (channels.size()), random, false);
+    fillStereoSamples (channels.data(), static_cast<int> (channels.size()), random, false);
     const auto* a = channels.data();
 
     // A missing channel of one pair leaves the other measured.

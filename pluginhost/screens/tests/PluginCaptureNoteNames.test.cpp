@@ -10,12 +10,12 @@ namespace named = kalvor::testinstrument::named;
 
 namespace
 {
-    juce::String text (std::string_view utf8)
+    juce::String utf8NoteName (std::string_view utf8)
     {
         return juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
     }
 
-    juce::String loadedText (const juce::String& name)
+    juce::String loadedNoteNameText (const juce::String& name)
     {
         return "Loaded " + name + ". Assign every bus to a mixer input or choose Unused before capturing.";
     }
@@ -40,7 +40,7 @@ TEST_F (CapturePageTest, TheNoteBoxShowsThePluginsNamesAndNumbersForTheRest)
     const std::vector<Case> cases {
         { "names",
           testsupport::namedTestInstrumentBundle(),
-          text (named::instrumentName),
+          utf8NoteName (named::instrumentName),
           { { 36, namedLabel (36, "Kick") },
             { 38, namedLabel (38, "Snare") },
             { 42, namedLabel (42, "Hi-Hat Closed") },
@@ -49,7 +49,7 @@ TEST_F (CapturePageTest, TheNoteBoxShowsThePluginsNamesAndNumbersForTheRest)
           {} },
         { "names from a separate controller",
           testsupport::namedTestInstrumentBundle(),
-          text (named::splitInstrumentName),
+          utf8NoteName (named::splitInstrumentName),
           { { 35, namedLabel (35, "Kick Tight") },
             { 40, namedLabel (40, "Snare Rimshot") },
             { 56, namedLabel (56, "Cloche \xc3\xa0 vache") },
@@ -57,17 +57,17 @@ TEST_F (CapturePageTest, TheNoteBoxShowsThePluginsNamesAndNumbersForTheRest)
           {} },
         { "failing names",
           testsupport::namedTestInstrumentBundle(),
-          text (named::failingInstrumentName),
+          utf8NoteName (named::failingInstrumentName),
           {},
           " MIDI note names could not be read (the plug-in reported an internal error when asked for the name of note 0)." },
-        { "framework plug-in", testsupport::testInstrumentBundle(), text (testinstrument::instrumentName), {}, {} },
+        { "framework plug-in", testsupport::testInstrumentBundle(), utf8NoteName (testinstrument::instrumentName), {}, {} },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         loadPage (testsupport::describeTestPlugin (c.bundle, c.name));
-        ASSERT_TRUE (waitForStatus (loadedText (c.name) + c.warning));
+        ASSERT_TRUE (waitForStatus (loadedNoteNameText (c.name) + c.warning));
 
         auto& box = page->getMidiNoteBox();
         ASSERT_EQ (box.getNumItems(), 128);

@@ -16,14 +16,14 @@ namespace named = kalvor::testinstrument::named;
 
 namespace
 {
-    juce::String text (std::string_view utf8)
+    juce::String utf8Vst3Name (std::string_view utf8)
     {
         return juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
     }
 
     std::unique_ptr<juce::AudioPluginInstance> createNamedInstrument (std::string_view name)
     {
-        return testsupport::createTestPlugin (testsupport::describeTestPlugin (testsupport::namedTestInstrumentBundle(), text (name)));
+        return testsupport::createTestPlugin (testsupport::describeTestPlugin (testsupport::namedTestInstrumentBundle(), utf8Vst3Name (name)));
     }
 
     /** The named notes only, by number. */
@@ -55,7 +55,7 @@ namespace
         std::map<int, juce::String> expected;
 
         for (const auto& pitch : design)
-            expected[pitch.note] = text (pitch.name);
+            expected[pitch.note] = utf8Vst3Name (pitch.name);
 
         return expected;
     }
