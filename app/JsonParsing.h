@@ -40,4 +40,11 @@ namespace kalvor::studio
     {
         return parseJsonText<parseFlags> (document, text).empty() && ! document.HasParseError();
     }
+
+    /** The text of a JSON string value, whole: with its length, so a zero byte inside it
+        does not end it. */
+    inline std::string jsonStringOf (const rapidjson::Value& value)
+    {
+        return { value.GetString(), value.GetStringLength() };
+    }
 } // namespace kalvor::studio

@@ -1,5 +1,7 @@
 #include "app/RegularFiles.h"
 
+#include "app/Utf8Text.h"
+
 #include <algorithm>
 #include <fstream>
 #include <utility>
@@ -8,11 +10,6 @@ namespace kalvor::studio
 {
     namespace
     {
-        std::filesystem::path pathOf (const juce::File& file)
-        {
-            const auto utf8 = file.getFullPathName().toStdString();
-            return std::filesystem::path (std::u8string (utf8.begin(), utf8.end()));
-        }
 
         /** The verdict and, for a regular file, its size. */
         std::pair<FileAccess, std::uintmax_t> inspect (const std::filesystem::path& path, std::uintmax_t sizeLimit) noexcept

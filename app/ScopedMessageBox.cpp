@@ -117,6 +117,6 @@ namespace kalvor::studio
             .withIconType (juce::MessageBoxIconType::WarningIcon)
             .withTitle (title)
             .withMessage (message)
-            .withButton (TRANS ("OK"));
+            .withButton (juce::translate ("OK"));
     }
 } // namespace kalvor::studio

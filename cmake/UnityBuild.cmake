@@ -25,31 +25,9 @@ function(kalvor_use_unity_build target)
     set_property(GLOBAL APPEND PROPERTY KALVOR_UNITY_TARGETS ${target})
 endfunction()
 
-# Sources compiled on their own because the names of their file-local helpers and constants
-# (or, for a few, a helper they declare beside a namesake of the studio's) are also used by
-# another source of the same target. File-local names carry their file's subject so that
-# they stay unique within their target; the sources still listed have not been checked
-# against their target's other sources in a batched compile yet.
-set(KALVOR_UNITY_ALONE
-    app/RegularFiles.cpp
-    app/ScopedMessageBox.cpp
-    app/platform/linux/ProcessLauncher.cpp
-    kit/InstrumentImages.cpp
-    kit/KitArchiveInputStream.cpp
-    kit/KitFolderSave.cpp
-    kit/LegacyKitConversion.cpp
-    kit/ProjectShare.cpp
-    kit/ProjectShareSteps.cpp
-    kit/transfer/KitNetworkTransfer.cpp
-    kit/transfer/KitNetworkTransferUpload.cpp
-    kiteditor/detail/SoundProjectSummary.cpp
-    pluginhost/bulk/SteppedMidiSlider.cpp
-    pluginhost/engine/ControllerSetupCapture.cpp
-    pluginhost/engine/SampleSimilarityAnalysis.cpp
-    pluginhost/engine/SampleSimilaritySettings.cpp
-    pluginhost/engine/VelocitySweepRequests.cpp
-    pluginhost/screens/PluginSelectionComponent.cpp
-    tools/fakemodule/ModuleTransfers.cpp)
+# File-local helpers and constants (anonymous namespaces) meet the other sources of their
+# batch, so their names carry their file's subject and stay unique within their target;
+# a helper two sources need lives in a header of its own instead of twice.
 
 # On Windows, the header-only logging library and the fake module's HTTP library include
 # windows.h, whose macros (GetObject, CreateFile ...) would rename what the sources after
@@ -61,7 +39,6 @@ if(WIN32)
 endif()
 
 function(kalvor_isolate_unity_sources)
-    list(TRANSFORM KALVOR_UNITY_ALONE PREPEND "${CMAKE_SOURCE_DIR}/" OUTPUT_VARIABLE alonePaths)
     get_property(targets GLOBAL PROPERTY KALVOR_UNITY_TARGETS)
     foreach(target IN LISTS targets)
         get_target_property(sources ${target} SOURCES)
@@ -72,7 +49,7 @@ function(kalvor_isolate_unity_sources)
                 continue()
             endif()
             set(alone OFF)
-            if(path MATCHES "/windows/" OR path IN_LIST alonePaths)
+            if(path MATCHES "/windows/")
                 set(alone ON)
             else()
                 file(STRINGS "${path}" leaks LIMIT_COUNT 1 REGEX "^#[ \t]*(${KALVOR_UNITY_LEAKS})")

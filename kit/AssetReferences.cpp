@@ -1,4 +1,5 @@
 #include "kit/AssetReferences.h"
+#include "app/JsonParsing.h"
 
 #include "app/AudioFilesLayout.h"
 
@@ -12,11 +13,6 @@ namespace kitdocument
         [[noreturn]] void throwNotText()
         {
             throw std::runtime_error ("Kit asset references must be text.");
-        }
-
-        std::string textOf (const rapidjson::Value& value)
-        {
-            return { value.GetString(), value.GetStringLength() };
         }
 
         // Calls `visit` with each non-empty reference value in document order. `Value` is
@@ -83,7 +79,7 @@ namespace kitdocument
                                  const std::function<void (const std::string&, ReferenceKind)>& visitor)
     {
         walkReferences (kit, [&] (const rapidjson::Value& value, ReferenceKind kind)
-                        { visitor (textOf (value), kind); });
+                        { visitor (kalvor::studio::jsonStringOf (value), kind); });
     }
 
     void rewriteAssetReferences (rapidjson::Document& kit,
@@ -93,7 +89,7 @@ namespace kitdocument
         rapidjson::Value& root = kit;
 
         walkReferences (root, [&] (rapidjson::Value& value, ReferenceKind kind)
-                        { replaceText (value, rewriter (textOf (value), kind), allocator); });
+                        { replaceText (value, rewriter (kalvor::studio::jsonStringOf (value), kind), allocator); });
     }
 
     void rewriteAudioFileReferences (rapidjson::Value& audioFiles,
@@ -105,7 +101,7 @@ namespace kitdocument
         const auto rewrite = [&] (rapidjson::Value& file)
         {
             if (file.IsString() && file.GetStringLength() > 0)
-                replaceText (file, rewriter (textOf (file)), allocator);
+                replaceText (file, rewriter (kalvor::studio::jsonStringOf (file)), allocator);
         };
 
         for (auto& track : audioFiles.GetArray())

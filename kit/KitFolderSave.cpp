@@ -1,4 +1,5 @@
 #include "kit/KitFolderSave.h"
+#include "app/JsonParsing.h"
 
 #include "app/AudioFilesLayout.h"
 #include "app/Temporaries.h"
@@ -30,11 +31,6 @@ namespace kalvor::studio
     {
         constexpr std::size_t copyBufferSize = 65536;
         constexpr const char* kitFileExtension = ".k-studio-kit";
-
-        std::string textOf (const rapidjson::Value& value)
-        {
-            return { value.GetString(), value.GetStringLength() };
-        }
 
         /** Stores the entries of the folder and of every folder inside it on disk. */
         void syncFolders (const std::filesystem::path& folder)
@@ -201,7 +197,7 @@ namespace kalvor::studio
                 const auto registerAudioFile = [&] (const rapidjson::Value& file)
                 {
                     if (file.GetStringLength() > 0)
-                        registerLinkedFile (resolveAssetReference (project, textOf (file)), false);
+                        registerLinkedFile (resolveAssetReference (project, jsonStringOf (file)), false);
                 };
 
                 for (const auto& track : audioFiles->value.GetArray())

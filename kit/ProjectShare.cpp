@@ -1,4 +1,5 @@
 #include "kit/ProjectShare.h"
+#include "app/JsonParsing.h"
 
 #include "kit/KitFileUtilities.h"
 #include "kit/PictureFiles.h"
@@ -27,11 +28,6 @@ namespace ProjectShare
         [[noreturn]] void invalidKit (const std::string& reason, const std::filesystem::path& kitFile)
         {
             throw std::runtime_error ("invalid kit file (" + reason + "): " + genericUtf8Of (kitFile));
-        }
-
-        std::string textOf (const rapidjson::Value& value)
-        {
-            return { value.GetString(), value.GetStringLength() };
         }
 
         std::string lowerCase (std::string text)
@@ -109,7 +105,7 @@ namespace ProjectShare
 
         void planSoundProject (SharePlan& plan, rapidjson::Value& reference, const std::filesystem::path& kitFile, const KitMembership& membership)
         {
-            const auto project = resolveReference (kitFile, textOf (reference));
+            const auto project = resolveReference (kitFile, kalvor::studio::jsonStringOf (reference));
             requireRegularFile (project, "referenced sound file");
 
             if (! membership.belongs (project, soundProjectExtensions))
@@ -146,7 +142,7 @@ namespace ProjectShare
 
         void planPicture (SharePlan& plan, rapidjson::Value& reference, const std::filesystem::path& kitFile, const std::string& what)
         {
-            const auto picture = resolveReference (kitFile, textOf (reference));
+            const auto picture = resolveReference (kitFile, kalvor::studio::jsonStringOf (reference));
             requireRegularFile (picture, what);
 
             // Whatever file the reference leads to, inside the kit folder or out, goes into

@@ -30,10 +30,6 @@ namespace ProjectShare
             return ! error && std::filesystem::is_regular_file (status);
         }
 
-        std::string textOf (const rapidjson::Value& value)
-        {
-            return { value.GetString(), value.GetStringLength() };
-        }
     } // namespace
 
     std::filesystem::path resolvePath (const std::filesystem::path& path)
@@ -114,7 +110,7 @@ namespace ProjectShare
             if (value.GetStringLength() == 0)
                 fail ("empty audio file reference in: ", soundProject);
 
-            audioFiles.insert (resolveAudioFile (soundProject, kitFolder, textOf (value)));
+            audioFiles.insert (resolveAudioFile (soundProject, kitFolder, kalvor::studio::jsonStringOf (value)));
         }
         else if (value.IsArray())
         {
@@ -216,7 +212,7 @@ namespace ProjectShare
         if (! audioFiles.IsString())
             return;
 
-        const auto source = resolveAudioFile (soundProject, kitFolder, textOf (audioFiles));
+        const auto source = resolveAudioFile (soundProject, kitFolder, kalvor::studio::jsonStringOf (audioFiles));
         const auto place = places.find (source);
         if (place == places.end())
             fail ("internal error while sharing audio file: ", source);

@@ -15,7 +15,6 @@ namespace kalvor::studio
     {
         using Clock = std::chrono::steady_clock;
 
-        constexpr std::size_t maximumReplyBytes = 1048576;
         constexpr int pollIntervalMs = 20;
 
         struct EasyDeleter
@@ -70,7 +69,7 @@ namespace kalvor::studio
                 return 0;
             }
 
-            if (exchange.response.body.size() + bytes > maximumReplyBytes)
+            if (exchange.response.body.size() + bytes > KitNetworkTransfer::maximumReplyBytes)
             {
                 exchange.tooLarge = true;
                 return 0;

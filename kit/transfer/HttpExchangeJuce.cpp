@@ -23,7 +23,6 @@ namespace kalvor::studio
     {
         using Clock = std::chrono::steady_clock;
 
-        constexpr std::size_t maximumReplyBytes = 1048576;
         constexpr int pollIntervalMs = 20;
 
         /** Watches an exchange from a thread of its own while the framework's calls block:
@@ -229,7 +228,7 @@ namespace kalvor::studio
 
                 watch.noteActivity();
 
-                if (response.body.size() + static_cast<std::size_t> (count) > maximumReplyBytes)
+                if (response.body.size() + static_cast<std::size_t> (count) > KitNetworkTransfer::maximumReplyBytes)
                 {
                     tooLarge = true;
                     break;

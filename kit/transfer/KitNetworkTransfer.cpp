@@ -14,10 +14,8 @@ namespace kalvor::studio
 {
     namespace
     {
-        constexpr std::size_t maximumReplyBytes = 1048576;
         constexpr int maximumDetailCharacters = 400;
         constexpr int maximumRevisionCharacters = 256;
-        constexpr const char* transfersPath = "/api/studio-kit-transfers";
         constexpr const char* sessionCookiePrefix = "kalvor_session=";
 
         const char* const unexpectedReply = "kalvor returned an unexpected response. Update kalvor to a version that supports sending kits from Studio.";

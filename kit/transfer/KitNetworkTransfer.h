@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -167,7 +168,14 @@ namespace kalvor::studio
         /** The device's reload warning of the last completed send, trimmed, at most 400 characters. */
         std::string lastReloadWarning;
 
+        /** The largest reply body the studio reads from the module (1 MiB); a longer one is
+            refused, whichever transport carries it. */
+        static constexpr std::size_t maximumReplyBytes = 1048576;
+
     private:
+        /** Where the module takes transfers. */
+        static constexpr const char* transfersPath = "/api/studio-kit-transfers";
+
         Response request (const std::string& method,
                           const std::string& path,
                           std::vector<char> body,

@@ -15,7 +15,6 @@ namespace kalvor::studio
     {
         namespace fs = std::filesystem;
 
-        constexpr const char* transfersPath = "/api/studio-kit-transfers";
         constexpr std::uint64_t largestExactJsonInteger = 9007199254740991ull; // 2^53 - 1
         constexpr std::size_t maximumFileCount = 100000;
         constexpr std::uint64_t chunkBytes = 1048576;

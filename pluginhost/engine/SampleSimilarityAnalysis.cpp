@@ -13,7 +13,7 @@ namespace kalvor::pluginhost
 {
     namespace
     {
-        bool askCancelled (const std::function<bool()>& isCancelled)
+        bool similarityCancelled (const std::function<bool()>& isCancelled)
         {
             return isCancelled && isCancelled();
         }
@@ -109,7 +109,7 @@ namespace kalvor::pluginhost
                 for (const auto& window : capture->busWindows)
                     for (int channel = 0; channel < window.audio.getNumChannels(); ++channel)
                     {
-                        if (askCancelled (isCancelled))
+                        if (similarityCancelled (isCancelled))
                             throw Cancelled();
 
                         const auto d = std::min (window.audio.getNumSamples(), lengths.analysisSamples);
@@ -180,7 +180,7 @@ namespace kalvor::pluginhost
 
             for (const auto& [window, channels] : selection)
             {
-                if (askCancelled (isCancelled))
+                if (similarityCancelled (isCancelled))
                     throw Cancelled();
 
                 prepared.buses.push_back (prepareSimilarityBusWindow (*window, channels, analysisSamples));
@@ -267,7 +267,7 @@ namespace kalvor::pluginhost
 
         report (onProgress, 0, total);
 
-        if (askCancelled (isCancelled))
+        if (similarityCancelled (isCancelled))
         {
             result.cancelled = true;
             return result;
@@ -288,7 +288,7 @@ namespace kalvor::pluginhost
 
                 for (const auto* capture : ordered)
                 {
-                    if (askCancelled (isCancelled))
+                    if (similarityCancelled (isCancelled))
                         throw Cancelled();
 
                     selections.push_back (chosenChannelOf (*capture, result.comparisonChannel));
@@ -321,7 +321,7 @@ namespace kalvor::pluginhost
         {
             for (size_t j = i + 1; j < prepared.size(); ++j)
             {
-                if (askCancelled (isCancelled))
+                if (similarityCancelled (isCancelled))
                 {
                     result.cancelled = true;
                     break;
@@ -337,7 +337,7 @@ namespace kalvor::pluginhost
                     if (auto match = compareCapturePair (first, second, lengths, settings, fft, spectrumCache, scratch, isCancelled))
                         result.matches.push_back (std::move (*match));
 
-                    if (askCancelled (isCancelled))
+                    if (similarityCancelled (isCancelled))
                     {
                         result.cancelled = true;
                         break;

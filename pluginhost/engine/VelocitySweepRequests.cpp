@@ -20,7 +20,7 @@ namespace kalvor::pluginhost
 
         /** Seconds at the sample rate as whole samples, halves to even (the default
             floating-point rounding mode). */
-        double samplesFor (double sampleRate, double seconds)
+        double sweepSamplesFor (double sampleRate, double seconds)
         {
             return std::nearbyint (sampleRate * seconds);
         }
@@ -72,16 +72,16 @@ namespace kalvor::pluginhost
         if (! std::isfinite (captureProduct) || captureProduct > largestSampleProduct)
             refuse ("maximum capture length exceeds the supported sample count");
 
-        const auto sampleCount = static_cast<std::int32_t> (samplesFor (rate, settings.maximumCaptureSeconds)) + 1;
+        const auto sampleCount = static_cast<std::int32_t> (sweepSamplesFor (rate, settings.maximumCaptureSeconds)) + 1;
 
         // The settings' own checks keep the note shorter than the capture, so this product
         // is finite and below the capture's.
-        const auto noteOffSample = static_cast<std::int32_t> (samplesFor (rate, settings.noteLengthSeconds)) + 1;
+        const auto noteOffSample = static_cast<std::int32_t> (sweepSamplesFor (rate, settings.noteLengthSeconds)) + 1;
         if (noteOffSample <= 1 || noteOffSample >= sampleCount)
             refuse ("note-off must fall inside the capture");
 
         // The tail may be asked to run past the capture; the capture's end wins.
-        const auto tailEnd = samplesFor (rate, settings.minimumTailCaptureSeconds) + noteOffSample;
+        const auto tailEnd = sweepSamplesFor (rate, settings.minimumTailCaptureSeconds) + noteOffSample;
         const auto minimumSamples = static_cast<std::int32_t> (std::min (tailEnd, static_cast<double> (sampleCount)));
 
         std::vector<CaptureRequest> requests;

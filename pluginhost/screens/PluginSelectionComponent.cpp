@@ -11,7 +11,7 @@ namespace kalvor::pluginhost
 {
     namespace
     {
-        const juce::Colour pageColour (0xff2b2e35);
+        const juce::Colour selectionPageColour (0xff2b2e35);
 
         /** The file is named explicitly, so of these options only the storage format and
             the saving behaviour take effect; the rest say where the file belongs. */
@@ -124,7 +124,7 @@ namespace kalvor::pluginhost
 
     void PluginSelectionComponent::paint (juce::Graphics& g)
     {
-        g.fillAll (pageColour);
+        g.fillAll (selectionPageColour);
     }
 
     void PluginSelectionComponent::resized()
