@@ -48,10 +48,8 @@ set(KALVOR_WINDOWS_UNRUN_PROGRAMS
     # Hosting the VST3 test plug-ins, and the capture and bulk pages around them.
     kalvor_pluginhost_sampler_tests
     kalvor_pluginhost_live_allocation_tests
-    kalvor_pluginhost_mapping_table_tests
     kalvor_pluginhost_editor_tests
     kalvor_pluginhost_capture_page_tests
-    kalvor_pluginhost_bulk_table_tests
     kalvor_pluginhost_bulk_run_tests
     kalvor_pluginhost_bulk_page_tests)
 
