@@ -48,10 +48,8 @@ set(KALVOR_WINDOWS_UNRUN_PROGRAMS
     # Hosting the VST3 test plug-ins, and the capture and bulk pages around them.
     kalvor_pluginhost_sampler_tests
     kalvor_pluginhost_live_allocation_tests
-    kalvor_pluginhost_mapping_table_tests
     kalvor_pluginhost_editor_tests
     kalvor_pluginhost_capture_page_tests
-    kalvor_pluginhost_bulk_table_tests
     kalvor_pluginhost_bulk_run_tests
     kalvor_pluginhost_bulk_page_tests)
 
@@ -162,7 +160,3 @@ kalvor_windows_leave_out("The framework keeps every VST3 library it has opened l
 
 kalvor_windows_leave_out("Under Wine the scan finds and saves every test plug-in, but the known list comes in another order (the split named instrument first, the saved instrument fifth); cause not established yet."
     PluginSelectionScan.MenuRunsARealScanThatListsAndSavesTheFixture)
-
-kalvor_windows_leave_out("Under Wine 8 the crash helper starts, the exception filter wakes it and it writes windows-crash.txt, but dbghelp's MiniDumpWriteDump of the debug studio.exe (130 MB with its line tables) takes minutes (two before its first megabyte, while the helper grows to some 450 MB), far beyond the 19-second limit, and does not stop when its callback asks it to; once the filter has chained on, Wine's debugger (winedbg --auto) attaches to the studio and keeps it from ending."
-    StudioCrashReports.CrashedStudioLeavesADumpThatTheNextStartOffersOnce
-    StudioCrashReports.CrashAfterTheHelperWasKilledLeavesOnlyTheSessionAsAKilledRunDoes)

@@ -48,11 +48,13 @@ namespace kalvor::studio::platform
 
     CrashDumpWriter::Outcome CrashDumpWriter::writeFile (const std::filesystem::path& partial, const std::filesystem::path& finished)
     {
-        DWORD error = 0;
-        const auto writeDump = windows::dumpFunction (error);
+        const auto& functions = windows::dumpFunctions();
+        const auto writeDump = functions.writeDump;
 
         if (writeDump == nullptr)
-            return { Stage::writing, static_cast<int> (error) };
+            return { Stage::writing, static_cast<int> (functions.error) };
+
+        DWORD error = 0;
 
         const auto file = ::CreateFileW (partial.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 
@@ -69,6 +71,13 @@ namespace kalvor::studio::platform
         callback.CallbackRoutine = answerDumpQuestion;
         callback.CallbackParam = &request;
 
+        // A minidump needs no symbols, so the process is made known to dbghelp's symbol
+        // handler first, without loading any module's symbols. Wine's dump function otherwise
+        // does that itself by loading every module with its debug information, which for a
+        // debug build of the studio takes longer than the crashed thread waits.
+        const bool symbolsKnown = functions.initialiseSymbols != nullptr
+                                  && functions.initialiseSymbols (windows::handleOf (request.process), nullptr, FALSE);
+
         const auto written = writeDump (windows::handleOf (request.process),
                                         static_cast<DWORD> (request.processId),
                                         file,
@@ -77,6 +86,9 @@ namespace kalvor::studio::platform
                                         nullptr,
                                         &callback);
         error = ::GetLastError();
+
+        if (symbolsKnown)
+            functions.cleanUpSymbols (windows::handleOf (request.process));
 
         if (! written)
         {

@@ -2,35 +2,59 @@
 
 namespace kalvor::studio::platform::windows
 {
-    MiniDumpWriteDumpFunction dumpFunction (DWORD& error) noexcept
+    namespace
+    {
+        template <typename Function>
+        Function functionNamed (HMODULE library, const char* name) noexcept
+        {
+            return reinterpret_cast<Function> (reinterpret_cast<void (*)()> (::GetProcAddress (library, name)));
+        }
+    } // namespace
+
+    const DumpFunctions& dumpFunctions() noexcept
     {
         // Loaded at run time, so that a system without the library still starts the studio
         // (it then only goes without dumps). The one process that asks is the crash helper,
         // from one thread, before it waits: no other thread races the first call.
-        static DWORD loadError = 0;
-        static MiniDumpWriteDumpFunction function = []() -> MiniDumpWriteDumpFunction
+        static const DumpFunctions functions = []
         {
+            DumpFunctions found;
             const auto library = ::LoadLibraryExW (L"dbghelp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
 
             if (library == nullptr)
             {
-                loadError = ::GetLastError();
-                return nullptr;
+                found.error = ::GetLastError();
+                return found;
             }
 
-            const auto found = ::GetProcAddress (library, "MiniDumpWriteDump");
+            found.writeDump = functionNamed<MiniDumpWriteDumpFunction> (library, "MiniDumpWriteDump");
 
-            if (found == nullptr)
+            if (found.writeDump == nullptr)
             {
-                loadError = ::GetLastError();
+                found.error = ::GetLastError();
                 ::FreeLibrary (library);
-                return nullptr;
+                return found;
             }
 
-            return reinterpret_cast<MiniDumpWriteDumpFunction> (reinterpret_cast<void (*)()> (found));
+            found.initialiseSymbols = functionNamed<SymInitializeWFunction> (library, "SymInitializeW");
+            found.cleanUpSymbols = functionNamed<SymCleanupFunction> (library, "SymCleanup");
+
+            if (found.initialiseSymbols == nullptr || found.cleanUpSymbols == nullptr)
+            {
+                found.initialiseSymbols = nullptr;
+                found.cleanUpSymbols = nullptr;
+            }
+
+            return found;
         }();
 
-        error = function != nullptr ? 0 : loadError;
-        return function;
+        return functions;
+    }
+
+    MiniDumpWriteDumpFunction dumpFunction (DWORD& error) noexcept
+    {
+        const auto& functions = dumpFunctions();
+        error = functions.error;
+        return functions.writeDump;
     }
 } // namespace kalvor::studio::platform::windows

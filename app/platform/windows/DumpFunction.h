@@ -14,8 +14,26 @@ namespace kalvor::studio::platform::windows
                                                       PMINIDUMP_USER_STREAM_INFORMATION,
                                                       PMINIDUMP_CALLBACK_INFORMATION);
 
-    /** MiniDumpWriteDump of the system's own dbghelp (only from the system folder, never one
-        beside the executable), loaded on the first call and kept for the process's life.
-        Null, with the system's error code in `error`, when it cannot be had. */
+    using SymInitializeWFunction = BOOL (WINAPI*) (HANDLE, PCWSTR, BOOL);
+    using SymCleanupFunction = BOOL (WINAPI*) (HANDLE);
+
+    /** The functions of the system's own dbghelp (only from the system folder, never one
+        beside the executable) that the crash helper calls, loaded on the first call and kept
+        for the process's life. */
+    struct DumpFunctions
+    {
+        /** Null, with the system's error code in `error`, when it cannot be had. */
+        MiniDumpWriteDumpFunction writeDump = nullptr;
+        DWORD error = 0;
+
+        /** The symbol handler's start and end for a process; both or neither. */
+        SymInitializeWFunction initialiseSymbols = nullptr;
+        SymCleanupFunction cleanUpSymbols = nullptr;
+    };
+
+    const DumpFunctions& dumpFunctions() noexcept;
+
+    /** MiniDumpWriteDump of dumpFunctions(); null, with the system's error code in `error`,
+        when it cannot be had. */
     MiniDumpWriteDumpFunction dumpFunction (DWORD& error) noexcept;
 } // namespace kalvor::studio::platform::windows
