@@ -31,11 +31,8 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
 
 # Programs built but not run on Windows yet: their windows, the pages around the VST3 plug-ins
 # they host and crash collection's helper come with the second part of the Windows build.
-# (The main screen's journeys and captures run, but every one of them that answers a file
-# chooser skips itself on Windows, where the studio opens the system's own dialog.)
 set(KALVOR_WINDOWS_UNRUN_PROGRAMS
-    # Windows of the studio's own: dialogs, the main window, the sound editor, the kit view
-    # and the main screen's journeys.
+    # Windows of the studio's own: dialogs, the main window, the sound editor and the kit view.
     kalvor_app_dialog_tests
     kalvor_application_tests
     kalvor_soundeditor_tests
@@ -43,8 +40,6 @@ set(KALVOR_WINDOWS_UNRUN_PROGRAMS
     kalvor_kiteditor_tests
     kalvor_kit_view_tests
     kalvor_kit_save_panel_tests
-    kalvor_main_export_tests
-    kalvor_main_export_journey_tests
     # Hosting the VST3 test plug-ins, and the capture and bulk pages around them.
     kalvor_pluginhost_sampler_tests
     kalvor_pluginhost_live_allocation_tests

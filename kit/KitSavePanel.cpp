@@ -1,5 +1,6 @@
 #include "kit/KitSavePanel.h"
 
+#include "app/FileChoosers.h"
 #include "kit/KitSaveTarget.h"
 #include "ui/style/StudioColours.h"
 #include "ui/style/StudioFonts.h"
@@ -193,7 +194,7 @@ namespace kalvor::studio
         browseButton.setEnabled (false);
         updateStatus();
 
-        chooser = std::make_unique<juce::FileChooser> ("Choose a folder for the kit", parentFolder, juce::String(), true, false, this);
+        chooser = filechoosers::make ("Choose a folder for the kit", parentFolder, juce::String(), filechoosers::Window::systemDialog, this);
         chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                               [safeThis = juce::Component::SafePointer<KitSavePanel> (this)] (const juce::FileChooser& finished)
                               {

@@ -4,6 +4,7 @@
 
 #include "kiteditor/KitComponent.h"
 
+#include "app/FileChoosers.h"
 #include "app/platform/PlatformFiles.h"
 #include "app/platform/PlatformFolders.h"
 #include "kit/InstrumentIdentities.h"
@@ -188,12 +189,11 @@ void KitComponent::applyInstrumentImage (SoundComponent& pad, const rapidjson::V
 std::unique_ptr<juce::FileChooser> KitComponent::makeInstrumentPictureChooser()
 {
     // The framework's own browser, the same on every system, with the kit view as parent.
-    return std::make_unique<juce::FileChooser> ("Choose instrument picture...",
-                                                pictureChooserStart(),
-                                                "*.png;*.jpg;*.jpeg;*.gif",
-                                                false,
-                                                false,
-                                                this);
+    return filechoosers::make ("Choose instrument picture...",
+                               pictureChooserStart(),
+                               "*.png;*.jpg;*.jpeg;*.gif",
+                               filechoosers::Window::frameworkBrowser,
+                               this);
 }
 
 void KitComponent::chooseInstrumentPicture (std::uint64_t instrument)

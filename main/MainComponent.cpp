@@ -2,6 +2,7 @@
 
 #include "main/MainComponent.h"
 
+#include "app/FileChoosers.h"
 #include "app/Settings.h"
 #include "app/Utf8Text.h"
 #include "main/ScreenFiles.h"
@@ -304,9 +305,10 @@ void MainComponent::showAddSoundMenu (juce::Button& anchor)
 
 void MainComponent::chooseKitPicture()
 {
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose kit picture...",
-                                                       screenfiles::chooserStart (Settings::getInstance().lastKitFolder),
-                                                       "*.png;*.jpg;*.jpeg");
+    fileChooser = filechoosers::make ("Choose kit picture...",
+                                      screenfiles::chooserStart (Settings::getInstance().lastKitFolder),
+                                      "*.png;*.jpg;*.jpeg",
+                                      filechoosers::Window::systemDialog);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this)] (const juce::FileChooser& chooser)

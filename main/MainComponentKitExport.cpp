@@ -5,6 +5,7 @@
 #include "main/MainComponent.h"
 
 #include "app/CleanMix.h"
+#include "app/FileChoosers.h"
 #include "app/Settings.h"
 #include "app/Utf8Text.h"
 #include "kit/KitArchiveDialogs.h"
@@ -15,10 +16,10 @@
 
 std::unique_ptr<juce::FileChooser> makeKitArchiveChooser (const juce::File& initialFile)
 {
-    return std::make_unique<juce::FileChooser> (juce::String (juce::CharPointer_UTF8 ("Export kit \xe2\x80\x94 choose where to save")),
-                                                initialFile,
-                                                "*.kit-zip",
-                                                false);
+    return filechoosers::make (juce::String (juce::CharPointer_UTF8 ("Export kit \xe2\x80\x94 choose where to save")),
+                               initialFile,
+                               "*.kit-zip",
+                               filechoosers::Window::frameworkBrowser);
 }
 
 std::function<void (const std::string&)> MainComponent::jobStatusPoster()

@@ -3,6 +3,7 @@
 
 #include "main/MainComponent.h"
 
+#include "app/FileChoosers.h"
 #include "app/Settings.h"
 #include "app/Utf8Text.h"
 #include "main/KitShareJob.h"
@@ -23,7 +24,7 @@ void MainComponent::shareButtonClicked()
 
     const auto startFolder = screenfiles::chooserStart (Settings::getInstance().lastKitFolder);
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose where to create the shared kit folder...", startFolder, juce::String(), false);
+    fileChooser = filechoosers::make ("Choose where to create the shared kit folder...", startFolder, juce::String(), filechoosers::Window::frameworkBrowser);
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectDirectories,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this)] (const juce::FileChooser& chooser)
                               {

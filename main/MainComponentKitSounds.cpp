@@ -4,6 +4,7 @@
 
 #include "main/MainComponent.h"
 
+#include "app/FileChoosers.h"
 #include "app/Settings.h"
 #include "app/Utf8Text.h"
 #include "kit/KitDrafts.h"
@@ -14,17 +15,17 @@
 namespace
 {
     /** The choosers of the kit's sounds use the framework's own browser. */
-    constexpr bool useSystemDialog = false;
+    constexpr auto kitSoundChooserWindow = filechoosers::Window::frameworkBrowser;
 } // namespace
 
 void MainComponent::chooseSoundForCurrentKit()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose a file to open...",
-                                                       screenfiles::chooserStart (Settings::getInstance().lastSoundFolder),
-                                                       "*.k-studio",
-                                                       useSystemDialog);
+    fileChooser = filechoosers::make ("Choose a file to open...",
+                                      screenfiles::chooserStart (Settings::getInstance().lastSoundFolder),
+                                      "*.k-studio",
+                                      kitSoundChooserWindow);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this)] (const juce::FileChooser& chooser)
@@ -61,7 +62,7 @@ void MainComponent::createSoundForCurrentKit (std::function<void (bool)> onDone)
         return;
     }
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Create sound ...", kitFolder, "*.k-studio", useSystemDialog);
+    fileChooser = filechoosers::make ("Create sound ...", kitFolder, "*.k-studio", kitSoundChooserWindow);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this), kitFile, onDone] (const juce::FileChooser& chooser)
@@ -132,10 +133,10 @@ void MainComponent::chooseArticulationsForInstrument (std::uint64_t instrument)
     const auto kitFile = kitView.getKitFile();
     const auto revision = kitView.getRevision();
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose articulation sounds...",
-                                                       screenfiles::chooserStart (Settings::getInstance().lastSoundFolder),
-                                                       "*.k-studio",
-                                                       useSystemDialog);
+    fileChooser = filechoosers::make ("Choose articulation sounds...",
+                                      screenfiles::chooserStart (Settings::getInstance().lastSoundFolder),
+                                      "*.k-studio",
+                                      kitSoundChooserWindow);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::canSelectMultipleItems,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this), kitFile, revision, instrument] (const juce::FileChooser& chooser)

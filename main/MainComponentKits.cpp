@@ -5,6 +5,7 @@
 
 #include "main/MainComponent.h"
 
+#include "app/FileChoosers.h"
 #include "app/JsonParsing.h"
 #include "app/RegularFiles.h"
 #include "app/Settings.h"
@@ -235,7 +236,7 @@ void MainComponent::launchOpenChooser (const juce::String& title,
                                        const juce::String& patterns,
                                        std::function<void (MainComponent&, const juce::File&)> onChosen)
 {
-    fileChooser = std::make_unique<juce::FileChooser> (title, screenfiles::chooserStart (startFolder), patterns);
+    fileChooser = filechoosers::make (title, screenfiles::chooserStart (startFolder), patterns, filechoosers::Window::systemDialog);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this), onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)

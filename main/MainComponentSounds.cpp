@@ -4,6 +4,7 @@
 
 #include "main/MainComponent.h"
 
+#include "app/FileChoosers.h"
 #include "app/JsonFiles.h"
 #include "app/Settings.h"
 #include "app/Utf8Text.h"
@@ -199,9 +200,10 @@ void MainComponent::addTrackButtonClicked (DrumImporter::TrackImportMode mode)
 
     const auto individual = mode == DrumImporter::TrackImportMode::individualWavs;
 
-    fileChooser = std::make_unique<juce::FileChooser> (individual ? "Choose individual WAVs..." : "Choose long WAVs...",
-                                                       screenfiles::chooserStart (Settings::getInstance().lastSoundFolder),
-                                                       "*.wav");
+    fileChooser = filechoosers::make (individual ? "Choose individual WAVs..." : "Choose long WAVs...",
+                                      screenfiles::chooserStart (Settings::getInstance().lastSoundFolder),
+                                      "*.wav",
+                                      filechoosers::Window::systemDialog);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::canSelectMultipleItems,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this), mode, individual] (const juce::FileChooser& chooser)
@@ -279,9 +281,10 @@ void MainComponent::saveCurrentProject (std::function<void (bool)> onDone)
         return;
     }
 
-    fileChooser = std::make_unique<juce::FileChooser> ("saving to file ...",
-                                                       screenfiles::chooserStart (Settings::getInstance().lastSoundFolder),
-                                                       "*.k-studio");
+    fileChooser = filechoosers::make ("saving to file ...",
+                                      screenfiles::chooserStart (Settings::getInstance().lastSoundFolder),
+                                      "*.k-studio",
+                                      filechoosers::Window::systemDialog);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this), onDone] (const juce::FileChooser& chooser)
@@ -371,9 +374,10 @@ void MainComponent::exportButtonClicked()
     if (loadingSound || operationRunning)
         return;
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Exporting to file ...",
-                                                       screenfiles::chooserStart (Settings::getInstance().lastSoundFolder),
-                                                       "*.sound-zip");
+    fileChooser = filechoosers::make ("Exporting to file ...",
+                                      screenfiles::chooserStart (Settings::getInstance().lastSoundFolder),
+                                      "*.sound-zip",
+                                      filechoosers::Window::systemDialog);
 
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
                               [safeThis = juce::Component::SafePointer<juce::Component> (this)] (const juce::FileChooser& chooser)

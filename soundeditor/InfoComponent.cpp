@@ -1,5 +1,6 @@
 #include "soundeditor/InfoComponent.h"
 
+#include "app/FileChoosers.h"
 #include "app/Logging.h"
 #include "app/Settings.h"
 #include "app/Utf8Text.h"
@@ -254,7 +255,7 @@ void InfoComponent::selectFiles (bool allowMultiple, const juce::String& title, 
     jassert (onChosen != nullptr);
 
     const auto& lastFolder = Settings::getInstance().lastSoundFolder;
-    fileChooser = std::make_unique<juce::FileChooser> (title, kalvor::studio::fileOf (lastFolder), "*.wav;*.flac");
+    fileChooser = filechoosers::make (title, kalvor::studio::fileOf (lastFolder), "*.wav;*.flac", filechoosers::Window::systemDialog);
 
     auto chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     if (allowMultiple)

@@ -6,8 +6,11 @@
 // earlier test of the same process left there (settings, crash reports, temporary files):
 // the test run starts one process per test, but a program run on its own runs them all,
 // in any order (--gtest_shuffle). JUCE's GUI side is initialised once for the process.
+// Every file chooser shows the framework's browser window, which a test can answer, where
+// the studio would show the system's own dialog.
 
 #include "testsupport/TestProgram.h"
+#include "app/FileChoosers.h"
 #include "testsupport/IsolatedHome.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TextLayoutCaches.h"
@@ -72,6 +75,7 @@ int kalvor::testsupport::runTestProgram (int argc, char** argv)
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        filechoosers::ScopedFrameworkBrowsers answerableChoosers;
 #if ! defined(_WIN32)
         kalvor::testsupport::ignoreXErrors();
 #endif

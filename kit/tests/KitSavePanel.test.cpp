@@ -208,9 +208,6 @@ TEST (KitSavePanels, LaysOutTheFormAtItsStandardSize)
 
 TEST (KitSavePanels, WhileTheFolderChooserIsOpenNothingElseRuns)
 {
-    if (juce::FileChooser::isPlatformDialogAvailable())
-        GTEST_SKIP() << "the system's own folder dialog cannot be driven from a test";
-
     TestFolder root;
     writeFile (root / "kits/notes.txt", "not a folder");
     const auto kits = fileOf (root / "kits");

@@ -188,15 +188,12 @@ namespace mainscreentest
     };
 
     /** The main screen with its settings in the test folder, for journeys that answer the
-        studio's own file choosers (skipped where the system's dialog would show instead). */
+        studio's file choosers (the framework's browser windows in every test program). */
     class IsolatedMainScreenTest : public MainScreenTest
     {
     protected:
         void SetUp() override
         {
-            if (juce::FileChooser::isPlatformDialogAvailable())
-                GTEST_SKIP() << "the system's own file dialog cannot be answered from a test";
-
             isolatedSettings.emplace (folder.path());
             MainScreenTest::SetUp();
         }

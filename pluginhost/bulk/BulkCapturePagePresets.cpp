@@ -4,6 +4,7 @@
 
 #include "pluginhost/bulk/BulkPluginCaptureComponent.h"
 
+#include "app/FileChoosers.h"
 #include "pluginhost/bulk/BulkCapturePresetJson.h"
 #include "pluginhost/bulk/BulkPresetList.h"
 #include "pluginhost/engine/OutputBuses.h"
@@ -359,7 +360,7 @@ namespace kalvor::pluginhost
             }
             else
             {
-                presetChooser = std::make_unique<juce::FileChooser> (title, initialFile, "*.json", false);
+                presetChooser = filechoosers::make (title, initialFile, "*.json", filechoosers::Window::frameworkBrowser);
                 presetChooser->launchAsync (chooserFlags, [onResult] (const juce::FileChooser& chooser)
                                             { onResult (chooser.getResult()); });
             }
