@@ -34,15 +34,7 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
 # (The main screen's journeys and captures run, but every one of them that answers a file
 # chooser skips itself on Windows, where the studio opens the system's own dialog.)
 set(KALVOR_WINDOWS_UNRUN_PROGRAMS
-    # Windows of the studio's own: dialogs, the main window, the sound editor, the kit view
-    # and the main screen's journeys.
-    kalvor_app_dialog_tests
-    kalvor_application_tests
-    kalvor_soundeditor_tests
-    kalvor_soundeditor_page_tests
-    kalvor_kiteditor_tests
-    kalvor_kit_view_tests
-    kalvor_kit_save_panel_tests
+    # The main screen's export journeys.
     kalvor_main_export_tests
     kalvor_main_export_journey_tests
     # Hosting the VST3 test plug-ins, and the capture and bulk pages around them.
@@ -128,7 +120,8 @@ kalvor_windows_leave_out("The mingw C++ library cannot create symbolic links, an
     PictureFiles.APictureOfEachFormatIsCheckedAndDecodedAtTheSizeItDeclares
     KitArchive.SourcesThatAreNotPlainFilesAreRefused
     KitUploadScan.RefusesWhatCannotBeSent
-    KitUploadScan.RecheckNoticesAResizedFileOrAFolderSwappedForALink)
+    KitUploadScan.RecheckNoticesAResizedFileOrAFolderSwappedForALink
+    KitSaveTargets.NamesTheFirstProblemWithTheNameOrFolder)
 
 kalvor_windows_leave_out("Linux only by nature: Debian's unzip lists the archive, the framework's ALSA device type, the FFT through FFTW (the Windows build uses the framework's own)."
     KitArchive.EveryExportedFileBecomesAnEntry
@@ -163,3 +156,15 @@ kalvor_windows_leave_out("Under Wine the scan finds and saves every test plug-in
 kalvor_windows_leave_out("Under Wine 8 the crash helper starts, the exception filter wakes it and it writes windows-crash.txt, but dbghelp's MiniDumpWriteDump of the debug studio.exe (130 MB with its line tables) takes minutes (two before its first megabyte, while the helper grows to some 450 MB), far beyond the 19-second limit, and does not stop when its callback asks it to; once the filter has chained on, Wine's debugger (winedbg --auto) attaches to the studio and keeps it from ending."
     StudioCrashReports.CrashedStudioLeavesADumpThatTheNextStartOffersOnce
     StudioCrashReports.CrashAfterTheHelperWasKilledLeavesOnlyTheSessionAsAKilledRunDoes)
+
+kalvor_windows_leave_out("answers a file chooser"
+    KitSavePanels.WhileTheFolderChooserIsOpenNothingElseRuns)
+
+kalvor_windows_leave_out("Under Wine the kit title draws no ink at all for Japanese or Cyrillic letters, nor the missing-glyph box for a character no font has, where the test expects letters that differ from boxes; whether Windows itself, with the framework's GDI typefaces and no font fallback, draws them is not established yet."
+    KitViewAppearance.KitTitlesOutsideLatinShowTheirLettersNotBoxes)
+
+kalvor_windows_leave_out("Under Wine a drag of a pad made of mouse events given to the window's peer never starts the framework's drag (no drag active, no pad highlighted as a drop target within the deadline); cause not established yet."
+    KitViewDrag.PointerDragsMoveShareAndLeaveNoHints)
+
+kalvor_windows_leave_out("Under Wine Ctrl+S given to the main window's peer after a sound property was typed and entered does not save the sound within the deadline; cause not established yet."
+    MainWindowClose.CtrlSSavesTheSoundAfterASoundPropertyWasTypedAndEntered)
