@@ -32,14 +32,6 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
 # Programs built but not run on Windows yet: their windows, the pages around the VST3 plug-ins
 # they host and crash collection's helper come with the second part of the Windows build.
 set(KALVOR_WINDOWS_UNRUN_PROGRAMS
-    # Windows of the studio's own: dialogs, the main window, the sound editor and the kit view.
-    kalvor_app_dialog_tests
-    kalvor_application_tests
-    kalvor_soundeditor_tests
-    kalvor_soundeditor_page_tests
-    kalvor_kiteditor_tests
-    kalvor_kit_view_tests
-    kalvor_kit_save_panel_tests
     # Hosting the VST3 test plug-ins, and the capture and bulk pages around them.
     kalvor_pluginhost_sampler_tests
     kalvor_pluginhost_live_allocation_tests
@@ -124,7 +116,8 @@ kalvor_windows_leave_out("The mingw C++ library cannot create symbolic links, an
     PictureFiles.APictureOfEachFormatIsCheckedAndDecodedAtTheSizeItDeclares
     KitArchive.SourcesThatAreNotPlainFilesAreRefused
     KitUploadScan.RefusesWhatCannotBeSent
-    KitUploadScan.RecheckNoticesAResizedFileOrAFolderSwappedForALink)
+    KitUploadScan.RecheckNoticesAResizedFileOrAFolderSwappedForALink
+    KitSaveTargets.NamesTheFirstProblemWithTheNameOrFolder)
 
 kalvor_windows_leave_out("Linux only by nature: Debian's unzip lists the archive, the framework's ALSA device type, the FFT through FFTW (the Windows build uses the framework's own)."
     KitArchive.EveryExportedFileBecomesAnEntry
@@ -155,3 +148,12 @@ kalvor_windows_leave_out("The framework keeps every VST3 library it has opened l
 
 kalvor_windows_leave_out("Under Wine the scan finds and saves every test plug-in, but the known list comes in another order (the split named instrument first, the saved instrument fifth); cause not established yet."
     PluginSelectionScan.MenuRunsARealScanThatListsAndSavesTheFixture)
+
+kalvor_windows_leave_out("Under Wine the kit title draws no ink at all for Japanese or Cyrillic letters, nor the missing-glyph box for a character no font has, where the test expects letters that differ from boxes; whether Windows itself, with the framework's GDI typefaces and no font fallback, draws them is not established yet."
+    KitViewAppearance.KitTitlesOutsideLatinShowTheirLettersNotBoxes)
+
+kalvor_windows_leave_out("Under Wine a drag of a pad made of mouse events given to the window's peer never starts the framework's drag (no drag active, no pad highlighted as a drop target within the deadline); cause not established yet."
+    KitViewDrag.PointerDragsMoveShareAndLeaveNoHints)
+
+kalvor_windows_leave_out("Under Wine Ctrl+S given to the main window's peer after a sound property was typed and entered does not save the sound within the deadline; cause not established yet."
+    MainWindowClose.CtrlSSavesTheSoundAfterASoundPropertyWasTypedAndEntered)

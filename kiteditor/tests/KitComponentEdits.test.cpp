@@ -25,7 +25,7 @@ namespace
 
     std::filesystem::path writeSoundProject (const KitView& kit, const std::string& name)
     {
-        const auto file = kit.view.getKitFile().parent_path() / "captures" / (name + ".k-studio");
+        const auto file = kit.view.getKitFile().parent_path() / "captures" / kalvor::studio::pathFromUtf8 (name + ".k-studio");
         kalvor::testsupport::writeFile (file, kalvor::testsupport::soundProjectText (name, "[]"));
         return file;
     }
