@@ -83,8 +83,8 @@ TEST (HitDetector, LevelEqualToTheThresholdIsNeitherHitNorQuiet)
 
 TEST (HitDetector, ThresholdIsClampedAndCountsOnlyRealChanges)
 {
+    setHitDetectionThresholdDb (-50.0f); // the threshold is the process's: start from a known one
     const auto generation = getHitDetectionThresholdGeneration();
-    EXPECT_FLOAT_EQ (getHitDetectionThresholdDb(), -50.0f);
 
     setHitDetectionThresholdDb (5.0f);
     EXPECT_EQ (getHitDetectionThresholdDb(), 0.0f);
