@@ -79,7 +79,10 @@ namespace
             const auto source = writeThreeSoundKit (folder / "draft source");
             std::filesystem::copy (source.folder / "sounds", draft.kitFile.parent_path() / "sounds", std::filesystem::copy_options::recursive);
             std::filesystem::copy (source.folder / "images", draft.kitFile.parent_path() / "images", std::filesystem::copy_options::recursive);
-            std::filesystem::copy_file (source.kitFile, draft.kitFile, std::filesystem::copy_options::overwrite_existing);
+            // Replaced by removing it first: the mingw C++ library's copy_file refuses to
+            // overwrite an existing file.
+            std::filesystem::remove (draft.kitFile);
+            std::filesystem::copy_file (source.kitFile, draft.kitFile);
             std::filesystem::remove_all (source.folder);
             mainScreen->openKitInEditor (draft.kitFile);
             return draft.kitFile;
