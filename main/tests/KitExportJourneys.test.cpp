@@ -445,7 +445,7 @@ TEST_F (KitExportJourney, ShareKitMakesAFreeFolderThatStandsOnItsOwn)
 
     auto* result = waitForBox ("Kit ready to share");
     ASSERT_NE (result, nullptr);
-    const auto sharedKit = destination / "Drums shared 3/Drums.k-studio-kit";
+    const auto sharedKit = destination / "Drums shared 3" / "Drums.k-studio-kit";
     EXPECT_EQ (getAlertMessage (*result), "Copied 3 sound files and 3 audio files.\n\nOpen this project to verify it:\n" + kalvor::studio::juceTextOf (sharedKit));
     EXPECT_TRUE (mainScreen->isOperationRunning());
     EXPECT_EQ (mainScreen->getStatusText(), "exporting kit ... ");
