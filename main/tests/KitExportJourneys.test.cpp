@@ -128,9 +128,12 @@ TEST_F (KitExportJourney, ExportKitWritesTheArchiveAndAsksBeforeReplacingIt)
     auto* question = waitForBox ("Overwrite kit archive?");
     ASSERT_NE (question, nullptr);
     press (*question, "Cancel");
+    // The box's answer is posted from the click, after anything posted now: the box's going
+    // shows the answer delivered.
+    ASSERT_TRUE (pumpMessagesUntil ([]
+                                    { return findAlertWindows ("Overwrite kit archive?").empty(); }));
     ASSERT_TRUE (deliverPostedMessages());
     EXPECT_TRUE (idle());
-    EXPECT_TRUE (findAlertWindows ("Overwrite kit archive?").empty());
     EXPECT_EQ (readFile (kit.folder / "Drums.kit-zip"), archived);
 }
 
