@@ -130,7 +130,9 @@ kalvor_windows_leave_out("The test plug-ins are not built for Windows yet, so no
 kalvor_windows_leave_out("Wine's WinINet neither applies a receive time-out set on the handle InternetOpen returns (where the framework sets it; Wine takes only the connect time-out there) nor ends a call waiting in HttpEndRequest when another thread closes the request handle, as Windows does; so a client that gives up, by time-out or cancellation, still waits for the module's late reply."
     HttpExchange.SilenceBeyondTheTimeOutGivesNoReply
     HttpExchange.CancellingAbortsAnExchangeThatWaitsForItsReply
-    KitUpload.CancellingDuringAChunkAbortsItAndAbandonsTheTransfer)
+    KitUpload.CancellingDuringAChunkAbortsItAndAbandonsTheTransfer
+    # The journey's cancel while the module holds the transfer check's reply, the same wait.
+    KitExportJourney.CancelKitTransferWhileConnectingEndsSilentlyAndDuringTheUploadWithAReport)
 
 kalvor_windows_leave_out("The framework's typeface made from font data on Windows takes the face's name from the font's name table but leaves its style empty, where the test expects \"Regular\"."
     StudioFonts.MonospacedTypefaceIsTheEmbeddedShareTechMono)

@@ -30,7 +30,7 @@ namespace kalvor::studio
         : request (std::move (requestToRun)),
           cleanMixText (std::move (mixText)),
           exportRoot (std::move (root)),
-          kitFolder (exportRoot / request.exportName),
+          kitFolder (exportRoot / pathFromUtf8 (request.exportName)),
           renderShare (request.transfer != nullptr ? 0.6 : 0.9)
     {
     }
@@ -129,7 +129,7 @@ namespace kalvor::studio
         checkUniqueSoundNames (exportedSoundNames, soundFile, exportedName);
 
         importer.projectFolder = kitFolder;
-        importer.exportPath = exportedName;
+        importer.exportPath = pathFromUtf8 (exportedName);
 
         double renderProgress = 0.0;
         const auto samples = importer.exportToFile (renderProgress, false, [&report] (double p)

@@ -27,10 +27,10 @@ namespace kalvor::studio
             return std::filesystem::exists (status);
         };
 
-        auto candidate = parent / name;
+        auto candidate = parent / pathFromUtf8 (name);
 
         for (int counter = 2; isTaken (candidate); ++counter)
-            candidate = parent / fmt::format ("{} {}", name, counter);
+            candidate = parent / pathFromUtf8 (fmt::format ("{} {}", name, counter));
 
         return candidate;
     }

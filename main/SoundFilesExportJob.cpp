@@ -1,5 +1,6 @@
 #include "main/SoundFilesExportJob.h"
 
+#include "app/Utf8Paths.h"
 #include "kit/KitExport.h"
 #include "main/ExportSummary.h"
 #include "sound/DrumImporter.h"
@@ -63,7 +64,7 @@ namespace kalvor::studio
         checkUniqueSoundNames (nameCheck, soundFiles[index], importer.name);
 
         importer.projectFolder = targetFolder;
-        importer.exportPath = targetFolder / importer.name;
+        importer.exportPath = targetFolder / pathFromUtf8 (importer.name);
 
         double renderProgress = 0.0;
         return importer.exportToFile (renderProgress, true, [&progress, position, count] (double p)

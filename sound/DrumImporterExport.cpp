@@ -127,7 +127,7 @@ std::vector<std::filesystem::path> DrumImporter::makeExportFileNames (const std:
         if (stem.empty() || stem == "." || stem == "..")
             stem = "Track";
 
-        names.emplace_back ("track-" + std::to_string (k + 1) + "-" + stem + extension);
+        names.push_back (kalvor::studio::pathFromUtf8 ("track-" + std::to_string (k + 1) + "-" + stem + extension));
     }
 
     return names;

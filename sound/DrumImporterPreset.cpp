@@ -26,7 +26,7 @@ void DrumImporter::writePresetJson (const DrumSound& sound,
 {
     // The name stays as it is inside the preset; only the file name is kept from
     // leaving the export folder.
-    const auto presetPath = folder / soundfilenames::fileComponent (name + ".preset.json", "Sound.preset.json");
+    const auto presetPath = folder / kalvor::studio::pathFromUtf8 (soundfilenames::fileComponent (name + ".preset.json", "Sound.preset.json"));
 
     LayoutJsonDocument preset;
     auto& allocator = preset.allocator();

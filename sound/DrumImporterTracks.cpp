@@ -3,6 +3,7 @@
 #include "sound/DrumImporter.h"
 
 #include "app/MixerInputs.h"
+#include "app/Utf8Paths.h"
 
 #include <fmt/format.h>
 #include <stdexcept>
@@ -74,7 +75,7 @@ bool DrumImporter::addTrack (const juce::Array<juce::URL>& trackFiles, TrackImpo
     track->delegate = this;
     sampleRate = track->sampleRate;
     tracks->push_back (track);
-    trackSourceNames.emplace_back (track->name);
+    trackSourceNames.push_back (kalvor::studio::pathFromUtf8 (track->name));
 
     rebuildAllChops();
 

@@ -105,7 +105,9 @@ TEST (KitExportFiles, ExportRootIsAFreshFolderInTheTemporaryFolder)
     const auto first = makeKitExportRoot();
     const auto second = makeKitExportRoot();
 
-    EXPECT_EQ (first.parent_path(), std::filesystem::temp_directory_path());
+    // Windows gives the temporary folder with a closing separator, so the folder is compared
+    // by joining rather than by its parent's spelling.
+    EXPECT_EQ (first, std::filesystem::temp_directory_path() / first.filename());
     EXPECT_TRUE (std::regex_match (kalvor::studio::utf8Of (first.filename()), std::regex ("kalvor-kit-export-[0-9a-f]{32}")));
     EXPECT_NE (first, second);
     EXPECT_FALSE (std::filesystem::exists (first));

@@ -79,7 +79,10 @@ namespace
             const auto source = writeThreeSoundKit (folder / "draft source");
             std::filesystem::copy (source.folder / "sounds", draft.kitFile.parent_path() / "sounds", std::filesystem::copy_options::recursive);
             std::filesystem::copy (source.folder / "images", draft.kitFile.parent_path() / "images", std::filesystem::copy_options::recursive);
-            std::filesystem::copy_file (source.kitFile, draft.kitFile, std::filesystem::copy_options::overwrite_existing);
+            // Replaced by removing it first: the mingw C++ library's copy_file refuses to
+            // overwrite an existing file.
+            std::filesystem::remove (draft.kitFile);
+            std::filesystem::copy_file (source.kitFile, draft.kitFile);
             std::filesystem::remove_all (source.folder);
             mainScreen->openKitInEditor (draft.kitFile);
             return draft.kitFile;
@@ -125,9 +128,12 @@ TEST_F (KitExportJourney, ExportKitWritesTheArchiveAndAsksBeforeReplacingIt)
     auto* question = waitForBox ("Overwrite kit archive?");
     ASSERT_NE (question, nullptr);
     press (*question, "Cancel");
+    // The box's answer is posted from the click, after anything posted now: the box's going
+    // shows the answer delivered.
+    ASSERT_TRUE (pumpMessagesUntil ([]
+                                    { return findAlertWindows ("Overwrite kit archive?").empty(); }));
     ASSERT_TRUE (deliverPostedMessages());
     EXPECT_TRUE (idle());
-    EXPECT_TRUE (findAlertWindows ("Overwrite kit archive?").empty());
     EXPECT_EQ (readFile (kit.folder / "Drums.kit-zip"), archived);
 }
 
@@ -442,7 +448,7 @@ TEST_F (KitExportJourney, ShareKitMakesAFreeFolderThatStandsOnItsOwn)
 
     auto* result = waitForBox ("Kit ready to share");
     ASSERT_NE (result, nullptr);
-    const auto sharedKit = destination / "Drums shared 3/Drums.k-studio-kit";
+    const auto sharedKit = destination / "Drums shared 3" / "Drums.k-studio-kit";
     EXPECT_EQ (getAlertMessage (*result), "Copied 3 sound files and 3 audio files.\n\nOpen this project to verify it:\n" + kalvor::studio::juceTextOf (sharedKit));
     EXPECT_TRUE (mainScreen->isOperationRunning());
     EXPECT_EQ (mainScreen->getStatusText(), "exporting kit ... ");

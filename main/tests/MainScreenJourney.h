@@ -167,7 +167,15 @@ protected:
         if (action == nullptr)
             action = findButtonTexted (*dialog, "Choose");
         ASSERT_NE (action, nullptr);
+
+        // The click arrives as a posted message and the chooser's answer is posted from
+        // there, after anything the test posts now; Windows delivers posted messages in
+        // batches, so only waiting for the chooser to go (or for the box it raises over
+        // itself) sees the answer delivered.
+        const juce::Component::SafePointer<juce::Component> window (dialog);
         action->triggerClick();
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+                                        { return window == nullptr || window->isCurrentlyBlockedByAnotherModalComponent(); }));
         ASSERT_TRUE (kalvor::testsupport::deliverPostedMessages());
     }
 

@@ -94,6 +94,9 @@ TEST_F (MainScreenJourney, UnfinishedDraftsAreOfferedAtStartUp)
     for (const auto& [answer, draftsLeft, opened] : { Case { "Later", 2, false }, Case { "Recover", 2, true }, Case { "Discard", 1, false } })
     {
         SCOPED_TRACE (answer);
+        // The studio that recovered a draft holds the draft's folder open, which on Windows
+        // keeps the folder from going until the studio has gone.
+        mainScreen.reset();
         std::filesystem::remove_all (appData() / "drafts");
         mainScreen = std::make_shared<MainComponent>();
         const auto first = kalvor::studio::createDraftKit (appData());
