@@ -20,7 +20,7 @@ namespace kalvor::testsupport
         left there. Only the first call of a process, before any other thread runs, may add
         an environment variable; this one only replaces values.
 
-        On Windows the shell's folders follow the process's user, not the environment: there
-        the folders of the process's home that the studio uses are emptied instead. */
+        On Windows the shell's folders follow the process's user, not the environment: the
+        tests of one process share its home there (ctest starts a process for each test). */
     void moveToNewHome (const std::filesystem::path& processHome, const std::string& name);
 } // namespace kalvor::testsupport

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <shlobj.h>
 #include <string>
-#include <vector>
 #include <windows.h>
 
 namespace kalvor::testsupport
@@ -35,17 +34,6 @@ namespace kalvor::testsupport
                 fail ("the shell does not name the user's folders");
 
             return std::filesystem::path (buffer);
-        }
-
-        void emptyFolder (const std::filesystem::path& folder)
-        {
-            std::error_code ignored;
-            std::vector<std::filesystem::path> entries;
-            for (const auto& entry : std::filesystem::directory_iterator (folder, ignored))
-                entries.push_back (entry.path());
-
-            for (const auto& entry : entries)
-                std::filesystem::remove_all (entry, ignored);
         }
 
         void setVariable (const wchar_t* name, const std::filesystem::path& value)
@@ -77,16 +65,8 @@ namespace kalvor::testsupport
         return home;
     }
 
-    void moveToNewHome (const std::filesystem::path& processHome, const std::string&)
+    void moveToNewHome (const std::filesystem::path&, const std::string&)
     {
-        // The shell names the user's folders whatever the environment says, so a test
-        // cannot be given other ones: the folders it would find are emptied instead, so that
-        // no test finds what an earlier test of the same process left there. What a test
-        // still holds open stays (Windows deletes no open file); the next test's own files
-        // are new either way.
-        for (const auto folder : { CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_PERSONAL, CSIDL_MYPICTURES })
-            emptyFolder (shellFolder (folder));
-
-        emptyFolder (processHome / "tmp");
+        // The shell names the user's folders whatever the environment says.
     }
 } // namespace kalvor::testsupport
