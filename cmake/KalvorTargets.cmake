@@ -18,8 +18,7 @@ function(kalvor_add_library name)
 endfunction()
 
 # kalvor_add_tests(<name> [OWN_MAIN] SOURCES ... [LIBS ...])
-# A GoogleTest program whose tests are registered with ctest one by one (on Windows, the
-# whole program as one test). With OWN_MAIN
+# A GoogleTest program whose tests are registered with ctest one by one. With OWN_MAIN
 # the sources bring their own main(), which calls kalvor::testsupport::runTestProgram.
 function(kalvor_add_tests name)
     if(NOT KALVOR_BUILD_TESTS)
@@ -41,13 +40,8 @@ function(kalvor_add_tests name)
             return()
         endif()
 
-        # Under Wine each program runs its tests in one process: starting a Windows process
-        # there (Wine's own services, a fresh user profile, loading a program of some
-        # hundred megabytes) costs seconds, which a process per test paid several hundred
-        # times over. GoogleTest reports each test in the program's output.
         list(JOIN KALVOR_WINDOWS_LEFT_OUT_TESTS ":" leftOut)
-        add_test(NAME ${name} COMMAND ${name} "--gtest_filter=-${leftOut}")
-        set_tests_properties(${name} PROPERTIES TIMEOUT ${KALVOR_WINDOWS_PROGRAM_TIMEOUT})
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-${leftOut}")
     else()
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
     endif()

@@ -40,9 +40,6 @@ set(KALVOR_WINDOWS_UNRUN_PROGRAMS
     kalvor_pluginhost_bulk_run_tests
     kalvor_pluginhost_bulk_page_tests)
 
-# How long one test program may run under Wine, all its tests together.
-set(KALVOR_WINDOWS_PROGRAM_TIMEOUT 1200)
-
 # Single tests left out of the Windows run, as GoogleTest patterns, each with its reason.
 set(KALVOR_WINDOWS_LEFT_OUT_TESTS)
 
