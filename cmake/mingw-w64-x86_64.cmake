@@ -9,6 +9,16 @@ set(CMAKE_C_COMPILER ${KALVOR_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${KALVOR_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${KALVOR_MINGW_TRIPLET}-windres)
 
+# LLVM's archiver: the mingw binutils' ar and ranlib take minutes over each archive of the
+# framework's objects (the symbol index alone), LLVM's a fraction of a second. Without it,
+# the binutils' ones archive.
+find_program(KALVOR_LLVM_AR llvm-ar)
+find_program(KALVOR_LLVM_RANLIB llvm-ranlib)
+if(KALVOR_LLVM_AR AND KALVOR_LLVM_RANLIB)
+    set(CMAKE_AR "${KALVOR_LLVM_AR}" CACHE FILEPATH "Archiver")
+    set(CMAKE_RANLIB "${KALVOR_LLVM_RANLIB}" CACHE FILEPATH "Archive indexer")
+endif()
+
 # Libraries come from the mingw sysroot and from the codec libraries that
 # tools/windows/build-deps.sh builds into the tree (KALVOR_WINDOWS_DEPS); programs run on
 # the build machine.

@@ -29,7 +29,7 @@ packages=(
 windows_packages=(
     mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     libz-mingw-w64-dev wine wine64 googletest dpkg-dev xz-utils
-    build-essential make cmake ninja-build ccache lld xvfb xauth
+    build-essential make cmake ninja-build ccache lld llvm xvfb xauth
     juce-modules-source libfmt-dev libspdlog-dev rapidjson-dev libcpp-httplib-dev
 )
 
