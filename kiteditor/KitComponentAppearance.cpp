@@ -5,6 +5,7 @@
 #include "kiteditor/KitComponent.h"
 
 #include "app/FileChoosers.h"
+#include "app/Utf8Paths.h"
 #include "app/platform/PlatformFiles.h"
 #include "app/platform/PlatformFolders.h"
 #include "kit/InstrumentIdentities.h"
@@ -20,6 +21,7 @@
 #include <stdexcept>
 #include <system_error>
 
+using kalvor::studio::pathFromUtf8;
 using kiteditor::detail::fileOf;
 using kiteditor::detail::pathOf;
 using kiteditor::detail::storedPathOf;
@@ -62,7 +64,7 @@ namespace
     {
         auto candidate = name + ".png";
 
-        for (int number = 2; kalvor::studio::platform::entryExists (folder / candidate.toStdString()); ++number)
+        for (int number = 2; kalvor::studio::platform::entryExists (folder / pathFromUtf8 (candidate.toStdString())); ++number)
             candidate = name + "-" + juce::String (number) + ".png";
 
         return candidate;
@@ -256,7 +258,7 @@ bool KitComponent::copyInstrumentPicture (std::uint64_t instrument, const std::f
             throw std::runtime_error ("Cannot create the instrument image folder");
 
         const auto fileName = freePictureName (folder, kiteditor::detail::fileNameWithoutExtension (chosenFile));
-        target = folder / fileName.toStdString();
+        target = folder / pathFromUtf8 (fileName.toStdString());
 
         juce::MemoryOutputStream png;
         juce::PNGImageFormat format;

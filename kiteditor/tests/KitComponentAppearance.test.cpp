@@ -139,8 +139,10 @@ TEST (KitViewAppearance, ACopiedPictureIsScaledAndGetsAFreeName)
     const auto folder = kit.open (namedKit);
     const auto large = kit.folder / "pictures/Big Drum.png";
     const auto wide = kit.folder / "pictures/strip.png";
+    const auto named = kit.folder / kalvor::studio::pathFromUtf8 ("pictures/Żółw bęben.png");
     writeOpaquePng (large, 3000, 1500);
     writeOpaquePng (wide, 1024, 100);
+    writeOpaquePng (named, 64, 32);
 
     struct Case
     {
@@ -154,6 +156,8 @@ TEST (KitViewAppearance, ACopiedPictureIsScaledAndGetsAFreeName)
         { large, "images/custom/Big Drum-2.png", { 1024, 512 } },
         { large, "images/custom/Big Drum-3.png", { 1024, 512 } },
         { wide, "images/custom/strip.png", { 1024, 100 } },
+        { named, "images/custom/Żółw bęben.png", { 64, 32 } },
+        { named, "images/custom/Żółw bęben-2.png", { 64, 32 } },
     };
 
     for (const auto& c : cases)
@@ -164,7 +168,7 @@ TEST (KitViewAppearance, ACopiedPictureIsScaledAndGetsAFreeName)
         const auto onDisk = kit.kitOnDisk();
         EXPECT_EQ (textOf (onDisk["instruments"][0], "image"), "custom");
         EXPECT_EQ (textOf (onDisk["instruments"][0], "imagePath"), c.stored);
-        EXPECT_EQ (pngSize (folder.folder / c.stored), c.size);
+        EXPECT_EQ (pngSize (folder.folder / kalvor::studio::pathFromUtf8 (c.stored)), c.size);
         EXPECT_EQ (kit.pad (0).getImageKey(), "custom");
         EXPECT_EQ (kit.pad (0).getImage().getBounds(), c.size);
     }
