@@ -444,6 +444,12 @@ namespace kalvor::fakemodule
         impl->installRoutes();
         impl->server->set_socket_options (exclusiveSocketOptions);
 
+        // One request for each connection. A client that keeps its connection for later
+        // (WinINet does, after its handles are closed) would otherwise hold stop() for the
+        // whole keep-alive time-out: the library's server waits it out on every idle
+        // connection before it ends.
+        impl->server->set_keep_alive_max_count (1);
+
         if (options.port == 0)
             impl->boundPort = impl->server->bind_to_any_port (options.host);
         else if (impl->server->bind_to_port (options.host, options.port))
