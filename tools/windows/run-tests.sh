@@ -24,14 +24,25 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     wineserver --wait
 fi
 
-# An empty debugger command cannot be started, so Wine lets the crashed program end.
-export AEDEBUG_KEY='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug'
+# Inside the display: one Wine server for the whole run, Wine's services started, the
+# prefix's settings made, then ctest.
+inside_display='
+    wineserver --persistent
+    wineboot < /dev/null > /dev/null 2>&1
+    # An empty debugger command cannot be started, so Wine lets a crashed program end.
+    wine reg add "HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug" /v Debugger /t REG_SZ /d "" /f > /dev/null 2>&1
+    # Xvfb has no window manager, and Wine waits two seconds on every window it hides for
+    # a window manager to confirm it (a journey through the dialogs of the studio took over
+    # a minute so); the windows of an unmanaged program are unmapped without waiting.
+    wine reg add "HKCU\Software\Wine\X11 Driver" /v Managed /t REG_SZ /d N /f > /dev/null 2>&1
+    ctest --output-on-failure -j "$1" --timeout 300 "${@:2}"
+    status=$?
+    wineserver --kill
+    exit $status'
 
 status=0
 (
     cd "$tree"
-    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
-        bash -c 'wineserver --persistent; wineboot < /dev/null > /dev/null 2>&1; wine reg add "$AEDEBUG_KEY" /v Debugger /t REG_SZ /d "" /f > /dev/null 2>&1; ctest --output-on-failure -j "$1" --timeout 300 "${@:2}"; status=$?; wineserver --kill; exit $status' \
-        run-tests "$jobs" "${@:3}"
+    xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash -c "$inside_display" run-tests "$jobs" "${@:3}"
 ) || status=$?
 exit $status

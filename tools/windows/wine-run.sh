@@ -32,6 +32,15 @@ export USER="$user" USERNAME="$user" LOGNAME="$user"
 output="$(mktemp)" errors="$(mktemp)"
 wine "$@" > "$output" 2> "$errors"
 status=$?
+# Now and then (twice in some thousand runs) wine ends at once, with an error status and
+# without a word, having started nothing: every test program prints before it does
+# anything. Such a run is started once more, and says so.
+if [[ $status -ne 0 && ! -s "$output" ]]; then
+    echo "wine-run: wine ended with status $status before the program printed anything; starting it once more" >&2
+    cat "$errors" >&2
+    wine "$@" > "$output" 2> "$errors"
+    status=$?
+fi
 cat "$output"
 cat "$errors" >&2
 rm -f "$output" "$errors"
