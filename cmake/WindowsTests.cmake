@@ -148,9 +148,6 @@ kalvor_windows_leave_out("The framework keeps every VST3 library it has opened l
 kalvor_windows_leave_out("Under Wine the scan finds and saves every test plug-in, but the known list comes in another order (the split named instrument first, the saved instrument fifth); cause not established yet."
     PluginSelectionScan.MenuRunsARealScanThatListsAndSavesTheFixture)
 
-kalvor_windows_leave_out("Under Wine the kit title draws no ink at all for Japanese or Cyrillic letters, nor the missing-glyph box for a character no font has, where the test expects letters that differ from boxes; whether Windows itself, with the framework's GDI typefaces and no font fallback, draws them is not established yet."
-    KitViewAppearance.KitTitlesOutsideLatinShowTheirLettersNotBoxes)
-
 kalvor_windows_leave_out("Under Wine a drag of a pad made of mouse events given to the window's peer never starts the framework's drag (no drag active, no pad highlighted as a drop target within the deadline); cause not established yet."
     KitViewDrag.PointerDragsMoveShareAndLeaveNoHints)
 
