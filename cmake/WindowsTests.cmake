@@ -148,11 +148,8 @@ kalvor_windows_leave_out("The framework keeps every VST3 library it has opened l
 kalvor_windows_leave_out("Under Wine the scan finds and saves every test plug-in, but the known list comes in another order (the split named instrument first, the saved instrument fifth); cause not established yet."
     PluginSelectionScan.MenuRunsARealScanThatListsAndSavesTheFixture)
 
-kalvor_windows_leave_out("Under Wine the kit title draws no ink at all for Japanese or Cyrillic letters, nor the missing-glyph box for a character no font has, where the test expects letters that differ from boxes; whether Windows itself, with the framework's GDI typefaces and no font fallback, draws them is not established yet."
-    KitViewAppearance.KitTitlesOutsideLatinShowTheirLettersNotBoxes)
-
-kalvor_windows_leave_out("Under Wine a drag of a pad made of mouse events given to the window's peer never starts the framework's drag (no drag active, no pad highlighted as a drop target within the deadline); cause not established yet."
+kalvor_windows_leave_out("The test places the view past the right edge of the screens, so that the display's own pointer (which the view reads for auto-scrolling while a drag lasts) never falls on it; but the framework's Windows peer asks WindowFromPoint whether a point is in its window (ComponentPeer::contains), and under Wine no window is found outside the screens (the peer's contains is false even at the view's centre), so a press given to the peer reaches no component and the drag never starts. Placed on the screen, the test would meet the live pointer and the windows of the test programs running beside it."
     KitViewDrag.PointerDragsMoveShareAndLeaveNoHints)
 
-kalvor_windows_leave_out("Under Wine Ctrl+S given to the main window's peer after a sound property was typed and entered does not save the sound within the deadline; cause not established yet."
+kalvor_windows_leave_out("Under Wine the Return given to the window's peer is taken by the property's text editor (the peer reports it used), and once the posted messages are delivered the editor has closed without applying the typed name (the label still reads the old name, nothing is unsaved) and the keyboard focus is on a track of the sound editor, so Ctrl+S finds nothing to save (the file keeps the old name); why, whether a late focus message of Wine's after the window was brought to the front or the studio, is not established yet."
     MainWindowClose.CtrlSSavesTheSoundAfterASoundPropertyWasTypedAndEntered)

@@ -9,10 +9,12 @@
 
     The framework's own typeface for font data draws the data's "missing glyph" box for a
     character it lacks (Japanese, Cyrillic and most other letters, for the studio's
-    embedded font). This one asks the system's font configuration (fontconfig), per
-    character and once, for a scalable sans-serif font that covers it, in the order the
-    system prefers, and copies that font's outline in; only a character that no installed
-    font covers gets the box. Outlines are scaled as the framework scales its own: one unit
+    embedded font); on Windows it draws nothing at all for one, as GDI fonts do not fall
+    back. This one asks the system, per character and once, for an installed scalable font
+    that covers it, in the order the system prefers (fontconfig's sans-serif list on Linux;
+    on Windows the message font, the fonts the system links behind it, then every other
+    one), and copies that font's outline in; only a character that no installed font
+    covers gets the data's missing-glyph box. Outlines are scaled as the framework scales its own: one unit
     is the font's ascender-to-descender height, so the borrowed glyphs share the line's
     height and baseline.
 
@@ -41,6 +43,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FallbackTypeface)
 };
 
-/** The studio's typeface for embedded font data: a FallbackTypeface where the framework
-    does not fall back to other fonts by itself (Linux), else the framework's own. */
+/** The studio's typeface for embedded font data: a FallbackTypeface, as the framework's
+    typefaces for font data fall back to no other font on Linux or Windows. */
 juce::Typeface::Ptr makeTypefaceWithFallback (const void* fontData, size_t fontDataSize);
