@@ -4,6 +4,8 @@
 
 #include "ui/style/FallbackFonts.h"
 
+#include "app/platform/windows/WindowsText.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -173,7 +175,7 @@ struct FallbackTypeface::SystemFonts::Fonts
     {
         DWORD installed = 0;
         dataResource = AddFontMemResourceEx (const_cast<void*> (fontData), static_cast<DWORD> (fontDataSize), nullptr, &installed);
-        dataFont = makeFont (dataFamily.toWideCharPointer());
+        dataFont = makeFont (kalvor::studio::platform::windows::wideFromUtf8 (dataFamily.toStdString()));
 
         // A font by that name made from something else (the data could not be installed)
         // would answer for the wrong glyphs.
