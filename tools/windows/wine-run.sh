@@ -25,6 +25,11 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 user="kalvortest-$$-$RANDOM"
 export USER="$user" USERNAME="$user" LOGNAME="$user"
+# Wine makes a new user's Documents and Pictures links into the Unix home ($HOME, or its
+# XDG folders): each run gets a home of its own for them. Caches stay where they were.
+export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}"
+unix_home="$(mktemp -d)"
+export HOME="$unix_home"
 
 # The program's output goes through files: Wine's own processes that the program starts
 # on its way (the desktop, services) live on and would keep a pipe open, so that ctest
@@ -44,5 +49,5 @@ fi
 cat "$output"
 cat "$errors" >&2
 rm -f "$output" "$errors"
-rm -rf "$WINEPREFIX/drive_c/users/$user"
+rm -rf "$WINEPREFIX/drive_c/users/$user" "$unix_home"
 exit $status
