@@ -102,7 +102,7 @@ namespace kalvor::pluginhost
         run.running = true;
 
         // Runs into this kit that were killed left their unfinished sound folders behind.
-        temporaries::removeUnheldUnfinishedFolders (kitFolder.getFullPathName().toStdString());
+        temporaries::removeUnheldUnfinishedFolders (studio::pathOf (kitFolder));
 
         // The first sound's progress may destroy this runner; the state stays until the end.
         const auto keepState = state;

@@ -3,6 +3,7 @@
 
 #include "pluginhost/bulk/BulkPluginCaptureRunnerState.h"
 
+#include "app/Utf8Text.h"
 #include "pluginhost/engine/CaptureFolders.h"
 #include "pluginhost/engine/ControllerSetupCapture.h"
 #include "pluginhost/engine/VelocitySweepRequests.h"
@@ -69,7 +70,7 @@ namespace kalvor::pluginhost
             auto sound = std::make_shared<CurrentBulkSound>();
             sound->plannedName = plannedNames.at (currentIndex);
             sound->soundFolder = reserveUniqueCaptureDirectory (kitFolder, sound->plannedName);
-            sound->unfinished = studio::UnfinishedFolderMark (sound->soundFolder.getFullPathName().toStdString());
+            sound->unfinished = studio::UnfinishedFolderMark (studio::pathOf (sound->soundFolder));
             sound->projectFile = sound->soundFolder.getChildFile (sound->soundFolder.getFileName() + ".k-studio");
             checkCapturePathLength (sound->projectFile, projectSaveReserve);
 

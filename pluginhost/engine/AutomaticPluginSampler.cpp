@@ -127,7 +127,7 @@ namespace kalvor::pluginhost
         if (outputDirectory.getFullPathName().isEmpty())
             throw std::invalid_argument ("Automatic sampling needs an output directory");
 
-        if (studio::platform::entryExists (outputDirectory.getFullPathName().toStdString()))
+        if (studio::platform::entryExists (studio::pathOf (outputDirectory)))
             failWith ("Capture destination already exists: ", outputDirectory);
 
         const auto parent = outputDirectory.getParentDirectory();
@@ -145,7 +145,7 @@ namespace kalvor::pluginhost
     void AutomaticPluginSampler::reserveStagingDirectory (const juce::File& parent)
     {
         // Sweeps into this folder that were killed left their staging folders behind.
-        temporaries::removeUnheld (parent.getFullPathName().toStdString(), [] (const std::string& name)
+        temporaries::removeUnheld (studio::pathOf (parent), [] (const std::string& name)
                                    { return temporaries::isCaptureStagingFolderName (name); });
 
         // Another studio clearing its leftovers here could take a folder in the moment
@@ -154,7 +154,7 @@ namespace kalvor::pluginhost
         {
             const auto staging = reserveUniqueCaptureDirectory (parent, studio::juceText (temporaries::captureStagingFolderName));
 
-            if (stagingLock.tryLock (staging.getFullPathName().toStdString()))
+            if (stagingLock.tryLock (studio::pathOf (staging)))
             {
                 stagingDirectory = staging;
                 return;
@@ -328,7 +328,7 @@ namespace kalvor::pluginhost
         // The folder is new inside a staging folder of our own: one that is there already
         // was not made by this sweep.
         std::error_code error;
-        if (! std::filesystem::create_directory (folder.getFullPathName().toStdString(), error))
+        if (! std::filesystem::create_directory (studio::pathOf (folder), error))
             failWith ("Could not create output-bus capture directory: ", folder);
 
         if (writtenLengths.size() != captureIndex)

@@ -108,12 +108,12 @@ namespace
 
     juce::AudioBuffer<float> readWav (const juce::File& file)
     {
-        return readAudioFile (file.getFullPathName().toStdString()).audio;
+        return readAudioFile (kalvor::studio::pathOf (file)).audio;
     }
 
     std::string textOf (const juce::File& file)
     {
-        return readFile (file.getFullPathName().toStdString());
+        return readFile (kalvor::studio::pathOf (file));
     }
 
     juce::StringArray keysOf (const juce::var& object)
