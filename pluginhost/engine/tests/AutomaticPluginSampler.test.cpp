@@ -310,7 +310,7 @@ TEST (AutomaticPluginSampler, DuplicatesAndTheReport)
         EXPECT_EQ ((int) bus["storedChannels"], 2);
         const auto files = bus["velocityFiles"];
         ASSERT_EQ (files.size(), 4);
-        EXPECT_EQ (files[1].toString(), "01-Main/002-v127.wav");
+        EXPECT_EQ (files[1].toString(), "01-Main" + juce::File::getSeparatorString() + "002-v127.wav");
         for (const auto& file : *files.getArray())
             EXPECT_TRUE (result.captureDirectory.getChildFile (file.toString()).existsAsFile());
     }
