@@ -3,6 +3,7 @@
 #include "app/Utf8Paths.h"
 #include "app/platform/EntryLock.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace temporaries
@@ -100,12 +101,40 @@ namespace temporaries
                 // Held while the folder goes, so that no writer can take the marker meanwhile.
                 kalvor::studio::platform::EntryLock lock;
                 if (lock.tryLock (candidate / unfinishedFolderMarkerName))
-                    std::filesystem::remove_all (candidate, error);
+                    removeMarkedFolder (candidate, lock);
             }
         }
         catch (...)
         {
             // As with every leftover: what cannot go now is tried again next time.
+        }
+    }
+
+    bool removeMarkedFolder (const std::filesystem::path& folder, kalvor::studio::platform::EntryLock& markerLock) noexcept
+    {
+        try
+        {
+            std::vector<std::filesystem::path> contents;
+            std::error_code error;
+
+            for (std::filesystem::directory_iterator entry (folder, error), end; ! error && entry != end; entry.increment (error))
+                if (entry->path().filename() != unfinishedFolderMarkerName)
+                    contents.push_back (entry->path());
+
+            if (error)
+                return false;
+
+            for (const auto& entry : contents)
+                if (std::filesystem::remove_all (entry, error) == static_cast<std::uintmax_t> (-1) || error)
+                    return false;
+
+            markerLock.release();
+            std::filesystem::remove_all (folder, error);
+            return ! error;
+        }
+        catch (...)
+        {
+            return false;
         }
     }
 

@@ -5,6 +5,11 @@
 #include <string>
 #include <string_view>
 
+namespace kalvor::studio::platform
+{
+    class EntryLock;
+}
+
 /** The temporary files and folders that the studio's writers leave behind when they are
     killed or lose power half-way, and how they are recognised and cleared away.
 
@@ -47,6 +52,13 @@ namespace temporaries
         marker no writer holds: what a killed writer left half-made. Symbolic links are left
         alone. Never throws. */
     void removeUnheldUnfinishedFolders (const std::filesystem::path& parent) noexcept;
+
+    /** Removes an unfinished folder, with everything inside, whose marker's lock
+        `markerLock` holds: all but the marker goes while the lock is held, then the lock,
+        the marker and the folder. (Windows keeps a removed file that is still open until
+        its last handle closes, and a folder that still holds it cannot go.) Never throws;
+        false when something is left. */
+    bool removeMarkedFolder (const std::filesystem::path& folder, kalvor::studio::platform::EntryLock& markerLock) noexcept;
 
     /** Removes, with everything inside, each entry directly in the folder whose name
         `isTemporary` accepts and that no writer holds (its EntryLock can be taken).

@@ -29,4 +29,9 @@ namespace kalvor::studio
         lock.release();
         return true;
     }
+
+    bool UnfinishedFolderMark::removeFolder() noexcept
+    {
+        return lock.isHeld() && temporaries::removeMarkedFolder (marker.parent_path(), lock);
+    }
 } // namespace kalvor::studio

@@ -38,6 +38,10 @@ namespace kalvor::studio
             folder then still counts as unfinished. */
         bool finish() noexcept;
 
+        /** The folder is given up: it goes with everything inside, the marker last, held
+            until then. False when something is left or the marker was not held. */
+        bool removeFolder() noexcept;
+
         bool isHeld() const noexcept { return lock.isHeld(); }
 
     private:

@@ -34,12 +34,8 @@ function(kalvor_add_tests name)
                 GTest::gtest GTest::gmock juce::juce_recommended_warning_flags)
     kalvor_use_unity_build(${name})
 
-    # On Windows some programs and tests are built but not run (cmake/WindowsTests.cmake).
+    # On Windows some tests are built but not run (cmake/WindowsTests.cmake).
     if(WIN32)
-        if(name IN_LIST KALVOR_WINDOWS_UNRUN_PROGRAMS)
-            return()
-        endif()
-
         list(JOIN KALVOR_WINDOWS_LEFT_OUT_TESTS ":" leftOut)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-${leftOut}")
     else()

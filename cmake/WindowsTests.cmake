@@ -29,16 +29,11 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     engine/tests/SynthesiserAllocations.test.cpp
     pluginhost/engine/tests/PluginRealtimeProcessorAllocations.test.cpp)
 
-# Programs built but not run on Windows yet: their windows, the pages around the VST3 plug-ins
-# they host and crash collection's helper come with the second part of the Windows build.
-set(KALVOR_WINDOWS_UNRUN_PROGRAMS
-    # Hosting the VST3 test plug-ins, and the capture and bulk pages around them.
-    kalvor_pluginhost_sampler_tests
-    kalvor_pluginhost_live_allocation_tests
-    kalvor_pluginhost_editor_tests
-    kalvor_pluginhost_capture_page_tests
-    kalvor_pluginhost_bulk_run_tests
-    kalvor_pluginhost_bulk_page_tests)
+# Every test of these programs lies in those sources, so on Windows they are built and run
+# but hold no test: kalvor_sound_player_tests, kalvor_engine_allocation_tests,
+# kalvor_disk_streamer_allocation_tests and kalvor_pluginhost_live_allocation_tests
+# (allocations counted through glibc), and kalvor_pluginhost_editor_tests (the plug-in
+# editors' native child windows, read through X11).
 
 # Single tests left out of the Windows run, as GoogleTest patterns, each with its reason.
 set(KALVOR_WINDOWS_LEFT_OUT_TESTS)
@@ -121,9 +116,6 @@ kalvor_windows_leave_out("Linux only by nature: Debian's unzip lists the archive
     AudioDevice.OpensTheSilentAlsaDeviceThroughTheFrameworksOwnDeviceType
     SampleSimilarityAnalysis.TransformsRunOnFftwWhileTheAnalysisRuns)
 
-kalvor_windows_leave_out("The test plug-ins are not built for Windows yet, so no program there builds them first."
-    TestPluginDependencies.EveryProgramOfTheBuiltTreeThatHostsThePluginsBuildsThemFirst)
-
 kalvor_windows_leave_out("Wine's WinINet neither applies a receive time-out set on the handle InternetOpen returns (where the framework sets it; Wine takes only the connect time-out there) nor ends a call waiting in HttpEndRequest when another thread closes the request handle, as Windows does; so a client that gives up, by time-out or cancellation, still waits for the module's late reply."
     HttpExchange.SilenceBeyondTheTimeOutGivesNoReply
     HttpExchange.CancellingAbortsAnExchangeThatWaitsForItsReply
@@ -134,9 +126,6 @@ kalvor_windows_leave_out("Wine's WinINet neither applies a receive time-out set 
 kalvor_windows_leave_out("The framework's typeface made from font data on Windows takes the face's name from the font's name table but leaves its style empty, where the test expects \"Regular\"."
     StudioFonts.MonospacedTypefaceIsTheEmbeddedShareTechMono)
 
-kalvor_windows_leave_out("It loads a copy of a VST3 test plug-in's library; not yet tried under Wine since the test plug-ins became Windows bundles."
-    LoadedPluginLibrary.FindsOnlyALoadedLibraryAndHoldsItWhileItLives)
-
 kalvor_windows_leave_out("It makes a hundred thousand files, which under Wine, where every file-system call goes through the Wine server, takes longer than ctest's 300 seconds."
     KitUploadScan.AcceptsAHundredThousandFilesButNotOneMore)
 
@@ -144,9 +133,6 @@ kalvor_windows_leave_out("The framework keeps every VST3 library it has opened l
     PluginCatalog.CreatesInstancesLaterOnTheMessageThread
     CapturePageTest.AFailedLoadLeavesOnlyTheWayBack
     BulkCapturePageTest.APluginThatCannotBeCreatedIsReported)
-
-kalvor_windows_leave_out("Under Wine the scan finds and saves every test plug-in, but the known list comes in another order (the split named instrument first, the saved instrument fifth); cause not established yet."
-    PluginSelectionScan.MenuRunsARealScanThatListsAndSavesTheFixture)
 
 kalvor_windows_leave_out("The test places the view past the right edge of the screens, so that the display's own pointer (which the view reads for auto-scrolling while a drag lasts) never falls on it; but the framework's Windows peer asks WindowFromPoint whether a point is in its window (ComponentPeer::contains), and under Wine no window is found outside the screens (the peer's contains is false even at the view's centre), so a press given to the peer reaches no component and the drag never starts. Placed on the screen, the test would meet the live pointer and the windows of the test programs running beside it."
     KitViewDrag.PointerDragsMoveShareAndLeaveNoHints)

@@ -20,7 +20,11 @@ namespace kalvor::pluginhost
         // The sampler first: it removes its staging folder inside the sound's folder.
         sampler.reset();
 
-        if (! handedOver && soundFolder != juce::File() && soundFolder.isDirectory())
+        if (handedOver || soundFolder == juce::File() || ! soundFolder.isDirectory())
+            return;
+
+        // Still marked: the marker goes last, so that the folder never looks finished.
+        if (! unfinished.removeFolder())
             soundFolder.deleteRecursively();
     }
 

@@ -9,6 +9,7 @@
 #include "app/LogHistory.h"
 #include "app/Utf8Text.h"
 #include "app/WorkflowEdge.h"
+#include "app/platform/PlatformFolders.h"
 
 using namespace kalvor;
 using namespace kalvor::pluginhost;
@@ -196,11 +197,17 @@ TEST_F (BulkCapturePageTest, SaveNeedsASavablePresetAndSaveAsAChosenJsonFile)
     const auto target = root.getChildFile ("out");
     target.createDirectory();
 
-    // The test's home folder has no Documents folder: the first chooser starts where a
-    // file can be saved, the next one in the folder chosen last.
+    // The first chooser starts in the Documents folder or, when the system names one that
+    // does not exist, in the home folder, where a file can be saved; the next one in the
+    // folder chosen last. The test's home on Linux has no Documents folder; Wine gives its
+    // users one (a link to the Unix home).
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     ASSERT_TRUE (home.isDirectory());
-    ASSERT_FALSE (home.getChildFile ("Documents").exists());
+    const auto documents = kalvor::studio::fileOf (kalvor::studio::platform::documentsFolder());
+#if ! defined(_WIN32)
+    ASSERT_FALSE (documents.exists());
+#endif
+    const auto firstFolder = documents.isDirectory() ? documents : home;
 
     struct Case
     {
@@ -212,7 +219,7 @@ TEST_F (BulkCapturePageTest, SaveNeedsASavablePresetAndSaveAsAChosenJsonFile)
     };
 
     for (const auto& c : std::vector<Case> {
-             { "Factory.json", home, target.getChildFile ("Bare"), "Saved preset 'Bare' to " + target.getChildFile ("Bare.json").getFullPathName() + ".", target.getChildFile ("Bare.json") },
+             { "Factory.json", firstFolder, target.getChildFile ("Bare"), "Saved preset 'Bare' to " + target.getChildFile ("Bare.json").getFullPathName() + ".", target.getChildFile ("Bare.json") },
              { "Bare2.json", target, target.getChildFile ("Wrong.txt"), "Choose a .json filename for the capture preset.", {} },
          })
     {
@@ -300,7 +307,13 @@ TEST_P (BulkPresetNames, PresetsLoadSaveAndDeleteUnderTheirNames)
 
     click (page->getLoadPresetButton());
     ASSERT_EQ (choosers.size(), 1u) << status();
+#if defined(_WIN32)
+    // The shell names the Documents folder of the process's user, whatever the environment
+    // says (testsupport/IsolatedHome.h).
+    EXPECT_EQ (choosers[0].initialFile, studio::fileOf (studio::platform::documentsFolder()));
+#else
     EXPECT_EQ (choosers[0].initialFile, studio::fileOf (home.documents));
+#endif
 
     const auto shared = writePreset (studio::fileOf (home.documents / studio::pathFromUtf8 (names.folder) / studio::pathFromUtf8 (names.preset + ".json")),
                                      instrumentConfiguration (text (names.preset)));

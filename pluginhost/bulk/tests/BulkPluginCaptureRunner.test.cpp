@@ -120,7 +120,7 @@ namespace
     /** The entries directly in the folder, hidden ones too, sorted. */
     Names entriesOf (const juce::File& folder)
     {
-        return entryNames (folder.getFullPathName().toStdString());
+        return entryNames (kalvor::studio::pathOf (folder));
     }
 
     struct KitFolder
@@ -403,7 +403,7 @@ TEST (BulkPluginCaptureRunner, ARunClearsTheSoundsKilledRunsLeftHalfMadeAndMarks
     };
     recorder.commit = [&] (const juce::File& file, const BulkCaptureInstrument&)
     {
-        markedAtCommit.push_back (temporaries::isUnfinishedFolder (file.getParentDirectory().getFullPathName().toStdString()));
+        markedAtCommit.push_back (temporaries::isUnfinishedFolder (kalvor::studio::pathOf (file.getParentDirectory())));
         return juce::Result::ok();
     };
 

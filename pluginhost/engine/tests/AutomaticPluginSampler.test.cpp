@@ -108,12 +108,12 @@ namespace
 
     juce::AudioBuffer<float> readWav (const juce::File& file)
     {
-        return readAudioFile (file.getFullPathName().toStdString()).audio;
+        return readAudioFile (kalvor::studio::pathOf (file)).audio;
     }
 
     std::string textOf (const juce::File& file)
     {
-        return readFile (file.getFullPathName().toStdString());
+        return readFile (kalvor::studio::pathOf (file));
     }
 
     juce::StringArray keysOf (const juce::var& object)
@@ -310,7 +310,7 @@ TEST (AutomaticPluginSampler, DuplicatesAndTheReport)
         EXPECT_EQ ((int) bus["storedChannels"], 2);
         const auto files = bus["velocityFiles"];
         ASSERT_EQ (files.size(), 4);
-        EXPECT_EQ (files[1].toString(), "01-Main/002-v127.wav");
+        EXPECT_EQ (files[1].toString(), "01-Main" + juce::File::getSeparatorString() + "002-v127.wav");
         for (const auto& file : *files.getArray())
             EXPECT_TRUE (result.captureDirectory.getChildFile (file.toString()).existsAsFile());
     }

@@ -134,7 +134,7 @@ namespace
 
     ReadAudioFile readSessionWav (const juce::File& file)
     {
-        return readAudioFile (file.getFullPathName().toStdString());
+        return readAudioFile (kalvor::studio::pathOf (file));
     }
 
     const AutomaticSamplingResult::OutputBus& outputBusOf (const AutomaticSamplingResult& result, int busIndex)

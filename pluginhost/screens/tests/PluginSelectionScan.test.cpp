@@ -95,25 +95,32 @@ TEST (PluginSelectionScan, MenuRunsARealScanThatListsAndSavesTheFixture)
                                                  std::chrono::seconds (120)));
     EXPECT_TRUE (testsupport::findAlertWindows ("Scan complete").empty()) << "every fixture plug-in loads";
 
-    // Instruments listed, the effect known but not shown.
-    ASSERT_EQ (table.getNumRows(), 6);
-    EXPECT_EQ (pickertest::rowTexts (list, 0)[0], "Aardvark Drums");
-    EXPECT_EQ (pickertest::rowTexts (list, 1)[0], "Kalvor Failing Names Test Instrument");
+    // Instruments listed, the effect known but not shown. The known list is sorted by the
+    // table's sort column, and saved, on the message loop after the scan has added to it.
+    const auto rowNames = [&]
+    {
+        juce::StringArray names;
+        for (int row = 0; row < table.getNumRows(); ++row)
+            names.add (pickertest::rowTexts (list, row)[0]);
+        return names;
+    };
+    const juce::StringArray instruments ({ "Aardvark Drums",
+                                           "Kalvor Failing Names Test Instrument",
+                                           "Kalvor Named Test Instrument",
+                                           "Kalvor Plain Test Instrument",
+                                           "Kalvor Split Named Test Instrument",
+                                           "Kalvor Test Instrument" });
+    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return rowNames() == instruments; }))
+        << rowNames().joinIntoString (", ");
     EXPECT_EQ (pickertest::rowTexts (list, 2), juce::StringArray ({ "Kalvor Named Test Instrument", "VST3", "Kalvor Fixtures", "1.0.0" }));
-    EXPECT_EQ (pickertest::rowTexts (list, 3)[0], "Kalvor Plain Test Instrument");
-    EXPECT_EQ (pickertest::rowTexts (list, 4)[0], "Kalvor Split Named Test Instrument");
     EXPECT_EQ (pickertest::rowTexts (list, 5), juce::StringArray ({ "Kalvor Test Instrument", "VST3", "Kalvor Fixtures", "1.0.0" }));
 
-    ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
-                                                 { return pickertest::savedPluginNames (settings).size() == 7; }));
-    EXPECT_EQ (pickertest::savedPluginNames (settings),
-               juce::StringArray ({ "Aardvark Drums",
-                                    "Kalvor Failing Names Test Instrument",
-                                    "Kalvor Named Test Instrument",
-                                    "Kalvor Plain Test Instrument",
-                                    "Kalvor Split Named Test Instrument",
-                                    "Kalvor Test Effect",
-                                    "Kalvor Test Instrument" }));
+    auto known = instruments;
+    known.insert (5, "Kalvor Test Effect");
+    EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                 { return pickertest::savedPluginNames (settings) == known; }))
+        << pickertest::savedPluginNames (settings).joinIntoString (", ");
     EXPECT_EQ (settings.getChildFile ("scan-dead-mans-pedal.txt").loadFileAsString().trim(), "") << "no plug-in crashed the scan";
 
     juce::PropertiesFile::Options options;
