@@ -63,8 +63,8 @@ build libpng "$deps/src/libpng1.6" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUT
 build libjpeg "$deps/src/libjpeg-turbo" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
     -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
 mkdir -p "$install/include"
-cp "$deps/src/cpp-httplib/httplib.h" "$install/include/httplib.h"
+cp -p "$deps/src/cpp-httplib/httplib.h" "$install/include/httplib.h"
 # JUCE's JPEG code reads libjpeg's internal header too (Debian's libjpeg-dev installs it).
-cp "$deps/src/libjpeg-turbo/jpegint.h" "$install/include/jpegint.h"
+cp -p "$deps/src/libjpeg-turbo/jpegint.h" "$install/include/jpegint.h"
 
 build googletest /usr/src/googletest -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF
