@@ -5,28 +5,10 @@
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestFolder.h"
 
-#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
 using kalvor::testsupport::pumpMessagesUntil;
-
-namespace
-{
-    juce::Component* findChildWhere (juce::Component& parent, const std::function<bool (juce::Component&)>& matches)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (matches (*child))
-                return child;
-
-            if (auto* deeper = findChildWhere (*child, matches))
-                return deeper;
-        }
-
-        return nullptr;
-    }
-} // namespace
 
 // The test programs drive every chooser through the framework's browser window; on a system
 // with a dialog of its own, a chooser that asks for that dialog must come as the browser too.
@@ -46,14 +28,10 @@ TEST (FileChoosers, InATestProgramAChooserAskingForTheSystemsDialogShowsTheBrows
     auto* box = kalvor::testsupport::waitForDesktopWindow<juce::FileChooserDialogBox> (title);
     ASSERT_NE (box, nullptr);
 
-    auto* browser = dynamic_cast<juce::FileBrowserComponent*> (findChildWhere (*box, [] (juce::Component& c)
-                                                                               { return dynamic_cast<juce::FileBrowserComponent*> (&c) != nullptr; }));
+    auto* browser = kalvor::testsupport::findDescendant<juce::FileBrowserComponent> (*box);
     ASSERT_NE (browser, nullptr);
     browser->setFileName ("take.wav");
-    auto* open = dynamic_cast<juce::TextButton*> (findChildWhere (*box, [] (juce::Component& c)
-                                                                  {
-                                                                      auto* button = dynamic_cast<juce::TextButton*> (&c);
-                                                                      return button != nullptr && button->getButtonText() == "Open"; }));
+    auto* open = kalvor::testsupport::findButtonTexted (*box, "Open");
     ASSERT_NE (open, nullptr);
     open->triggerClick();
 

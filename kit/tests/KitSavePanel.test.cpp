@@ -3,6 +3,7 @@
 #include "kit/SaveBeforeKitSend.h"
 
 #include "app/Utf8Text.h"
+#include "testsupport/ComponentQueries.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestFolder.h"
 #include "ui/style/StudioColours.h"
@@ -11,6 +12,7 @@
 
 using kalvor::studio::KitSavePanel;
 using kalvor::studio::validateKitSaveTarget;
+using kalvor::testsupport::findDescendant;
 using kalvor::testsupport::TestFolder;
 using kalvor::testsupport::writeFile;
 
@@ -41,19 +43,6 @@ namespace
             { ++cancels; };
         }
     };
-
-    template <typename ComponentType>
-    ComponentType* findDescendant (juce::Component& parent)
-    {
-        for (auto* c : parent.getChildren())
-        {
-            if (auto* found = dynamic_cast<ComponentType*> (c))
-                return found;
-            if (auto* found = findDescendant<ComponentType> (*c))
-                return found;
-        }
-        return nullptr;
-    }
 
     const juce::KeyPress returnKey (juce::KeyPress::returnKey);
     const juce::KeyPress escapeKey (juce::KeyPress::escapeKey);

@@ -265,18 +265,7 @@ TEST (KitViewAppearance, TheChoosersPictureIsAppliedOnlyToTheKitStateItWasOpened
         ASSERT_NE (dialog, nullptr);
         EXPECT_EQ (dialog->getName(), "Choose instrument picture...");
 
-        juce::FileBrowserComponent* browser = nullptr;
-        std::function<void (juce::Component&)> findBrowser = [&] (juce::Component& parent)
-        {
-            for (auto* child : parent.getChildren())
-            {
-                if (auto* found = dynamic_cast<juce::FileBrowserComponent*> (child))
-                    browser = found;
-                else
-                    findBrowser (*child);
-            }
-        };
-        findBrowser (*dialog);
+        auto* browser = kalvor::testsupport::findDescendant<juce::FileBrowserComponent> (*dialog);
         ASSERT_NE (browser, nullptr);
         EXPECT_EQ (browser->getRoot(), fileOf (pictures));
 
@@ -285,18 +274,7 @@ TEST (KitViewAppearance, TheChoosersPictureIsAppliedOnlyToTheKitStateItWasOpened
         // The user picks the file and presses "Open".
         browser->setRoot (fileOf (kit.folder.path()));
         browser->setFileName ("chosen.png");
-        juce::Button* open = nullptr;
-        std::function<void (juce::Component&)> findOpen = [&] (juce::Component& parent)
-        {
-            for (auto* child : parent.getChildren())
-            {
-                if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Open")
-                    open = button;
-                else
-                    findOpen (*child);
-            }
-        };
-        findOpen (*dialog);
+        auto* open = kalvor::testsupport::findButtonTexted (*dialog, "Open");
         ASSERT_NE (open, nullptr);
         open->triggerClick();
 

@@ -45,32 +45,8 @@ namespace mainscreentest
         return parts.joinIntoString ("|");
     }
 
-    /** The first component of that type in the tree under parent, parent included. */
-    template <typename Type>
-    Type* findDescendant (juce::Component& parent)
-    {
-        if (auto* found = dynamic_cast<Type*> (&parent))
-            return found;
-
-        for (auto* child : parent.getChildren())
-            if (auto* found = findDescendant<Type> (*child))
-                return found;
-
-        return nullptr;
-    }
-
-    /** The first button with this text, depth first; null when none. */
-    inline juce::Button* findButtonTexted (juce::Component& parent, const juce::String& text)
-    {
-        if (auto* button = dynamic_cast<juce::Button*> (&parent); button != nullptr && button->getButtonText() == text)
-            return button;
-
-        for (auto* child : parent.getChildren())
-            if (auto* found = findButtonTexted (*child, text))
-                return found;
-
-        return nullptr;
-    }
+    using kalvor::testsupport::findButtonTexted;
+    using kalvor::testsupport::findDescendant;
 
     /** While it lives, the settings read and write "appdata/config.json" in the folder,
         starting empty, and remember no sound or kit folder. */
