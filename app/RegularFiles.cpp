@@ -10,7 +10,6 @@ namespace kalvor::studio
 {
     namespace
     {
-
         /** The verdict and, for a regular file, its size. */
         std::pair<FileAccess, std::uintmax_t> inspect (const std::filesystem::path& path, std::uintmax_t sizeLimit) noexcept
         {

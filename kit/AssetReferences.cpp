@@ -1,7 +1,7 @@
 #include "kit/AssetReferences.h"
-#include "app/JsonParsing.h"
 
 #include "app/AudioFilesLayout.h"
+#include "app/JsonParsing.h"
 
 #include <span>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "kit/KitFolderSave.h"
-#include "app/JsonParsing.h"
 
 #include "app/AudioFilesLayout.h"
+#include "app/JsonParsing.h"
 #include "app/Temporaries.h"
 #include "app/TextCase.h"
 #include "app/Utf8Paths.h"

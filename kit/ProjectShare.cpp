@@ -1,6 +1,6 @@
 #include "kit/ProjectShare.h"
-#include "app/JsonParsing.h"
 
+#include "app/JsonParsing.h"
 #include "kit/KitFileUtilities.h"
 #include "kit/PictureFiles.h"
 #include "kit/TemporaryFolder.h"

@@ -29,7 +29,6 @@ namespace ProjectShare
             const auto status = std::filesystem::status (path, error);
             return ! error && std::filesystem::is_regular_file (status);
         }
-
     } // namespace
 
     std::filesystem::path resolvePath (const std::filesystem::path& path)
