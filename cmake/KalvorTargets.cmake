@@ -2,6 +2,8 @@
 
 set(KALVOR_SOURCE_ROOT "${CMAKE_SOURCE_DIR}")
 
+include("${CMAKE_CURRENT_LIST_DIR}/TestDiscovery.cmake")
+
 # kalvor_add_library(<name> ALIAS <alias> SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One static library per folder of the layout; includes are qualified from the root.
 function(kalvor_add_library name)
@@ -37,9 +39,9 @@ function(kalvor_add_tests name)
     # On Windows some tests are built but not run (cmake/WindowsTests.cmake).
     if(WIN32)
         list(JOIN KALVOR_WINDOWS_LEFT_OUT_TESTS ":" leftOut)
-        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-${leftOut}")
+        kalvor_discover_tests(${name} FILTER "-${leftOut}")
     else()
-        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+        kalvor_discover_tests(${name})
     endif()
 endfunction()
 
