@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace
@@ -52,6 +53,49 @@ namespace
         std::filesystem::path processHome;
         int testsStarted = 0;
     };
+
+    bool isListing (int argc, char** argv)
+    {
+        for (int i = 1; i < argc; ++i)
+            if (std::string_view (argv[i]) == "--gtest_list_tests")
+                return true;
+
+        return false;
+    }
+
+#if defined(_WIN32)
+    // Under Wine a process now and then does not end after its program has returned from
+    // main. The runner (tools/windows/wine-run.sh) hands the program a token; the program's
+    // last line, with the token, tells the runner that the tests are over and with what
+    // status, so that it can end such a process without losing the results. The token is
+    // taken out of the environment at once: a child this program starts (a crash helper, a
+    // writer to be killed) must not say it for its parent.
+    std::string takeRunnerToken()
+    {
+        const char* token = std::getenv ("KALVOR_WINE_RUN_TOKEN");
+
+        if (token == nullptr)
+            return {};
+
+        std::string taken (token);
+        _putenv ("KALVOR_WINE_RUN_TOKEN=");
+        return taken;
+    }
+
+    const std::string runnerToken = takeRunnerToken();
+#endif
+
+    int sayEnded (int status)
+    {
+#if defined(_WIN32)
+        if (! runnerToken.empty())
+        {
+            std::fprintf (stderr, "kalvor-test-program %s: ended with status %d\n", runnerToken.c_str(), status);
+            std::fflush (stderr);
+        }
+#endif
+        return status;
+    }
 } // namespace
 
 int kalvor::testsupport::runTestProgram (int argc, char** argv)
@@ -62,6 +106,15 @@ int kalvor::testsupport::runTestProgram (int argc, char** argv)
     {
         std::fprintf (stderr, "%s cannot act as the crash helper\n", argv[0]);
         return 2;
+    }
+
+    // A listing of the tests (how ctest learns them when it starts) needs neither a home nor
+    // the framework's GUI side, and costs the run less the sooner it prints: under Wine the
+    // GUI side's first start in a new user's session is the slowest part of a start.
+    if (isListing (argc, argv))
+    {
+        ::testing::InitGoogleTest (&argc, argv);
+        return sayEnded (RUN_ALL_TESTS());
     }
 
     const auto home = kalvor::testsupport::makeIsolatedHome();
@@ -90,5 +143,5 @@ int kalvor::testsupport::runTestProgram (int argc, char** argv)
         std::filesystem::remove_all (home, ignored);
     }
 
-    return result;
+    return sayEnded (result);
 }

@@ -8,6 +8,19 @@
 # shell folders the studio asks for (application data, Documents, Pictures) lie in that
 # user's profile, so test processes running side by side never share settings or files.
 # The profile is removed when the program ends.
+#
+# Wine now and then fails a start, and the runner makes up for it, saying so on the
+# program's error output:
+#   - wine ends at once with an error before the program printed anything (it started
+#     nothing): it is started once more;
+#   - the program prints nothing within KALVOR_WINE_START_SECONDS (60): it is ended and
+#     started once more (every test program prints as soon as its tests begin);
+#   - the program said its tests were over ("kalvor-test-program <token>: ended with
+#     status N", with the token this runner handed it in KALVOR_WINE_RUN_TOKEN;
+#     testsupport/TestProgram.cpp) but its process has not ended KALVOR_WINE_EXIT_SECONDS
+#     (30) later: it is ended, and the run ends with the status the program gave.
+# Both bounds are multiplied by KALVOR_TEST_TIMEOUT_FACTOR. A program that hangs between
+# its first line and its last is left to ctest's time-out, as a test that hangs.
 set -uo pipefail
 
 if [[ -z "${WINEPREFIX:-}" ]]; then
@@ -31,23 +44,80 @@ export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}"
 unix_home="$(mktemp -d)"
 export HOME="$unix_home"
 
+factor=${KALVOR_TEST_TIMEOUT_FACTOR:-1}
+start_seconds=$(( ${KALVOR_WINE_START_SECONDS:-60} * factor ))
+exit_seconds=$(( ${KALVOR_WINE_EXIT_SECONDS:-30} * factor ))
+export KALVOR_WINE_RUN_TOKEN="$user"
+ended_pattern="^kalvor-test-program $KALVOR_WINE_RUN_TOKEN: ended with status [0-9]+"
+
 # The program's output goes through files: Wine's own processes that the program starts
 # on its way (the desktop, services) live on and would keep a pipe open, so that ctest
 # would wait on it until the test's time-out.
 output="$(mktemp)" errors="$(mktemp)"
-wine "$@" > "$output" 2> "$errors"
+
+cleanup() {
+    [[ -n "${wine_pid:-}" ]] && kill -KILL "$wine_pid" 2> /dev/null
+    rm -f "$output" "$errors"
+    rm -rf "$WINEPREFIX/drive_c/users/$user" "$unix_home"
+}
+trap 'cleanup; exit 143' TERM INT
+
+# Starts the program once and waits for it. The status is 124 when it was ended for having
+# printed nothing by the start bound.
+run_once() {
+    : > "$output"
+    : > "$errors"
+    wine "$@" > "$output" 2> "$errors" &
+    wine_pid=$!
+    local start_deadline=$(( SECONDS + start_seconds )) exit_deadline=""
+    while kill -0 "$wine_pid" 2> /dev/null; do
+        if [[ ! -s "$output" ]] && (( SECONDS >= start_deadline )); then
+            end_program
+            return 124
+        fi
+        if [[ -z "$exit_deadline" ]] && grep -Eq "$ended_pattern" "$errors"; then
+            exit_deadline=$(( SECONDS + exit_seconds ))
+        fi
+        if [[ -n "$exit_deadline" ]] && (( SECONDS >= exit_deadline )); then
+            end_program
+            local said
+            said="$(grep -Eo "$ended_pattern" "$errors" | tail -n 1 | grep -Eo '[0-9]+$')"
+            echo "wine-run: the program ended its tests with status $said, but its process had not ended $exit_seconds s later; ended it" >> "$errors"
+            return "$said"
+        fi
+        sleep 0.2
+    done
+    wait "$wine_pid"
+    local status=$?
+    wine_pid=""
+    return $status
+}
+
+end_program() {
+    kill -KILL "$wine_pid" 2> /dev/null
+    wait "$wine_pid" 2> /dev/null
+    wine_pid=""
+}
+
+run_once "$@"
 status=$?
-# Now and then (twice in some thousand runs) wine ends at once, with an error status and
-# without a word, having started nothing: every test program prints before it does
-# anything. Such a run is started once more, and says so.
-if [[ $status -ne 0 && ! -s "$output" ]]; then
+if [[ $status -eq 124 && ! -s "$output" ]]; then
+    echo "wine-run: the program printed nothing within $start_seconds s of its start; ended it and starting it once more" >&2
+    cat "$errors" >&2
+    run_once "$@"
+    status=$?
+elif [[ $status -ne 0 && ! -s "$output" ]]; then
+    # Seen now and then (twice in some thousand runs): wine ends at once, with an error
+    # status and without a word, having started nothing.
     echo "wine-run: wine ended with status $status before the program printed anything; starting it once more" >&2
     cat "$errors" >&2
-    wine "$@" > "$output" 2> "$errors"
+    run_once "$@"
     status=$?
+fi
+if [[ $status -eq 124 && ! -s "$output" ]]; then
+    echo "wine-run: the program printed nothing within $start_seconds s of its start again; ended it" >&2
 fi
 cat "$output"
 cat "$errors" >&2
-rm -f "$output" "$errors"
-rm -rf "$WINEPREFIX/drive_c/users/$user" "$unix_home"
+cleanup
 exit $status
