@@ -5,9 +5,9 @@
 #     JUCE bundles, so its FLAC, PNG and JPEG code includes the libraries' headers),
 #     from Debian's source packages (apt-get source; tools/install-deps.sh windows
 #     enables them);
-#   - cpp-httplib for the fake drum module (Debian's Linux package holds a compiled
-#     library and a header of declarations only; the source package has the whole
-#     header-only library), without HTTPS;
+#   - cpp-httplib for the fake drum module, without HTTPS, split into declarations and a
+#     compiled library as Debian's Linux package has it (the source package has the whole
+#     header-only library);
 #   - GoogleTest, from Debian's googletest package (/usr/src/googletest).
 # zlib comes ready built for mingw-w64 (libz-mingw-w64-dev). Each library is built once;
 # delete <folder> to build them again.
@@ -62,8 +62,31 @@ build libpng "$deps/src/libpng1.6" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUT
     -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include
 build libjpeg "$deps/src/libjpeg-turbo" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
     -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF
+
+# cpp-httplib in the form Debian's Linux package has: the declarations in httplib.h, the
+# rest compiled once into a library. (Whole, the header costs every source that includes it
+# the library's compile: on Windows most of the fake module's build.) The split is the one
+# the library's own split.py makes: what lies between its two marker lines is the
+# implementation.
+split_httplib() {
+    local split="$deps/src/httplib-split"
+    [[ -f "$split/CMakeLists.txt" ]] && return
+    rm -rf "$split" && mkdir -p "$split"
+    awk -v header="$split/httplib.h" -v source="$split/httplib.cc" '
+        BEGIN { print "#include \"httplib.h\"\nnamespace httplib {" > source }
+        index($0, "// ------------------------------------------------------------------------") == 1 { inside = !inside; next }
+        inside { gsub(/inline /, ""); print > source; next }
+        { print > header }
+        END { print "} // namespace httplib" > source }' "$deps/src/cpp-httplib/httplib.h"
+    printf '%s\n' 'cmake_minimum_required(VERSION 3.16)' 'project(httplib CXX)' \
+        'add_library(httplib STATIC httplib.cc)' 'target_compile_features(httplib PUBLIC cxx_std_17)' \
+        'install(TARGETS httplib ARCHIVE DESTINATION lib)' 'install(FILES httplib.h DESTINATION include)' \
+        > "$split/CMakeLists.txt"
+}
+split_httplib
+build httplib "$deps/src/httplib-split"
+
 mkdir -p "$install/include"
-cp -p "$deps/src/cpp-httplib/httplib.h" "$install/include/httplib.h"
 # JUCE's JPEG code reads libjpeg's internal header too (Debian's libjpeg-dev installs it).
 cp -p "$deps/src/libjpeg-turbo/jpegint.h" "$install/include/jpegint.h"
 
