@@ -10,6 +10,11 @@
 #
 # KALVOR_TEST_TIMEOUT_FACTOR (environment) lengthens each try's time limit, as it lengthens
 # the tests' own waits.
+#
+# Run as a script with KALVOR_LIST_ONLY set (cmake -DKALVOR_LIST_ONLY=1 -P
+# <program>_include.cmake), it only makes the listing, once, and registers nothing: the
+# Windows test run lists its programs side by side that way before ctest starts
+# (tools/windows/run-tests.sh), where ctest would list them one after another.
 
 set(kalvorListAttempts 3)
 set(kalvorListSeconds 120)
@@ -103,6 +108,10 @@ function(kalvor_list_tests)
         endif()
     endforeach()
 
+    if(KALVOR_LIST_ONLY)
+        message(STATUS "The tests of ${KALVOR_PROGRAM_NAME} could not be listed now; ctest lists them again")
+        return()
+    endif()
     message(STATUS "The tests of ${KALVOR_PROGRAM_NAME} could not be listed; it runs as the failing test ${KALVOR_PROGRAM_NAME}.TestListing")
     string(REPLACE "\n" "\n    " why "${why}")
     set(failure "${KALVOR_PROGRAM_NAME}.TestListing")
@@ -112,9 +121,15 @@ function(kalvor_list_tests)
     set(kalvorFailedListing "${registration}" PARENT_SCOPE)
 endfunction()
 
+if(KALVOR_LIST_ONLY)
+    set(kalvorListAttempts 1)
+endif()
+
 set(kalvorFailedListing "")
 kalvor_list_tests()
-if(kalvorFailedListing)
+if(KALVOR_LIST_ONLY)
+    return()
+elseif(kalvorFailedListing)
     # Registered for this run only: the next run lists the program again.
     set(kalvorFailureFile "${KALVOR_TESTS_FILE}.failed")
     file(WRITE "${kalvorFailureFile}" "${kalvorFailedListing}")

@@ -35,6 +35,11 @@ inside_display='
     # a window manager to confirm it (a journey through the dialogs of the studio took over
     # a minute so); the windows of an unmanaged program are unmapped without waiting.
     wine reg add "HKCU\Software\Wine\X11 Driver" /v Managed /t REG_SZ /d N /f > /dev/null 2>&1
+    # ctest lists the test programs one after another as it starts; listed side by side
+    # first, they cost the run a few seconds instead of minutes.
+    find . \( -path ./wine -o -path ./deps \) -prune -o -name CTestTestfile.cmake -print0 |
+        xargs -0 sed -n "s/^include(\"\(.*_include\.cmake\)\")\$/\1/p" |
+        xargs -P "$1" -I {} cmake -DKALVOR_LIST_ONLY=1 -P {} > /dev/null
     ctest --output-on-failure -j "$1" --timeout 300 "${@:2}"
     status=$?
     wineserver --kill
