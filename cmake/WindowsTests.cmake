@@ -16,8 +16,6 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     pluginhost/bulk/tests/BulkCapturePresetJson.test.cpp
     pluginhost/bulk/tests/BulkCapturePresetStore.test.cpp
     pluginhost/bulk/tests/DestinationKitCheck.test.cpp
-    # The render thread is found through /proc and gettid.
-    pluginhost/engine/tests/PluginCaptureTimelines.test.cpp
     # The plug-in host's folder moves with XDG_CONFIG_HOME.
     pluginhost/engine/tests/PluginIdentity.test.cpp
     # Native child windows read through X11.
