@@ -16,8 +16,9 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     pluginhost/bulk/tests/BulkCapturePresetJson.test.cpp
     pluginhost/bulk/tests/BulkCapturePresetStore.test.cpp
     pluginhost/bulk/tests/DestinationKitCheck.test.cpp
-    # The plug-in host's folder moves with XDG_CONFIG_HOME.
-    pluginhost/engine/tests/PluginIdentity.test.cpp
+    # The plug-in host's folder moves with XDG_CONFIG_HOME (its Windows side is
+    # PluginHostFoldersWindows.test.cpp).
+    pluginhost/engine/tests/PluginHostFoldersLinux.test.cpp
     # Native child windows read through X11.
     pluginhost/screens/tests/PluginEditorHosting.test.cpp
     # Allocations counted by replacing the allocator through glibc's own entry points
