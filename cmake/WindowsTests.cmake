@@ -8,8 +8,9 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     tools/fakemodule/tests/FakeModuleCommandLine.test.cpp
     # Writers killed by signals half-way through.
     kit/tests/KilledWrites.test.cpp
-    # Reads are watched with inotify; a failing write goes to /dev/full.
-    app/tests/JsonFiles.test.cpp
+    # A file's content changed between reads by the kernel (fanotify's permission events);
+    # a failing write goes to /dev/full.
+    app/tests/JsonFilesLinux.test.cpp
     # Named pipes (mkfifo) and device files (/dev/zero) where a file is expected.
     app/tests/RegularFiles.test.cpp
     main/tests/HostileKits.test.cpp
