@@ -14,9 +14,9 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     # Named pipes (mkfifo) and device files (/dev/zero) where a file is expected.
     app/tests/RegularFiles.test.cpp
     main/tests/HostileKits.test.cpp
-    pluginhost/bulk/tests/BulkCapturePresetJson.test.cpp
+    pluginhost/bulk/tests/BulkCapturePresetJsonLinux.test.cpp
     pluginhost/bulk/tests/BulkCapturePresetStore.test.cpp
-    pluginhost/bulk/tests/DestinationKitCheck.test.cpp
+    pluginhost/bulk/tests/DestinationKitCheckLinux.test.cpp
     # The plug-in host's folder moves with XDG_CONFIG_HOME (its Windows side is
     # PluginHostFoldersWindows.test.cpp).
     pluginhost/engine/tests/PluginHostFoldersLinux.test.cpp
