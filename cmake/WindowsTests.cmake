@@ -15,8 +15,10 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     app/tests/RegularFiles.test.cpp
     main/tests/HostileKits.test.cpp
     pluginhost/bulk/tests/BulkCapturePresetJsonLinux.test.cpp
-    pluginhost/bulk/tests/BulkCapturePresetStore.test.cpp
     pluginhost/bulk/tests/DestinationKitCheckLinux.test.cpp
+    # Symbolic links among the presets: the mingw C++ library makes none, and Wine reads
+    # through a link as though it were its target. And a FIFO among them.
+    pluginhost/bulk/tests/BulkCapturePresetStoreLinux.test.cpp
     # The plug-in host's folder moves with XDG_CONFIG_HOME (its Windows side is
     # PluginHostFoldersWindows.test.cpp).
     pluginhost/engine/tests/PluginHostFoldersLinux.test.cpp
