@@ -6,8 +6,6 @@
 set(KALVOR_LINUX_ONLY_TEST_SOURCES
     # They start the fake module as a POSIX process, signal and wait for it.
     tools/fakemodule/tests/FakeModuleCommandLine.test.cpp
-    # Writers killed by signals half-way through.
-    kit/tests/KilledWrites.test.cpp
     # A file's content changed between reads by the kernel (fanotify's permission events);
     # a failing write goes to /dev/full.
     app/tests/JsonFilesLinux.test.cpp
