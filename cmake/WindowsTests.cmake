@@ -20,6 +20,8 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     # The plug-in host's folder moves with XDG_CONFIG_HOME (its Windows side is
     # PluginHostFoldersWindows.test.cpp).
     pluginhost/engine/tests/PluginHostFoldersLinux.test.cpp
+    # Debian's unzip lists a kit archive, beside the framework's own reading of it.
+    kit/tests/KitArchiveLinux.test.cpp
     # Native child windows read through X11.
     pluginhost/screens/tests/PluginEditorHosting.test.cpp
     # Allocations counted by replacing the allocator through glibc's own entry points
@@ -111,8 +113,7 @@ kalvor_windows_leave_out("The mingw C++ library cannot create symbolic links, an
     KitUploadScan.RecheckNoticesAResizedFileOrAFolderSwappedForALink
     KitSaveTargets.NamesTheFirstProblemWithTheNameOrFolder)
 
-kalvor_windows_leave_out("Linux only by nature: Debian's unzip lists the archive, the framework's ALSA device type, the FFT through FFTW (the Windows build uses the framework's own)."
-    KitArchive.EveryExportedFileBecomesAnEntry
+kalvor_windows_leave_out("Linux only by nature: the framework's ALSA device type, the FFT through FFTW (the Windows build uses the framework's own)."
     AudioDevice.OpensTheSilentAlsaDeviceThroughTheFrameworksOwnDeviceType
     SampleSimilarityAnalysis.TransformsRunOnFftwWhileTheAnalysisRuns)
 
