@@ -74,6 +74,14 @@ TEST (KilledWrites, ASoundSaveKilledInsideADraftLeavesNothingThatTheKitSaveTakes
     std::filesystem::create_directories (project.parent_path());
     writeFile (draft.kitFile, R"({"name": "Untitled Kit", "instruments": [{"name": "Snare", "articulations": [{"soundPath": "Snare/Snare.k-studio", "mapping": "snare"}]}]})");
 
+    // The sound was saved once before, so the kill always lands on a later save of it
+    // (a child ended in its first save would leave no sound for the kit to take).
+    const auto importer = std::make_shared<DrumImporter> (false);
+    importer->name = "Snare";
+    importer->projectFolder = project.parent_path();
+    importer->projectFile = project;
+    ASSERT_EQ (importer->saveSoundProject(), juce::String());
+
     const TestFolder logs ("save-loop");
     ASSERT_TRUE (killASaveAtItsTemporaryFile (project, logs / "output.txt")) << kalvor::testsupport::readFile (logs / "output.txt");
     ASSERT_EQ (temporariesOf (project).size(), 1u) << "the killed save's temporary file is left in the draft";
@@ -82,10 +90,6 @@ TEST (KilledWrites, ASoundSaveKilledInsideADraftLeavesNothingThatTheKitSaveTakes
     EXPECT_EQ (filesUnder (root / "Rock"), (std::vector<std::string> { "Rock.k-studio-kit", "Snare/Snare.k-studio" }));
 
     // The next save of the same sound clears what the killed one left.
-    const auto importer = std::make_shared<DrumImporter> (false);
-    importer->name = "Snare";
-    importer->projectFolder = project.parent_path();
-    importer->projectFile = project;
     ASSERT_EQ (importer->saveSoundProject(), juce::String());
     EXPECT_TRUE (temporariesOf (project).empty());
 }
