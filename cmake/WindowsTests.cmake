@@ -6,20 +6,22 @@
 set(KALVOR_LINUX_ONLY_TEST_SOURCES
     # They start the fake module as a POSIX process, signal and wait for it.
     tools/fakemodule/tests/FakeModuleCommandLine.test.cpp
-    # Writers killed by signals half-way through.
-    kit/tests/KilledWrites.test.cpp
-    # Reads are watched with inotify; a failing write goes to /dev/full.
-    app/tests/JsonFiles.test.cpp
+    # A file's content changed between reads by the kernel (fanotify's permission events);
+    # a failing write goes to /dev/full.
+    app/tests/JsonFilesLinux.test.cpp
     # Named pipes (mkfifo) and device files (/dev/zero) where a file is expected.
     app/tests/RegularFiles.test.cpp
     main/tests/HostileKits.test.cpp
-    pluginhost/bulk/tests/BulkCapturePresetJson.test.cpp
-    pluginhost/bulk/tests/BulkCapturePresetStore.test.cpp
-    pluginhost/bulk/tests/DestinationKitCheck.test.cpp
-    # The render thread is found through /proc and gettid.
-    pluginhost/engine/tests/PluginCaptureTimelines.test.cpp
-    # The plug-in host's folder moves with XDG_CONFIG_HOME.
-    pluginhost/engine/tests/PluginIdentity.test.cpp
+    pluginhost/bulk/tests/BulkCapturePresetJsonLinux.test.cpp
+    pluginhost/bulk/tests/DestinationKitCheckLinux.test.cpp
+    # Symbolic links among the presets: the mingw C++ library makes none, and Wine reads
+    # through a link as though it were its target. And a FIFO among them.
+    pluginhost/bulk/tests/BulkCapturePresetStoreLinux.test.cpp
+    # The plug-in host's folder moves with XDG_CONFIG_HOME (its Windows side is
+    # PluginHostFoldersWindows.test.cpp).
+    pluginhost/engine/tests/PluginHostFoldersLinux.test.cpp
+    # Debian's unzip lists a kit archive, beside the framework's own reading of it.
+    kit/tests/KitArchiveLinux.test.cpp
     # Native child windows read through X11.
     pluginhost/screens/tests/PluginEditorHosting.test.cpp
     # Allocations counted by replacing the allocator through glibc's own entry points
@@ -111,8 +113,7 @@ kalvor_windows_leave_out("The mingw C++ library cannot create symbolic links, an
     KitUploadScan.RecheckNoticesAResizedFileOrAFolderSwappedForALink
     KitSaveTargets.NamesTheFirstProblemWithTheNameOrFolder)
 
-kalvor_windows_leave_out("Linux only by nature: Debian's unzip lists the archive, the framework's ALSA device type, the FFT through FFTW (the Windows build uses the framework's own)."
-    KitArchive.EveryExportedFileBecomesAnEntry
+kalvor_windows_leave_out("Linux only by nature: the framework's ALSA device type, the FFT through FFTW (the Windows build uses the framework's own)."
     AudioDevice.OpensTheSilentAlsaDeviceThroughTheFrameworksOwnDeviceType
     SampleSimilarityAnalysis.TransformsRunOnFftwWhileTheAnalysisRuns)
 

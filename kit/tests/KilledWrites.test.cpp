@@ -1,5 +1,6 @@
 // Writes killed half-way, as by a crash or a user ending the studio: what they leave
 // behind never breaks a later workflow, and the next write of the same file clears it.
+// (On Windows a writer is ended by TerminateProcess, the system's kill.)
 
 #include "app/Temporaries.h"
 #include "app/UnfinishedFolderMark.h"
@@ -13,8 +14,8 @@
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/SpawnedProcess.h"
 #include "testsupport/TestFolder.h"
+#include "testsupport/TestTimeouts.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace kalvor::studio;
@@ -35,32 +36,33 @@ namespace
         return found;
     }
 
-    /** Runs a child that saves the project over and over and kills it (SIGKILL) while its
-        temporary file is there. The child is stopped first and killed only when the
-        temporary file is still there once it stands still; otherwise it goes on and is
-        caught at a later save. */
-    bool killASaveAtItsTemporaryFile (const std::filesystem::path& project)
+    /** Runs a child that saves the project over and over and ends it at once (SIGKILL on
+        Linux, TerminateProcess on Windows) while its temporary file is there. A kill that
+        lands just after the save's rename leaves nothing; then another child is run. The
+        children's output goes to the log file. */
+    bool killASaveAtItsTemporaryFile (const std::filesystem::path& project, const std::filesystem::path& log)
     {
-        SpawnedProcess child ({ KALVOR_SOUND_SAVE_LOOP, kalvor::studio::utf8Of (project) });
-        if (! child.waitForLine ("saving"))
-            return false;
+        const auto deadline = kalvor::testsupport::deadlineAfter (std::chrono::minutes (2));
 
-        const auto caught = waitForCondition ([&]
-                                              {
-                                                  if (temporariesOf (project).empty())
-                                                      return false;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+            SpawnedProcess child ({ KALVOR_SOUND_SAVE_LOOP, kalvor::studio::utf8Of (project) }, {}, log);
 
-                                                  child.kill (SIGSTOP);
-                                                  if (! temporariesOf (project).empty())
-                                                      return true;
+            const auto saving = waitForCondition ([&]
+                                                  { return ! temporariesOf (project).empty() || ! child.isRunning(); },
+                                                  std::chrono::seconds (60));
+            if (! saving || ! child.isRunning())
+                return false;
 
-                                                  child.kill (SIGCONT);
-                                                  return false; },
-                                              std::chrono::seconds (60));
+            child.killAbruptly();
+            if (! kalvor::testsupport::endedByKill (child.waitForExit()))
+                return false;
 
-        child.kill (SIGKILL);
-        child.waitForExit();
-        return caught;
+            if (! temporariesOf (project).empty())
+                return true;
+        }
+
+        return false;
     }
 } // namespace
 
@@ -72,17 +74,22 @@ TEST (KilledWrites, ASoundSaveKilledInsideADraftLeavesNothingThatTheKitSaveTakes
     std::filesystem::create_directories (project.parent_path());
     writeFile (draft.kitFile, R"({"name": "Untitled Kit", "instruments": [{"name": "Snare", "articulations": [{"soundPath": "Snare/Snare.k-studio", "mapping": "snare"}]}]})");
 
-    ASSERT_TRUE (killASaveAtItsTemporaryFile (project));
+    // The sound was saved once before, so the kill always lands on a later save of it
+    // (a child ended in its first save would leave no sound for the kit to take).
+    const auto importer = std::make_shared<DrumImporter> (false);
+    importer->name = "Snare";
+    importer->projectFolder = project.parent_path();
+    importer->projectFile = project;
+    ASSERT_EQ (importer->saveSoundProject(), juce::String());
+
+    const TestFolder logs ("save-loop");
+    ASSERT_TRUE (killASaveAtItsTemporaryFile (project, logs / "output.txt")) << kalvor::testsupport::readFile (logs / "output.txt");
     ASSERT_EQ (temporariesOf (project).size(), 1u) << "the killed save's temporary file is left in the draft";
 
     saveKitToFolder (draft.kitFile, root / "Rock", "Rock", {});
     EXPECT_EQ (filesUnder (root / "Rock"), (std::vector<std::string> { "Rock.k-studio-kit", "Snare/Snare.k-studio" }));
 
     // The next save of the same sound clears what the killed one left.
-    const auto importer = std::make_shared<DrumImporter> (false);
-    importer->name = "Snare";
-    importer->projectFolder = project.parent_path();
-    importer->projectFile = project;
     ASSERT_EQ (importer->saveSoundProject(), juce::String());
     EXPECT_TRUE (temporariesOf (project).empty());
 }

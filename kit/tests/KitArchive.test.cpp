@@ -2,6 +2,7 @@
 #include "kit/KitArchiveDialogs.h"
 
 #include "KitTestHelpers.h"
+#include "app/Utf8Paths.h"
 #include "app/Utf8Text.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/FileSizeLimit.h"
@@ -50,38 +51,6 @@ namespace
         }
     };
 
-    // What `unzip -l` lists: the entry names, in archive order.
-    std::vector<std::string> unzipListing (const std::filesystem::path& archive)
-    {
-        juce::ChildProcess unzip;
-        EXPECT_TRUE (unzip.start (juce::StringArray { "unzip", "-l", fullPath (archive) }));
-        const auto output = unzip.readAllProcessOutput();
-        EXPECT_EQ (unzip.getExitCode(), 0u) << output;
-
-        // Rows between the two dashed rules: length, date, time, name.
-        std::vector<std::string> names;
-        bool inTable = false;
-        for (const auto& line : juce::StringArray::fromLines (output))
-        {
-            if (line.trim().startsWith ("---------"))
-            {
-                inTable = ! inTable;
-                continue;
-            }
-
-            if (! inTable)
-                continue;
-
-            auto name = line.trim();
-            for (int column = 0; column < 3; ++column)
-                name = name.fromFirstOccurrenceOf (" ", false, false).trimStart();
-
-            names.push_back (name.toStdString());
-        }
-
-        return names;
-    }
-
     std::vector<std::string> sorted (std::vector<std::string> names)
     {
         std::sort (names.begin(), names.end());
@@ -102,11 +71,14 @@ TEST (KitArchive, EveryExportedFileBecomesAnEntry)
     archive.write (false, [&progress] (double fraction)
                    { progress.push_back (fraction); });
 
-    EXPECT_EQ (sorted (unzipListing (archive.target)),
-               (std::vector<std::string> { "Snare/Snare-1.wav", "all.preset.json", "default.map.json", "images/default/kick.png" }));
-
+    // Names with "/" on every system. (Debian's unzip reads the same: KitArchiveLinux.test.cpp.)
     juce::ZipFile zip (fileOf (archive.target));
-    ASSERT_EQ (zip.getNumEntries(), 4);
+    std::vector<std::string> names;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        names.push_back (zip.getEntry (i)->filename.toStdString());
+
+    EXPECT_EQ (sorted (names), (std::vector<std::string> { "Snare/Snare-1.wav", "all.preset.json", "default.map.json", "images/default/kick.png" }));
+
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
@@ -114,7 +86,7 @@ TEST (KitArchive, EveryExportedFileBecomesAnEntry)
         ASSERT_NE (stream, nullptr);
         juce::MemoryBlock bytes;
         stream->readIntoMemoryBlock (bytes);
-        EXPECT_EQ (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), readFile (archive.folder / entry->filename.toStdString()));
+        EXPECT_EQ (std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()), readFile (archive.folder / kalvor::studio::pathFromUtf8 (entry->filename.toStdString())));
     }
 
     ASSERT_GE (progress.size(), 4u);

@@ -1,13 +1,16 @@
 #include "pluginhost/bulk/PresetPaths.h"
 
 #include "app/Utf8Text.h"
+#include "app/platform/PlatformFiles.h"
 #include "kit/KitFileUtilities.h"
 
 namespace kalvor::pluginhost
 {
     std::filesystem::path canonicalPathOf (const juce::File& file)
     {
-        return std::filesystem::weakly_canonical (studio::pathOf (file));
+        // The system's own resolution: on Windows it also gives the letter case the disk
+        // holds, so a factory folder typed in other letters is still found.
+        return studio::platform::weaklyCanonicalPath (studio::pathOf (file));
     }
 
     bool isWithinDirectory (const std::filesystem::path& path, const std::filesystem::path& folder)

@@ -9,11 +9,16 @@
 #include <cstdio>
 #include <juce_events/juce_events.h>
 
+#if defined(_WIN32)
+// Windows hands main's arguments over in the ANSI code page; the wide ones carry every name.
+int wmain (int argc, wchar_t** argv)
+#else
 int main (int argc, char** argv)
+#endif
 {
     if (argc != 2)
     {
-        std::fprintf (stderr, "usage: %s <project file>\n", argv[0]);
+        std::fprintf (stderr, "usage: kalvor_sound_save_loop <project file>\n");
         return 2;
     }
 

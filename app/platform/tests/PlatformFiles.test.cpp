@@ -96,3 +96,15 @@ TEST (PlatformFiles, EntryChecksDoNotFollowLinks)
     EXPECT_TRUE (platform::isSymbolicLink (folder / "dangling"));
     EXPECT_FALSE (platform::entryExists (folder / "nothing"));
 }
+
+TEST (PlatformFiles, WeaklyCanonicalPathResolvesWhatExistsAndTidiesTheRest)
+{
+    TestFolder folder;
+    std::filesystem::create_directories (folder / "real" / "inner");
+    const auto base = platform::weaklyCanonicalPath (folder.path());
+
+    EXPECT_TRUE (base.is_absolute()) << base;
+    EXPECT_EQ (platform::weaklyCanonicalPath (folder / "real" / "." / "inner" / ".." / "missing" / "." / "file.json"),
+               base / "real" / "missing" / "file.json");
+    EXPECT_EQ (platform::weaklyCanonicalPath (folder / "real" / "inner"), base / "real" / "inner");
+}

@@ -5,6 +5,82 @@
 
 namespace kalvor::studio::platform
 {
+    namespace
+    {
+        /** The final path of an open file or folder, without the "\\?\" the system puts
+            before it ("\\?\UNC\server" becomes "\\server"). */
+        std::filesystem::path finalPathOf (HANDLE handle, const std::filesystem::path& opened)
+        {
+            std::wstring buffer (MAX_PATH, L'\0');
+
+            for (;;)
+            {
+                const auto length = ::GetFinalPathNameByHandleW (handle, buffer.data(), static_cast<DWORD> (buffer.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+
+                if (length == 0)
+                    throw std::filesystem::filesystem_error ("weakly canonical path", opened, windows::lastError());
+
+                if (length < buffer.size())
+                {
+                    buffer.resize (length);
+                    break;
+                }
+
+                buffer.resize (length);
+            }
+
+            if (buffer.rfind (L"\\\\?\\UNC\\", 0) == 0)
+                return L"\\\\" + buffer.substr (8);
+
+            if (buffer.rfind (L"\\\\?\\", 0) == 0)
+                return buffer.substr (4);
+
+            return buffer;
+        }
+    } // namespace
+
+    std::filesystem::path weaklyCanonicalPath (const std::filesystem::path& path)
+    {
+        // The system takes dot components out of a path before it looks at the disk.
+        const auto full = std::filesystem::absolute (path).lexically_normal();
+        auto existing = full;
+        std::filesystem::path rest;
+
+        for (;;)
+        {
+            // No rights asked: a folder opens too, and so does a file another program holds.
+            const auto handle = ::CreateFileW (existing.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+
+            if (handle != INVALID_HANDLE_VALUE)
+            {
+                std::filesystem::path resolved;
+
+                try
+                {
+                    resolved = finalPathOf (handle, existing);
+                }
+                catch (...)
+                {
+                    ::CloseHandle (handle);
+                    throw;
+                }
+
+                ::CloseHandle (handle);
+                return rest.empty() ? resolved : resolved / rest;
+            }
+
+            if (const auto error = windows::lastError(); error != std::errc::no_such_file_or_directory)
+                throw std::filesystem::filesystem_error ("weakly canonical path", existing, error);
+
+            // Nothing of the path exists, not even its drive: it stays as it was written.
+            if (! existing.has_relative_path())
+                return full;
+
+            rest = rest.empty() ? existing.filename() : existing.filename() / rest;
+            existing = existing.parent_path();
+        }
+    }
+
     void renameWithoutReplacing (const std::filesystem::path& from, const std::filesystem::path& to)
     {
         // Without MOVEFILE_REPLACE_EXISTING the move fails when anything stands at the

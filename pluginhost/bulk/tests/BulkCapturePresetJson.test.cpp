@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace kalvor::pluginhost;
 using kalvor::pluginhost::bulkfixtures::row;
@@ -330,17 +329,11 @@ TEST (BulkCapturePresetJson, TextsTheParserMustNotSeeAndFilesThatAreNone)
                           { readBulkCapturePresetJson (juce::File()); }),
                prefix + "file does not exist: ");
 
-    // A preset chosen or remembered as a FIFO or a device is not opened: that would wait
-    // for a writer, or never end. A file larger than any document is not read.
-    ASSERT_EQ (::mkfifo ((folder / "fifo.json").c_str(), 0600), 0);
+    // A file larger than any document is not read. (FIFOs and devices: in
+    // BulkCapturePresetJsonLinux.test.cpp.)
     const juce::File huge (kalvor::studio::fileOf (folder / "huge.json"));
     ASSERT_TRUE (huge.create());
     std::filesystem::resize_file (folder / "huge.json", kalvor::studio::largestJsonFile + 1);
-
-    for (const auto& notAFile : { kalvor::studio::fileOf (folder / "fifo.json"), juce::File ("/dev/zero") })
-        EXPECT_EQ (messageOf ([&]
-                              { readBulkCapturePresetJson (notAFile); }),
-                   prefix + "file does not exist: " + notAFile.getFullPathName().toStdString());
 
     EXPECT_EQ (messageOf ([&]
                           { readBulkCapturePresetJson (huge); }),

@@ -1,24 +1,25 @@
+// The bulk preset store on disk. Links and FIFOs among the presets are shown in
+// BulkCapturePresetStoreLinux.test.cpp.
+
 #include "pluginhost/bulk/BulkCapturePresetStore.h"
 #include "app/Utf8Paths.h"
-#include "pluginhost/bulk/BulkCapturePresetJson.h"
 #include "pluginhost/bulk/BulkPresetList.h"
 #include "pluginhost/bulk/PresetFileWriting.h"
-#include "pluginhost/bulk/tests/BulkFixtures.h"
+#include "pluginhost/bulk/tests/PresetStoreFixtures.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/FileSizeLimit.h"
-#include "testsupport/TestFolder.h"
 
 #include <algorithm>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <map>
-#include <sys/stat.h>
+#include <regex>
 #include <thread>
 
 using namespace kalvor::pluginhost;
+using namespace kalvor::pluginhost::presetstorefixtures;
 using kalvor::pluginhost::bulkfixtures::row;
-using kalvor::pluginhost::bulkfixtures::validConfiguration;
+using kalvor::studio::fileOf;
 using kalvor::testsupport::messageOf;
 using kalvor::testsupport::noException;
 using kalvor::testsupport::TestFolder;
@@ -28,57 +29,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-    juce::File fileAt (const fs::path& path)
-    {
-        return juce::File (juce::String::fromUTF8 (path.c_str()));
-    }
-
-    BulkCaptureConfiguration named (const juce::String& name, const juce::String& plugin = "Drums", const juce::String& manufacturer = "Kalvor Test")
-    {
-        auto configuration = validConfiguration();
-        configuration.name = name;
-        configuration.mapping.plugin.name = plugin;
-        configuration.mapping.plugin.manufacturer = manufacturer;
-        return configuration;
-    }
-
-    void writePreset (const fs::path& file, const BulkCaptureConfiguration& configuration)
-    {
-        kalvor::testsupport::writeFile (file, writeBulkCapturePresetJson (configuration).toStdString());
-    }
-
-    /** Every entry of a folder with its bytes (folders and links by their kind), to show
-        that nothing was added, removed or changed. */
-    std::map<std::string, std::string> contentsOf (const fs::path& folder)
-    {
-        std::map<std::string, std::string> contents;
-
-        if (! fs::exists (folder))
-            return contents;
-
-        for (const auto& entry : fs::directory_iterator (folder))
-        {
-            const auto name = kalvor::studio::utf8Of (entry.path().filename());
-
-            if (entry.is_symlink())
-                contents[name] = "<link>";
-            else if (entry.is_directory())
-                contents[name] = "<folder>";
-            else
-                contents[name] = kalvor::testsupport::readFile (entry.path());
-        }
-
-        return contents;
-    }
-
-    std::vector<std::string> namesOf (const std::vector<Listed>& presets)
-    {
-        std::vector<std::string> names;
-        for (const auto& preset : presets)
-            names.push_back (preset.configuration.name.toStdString() + (preset.isFactory ? " (factory)" : ""));
-        return names;
-    }
-
     std::vector<std::string> pathsOf (const std::vector<juce::File>& files)
     {
         std::vector<std::string> paths;
@@ -87,31 +37,17 @@ namespace
         return paths;
     }
 
-    struct Folders
+    /** A path as a JSON string literal, quotes included (Windows paths hold backslashes). */
+    std::string jsonStringOfPath (const std::string& path)
     {
-        TestFolder root { "bulk-store" };
-        fs::path user = root / "user";
-        fs::path factory = root / "factory";
-        fs::path elsewhere = root / "elsewhere";
-
-        Folders()
-        {
-            fs::create_directories (factory);
-            fs::create_directories (elsewhere);
-        }
-
-        BulkCapturePresetStore store() const
-        {
-            return { fileAt (user), { fileAt (factory) } };
-        }
-    };
+        return juce::JSON::toString (juce::var (juce::String::fromUTF8 (path.c_str()))).toStdString();
+    }
 } // namespace
 
 TEST (BulkCapturePresetStore, RefusesFoldersThatCannotHoldUserPresets)
 {
-    Folders folders;
+    PresetFolders folders;
     const auto inside = folders.factory / "user";
-    fs::create_directory_symlink ("/", folders.root / "to-root");
 
     struct Case
     {
@@ -123,12 +59,11 @@ TEST (BulkCapturePresetStore, RefusesFoldersThatCannotHoldUserPresets)
 
     const Case cases[] = {
         { "no user folder", juce::File(), {}, "Choose a dedicated user bulk capture preset directory" },
-        { "a drive root", juce::File ("/"), {}, "Choose a dedicated user bulk capture preset directory" },
-        { "a link to the root", fileAt (folders.root / "to-root"), {}, "Choose a dedicated user bulk capture preset directory" },
-        { "inside a factory folder", fileAt (inside), { fileAt (folders.factory) }, "User bulk capture presets must be outside factory directories" },
-        { "the factory folder itself", fileAt (folders.factory), { fileAt (folders.elsewhere), fileAt (folders.factory) }, "User bulk capture presets must be outside factory directories" },
-        { "a blank factory folder", fileAt (folders.user), { juce::File() }, "User bulk capture presets must be outside factory directories" },
-        { "a user folder beside the factory folder", fileAt (folders.user), { fileAt (folders.factory) }, noException },
+        { "a drive root", fileOf (kalvor::testsupport::fileSystemRoot()), {}, "Choose a dedicated user bulk capture preset directory" },
+        { "inside a factory folder", fileOf (inside), { fileOf (folders.factory) }, "User bulk capture presets must be outside factory directories" },
+        { "the factory folder itself", fileOf (folders.factory), { fileOf (folders.elsewhere), fileOf (folders.factory) }, "User bulk capture presets must be outside factory directories" },
+        { "a blank factory folder", fileOf (folders.user), { juce::File() }, "User bulk capture presets must be outside factory directories" },
+        { "a user folder beside the factory folder", fileOf (folders.user), { fileOf (folders.factory) }, noException },
     };
 
     for (const auto& c : cases)
@@ -140,7 +75,7 @@ TEST (BulkCapturePresetStore, RefusesFoldersThatCannotHoldUserPresets)
 
 TEST (BulkCapturePresetStore, ListsReadablePresetsOnceInListOrder)
 {
-    Folders folders;
+    PresetFolders folders;
     writePreset (folders.factory / "drums.json", named ("drums"));
     writePreset (folders.factory / "B.json", named ("Brushes"));
     writePreset (folders.factory / "kit.json", named ("_Kit"));
@@ -149,17 +84,14 @@ TEST (BulkCapturePresetStore, ListsReadablePresetsOnceInListOrder)
     kalvor::testsupport::writeFile (folders.factory / "notes.txt", "not a preset");
 
     // The user folder does not exist yet: only the factory presets are listed.
-    const BulkCapturePresetStore store (fileAt (folders.user), { fileAt (folders.factory), fileAt (folders.factory / ".") });
+    const BulkCapturePresetStore store (fileOf (folders.user), { fileOf (folders.factory), fileOf (folders.factory / ".") });
     EXPECT_EQ (namesOf (store.listPresets()), (std::vector<std::string> { "Brushes (factory)", "drums (factory)", "_Kit (factory)" }));
 
     writePreset (folders.user / "mine.json", named ("Drums"));
     writePreset (folders.user / "b.json", named ("Same"));
     writePreset (folders.user / "A.json", named ("Same"));
-    fs::create_symlink (folders.factory / "drums.json", folders.user / "link.json");
-    fs::create_symlink (folders.root / "nowhere.json", folders.user / "dangling.json");
 
-    // Neither opened (a FIFO would hold the list for ever) nor read (4 GiB).
-    ASSERT_EQ (::mkfifo ((folders.user / "fifo.json").c_str(), 0600), 0);
+    // Not read (4 GiB).
     kalvor::testsupport::writeFile (folders.user / "huge.json", "");
     fs::resize_file (folders.user / "huge.json", std::uintmax_t (4) << 30);
 
@@ -167,7 +99,7 @@ TEST (BulkCapturePresetStore, ListsReadablePresetsOnceInListOrder)
     EXPECT_EQ (namesOf (listed), (std::vector<std::string> { "Brushes (factory)", "drums (factory)", "Drums", "Same", "Same", "_Kit (factory)" }));
     EXPECT_EQ (listed[3].file.getFileName(), "A.json");
     EXPECT_EQ (listed[4].file.getFileName(), "b.json");
-    EXPECT_EQ (listed[1].file.getFullPathName(), fileAt (folders.factory / "drums.json").getFullPathName());
+    EXPECT_EQ (listed[1].file.getFullPathName(), fileOf (folders.factory / "drums.json").getFullPathName());
 }
 
 TEST (BulkCapturePresetStore, ListOrderAndFactoryPresetForAPlugin)
@@ -211,15 +143,13 @@ TEST (BulkCapturePresetStore, ListOrderAndFactoryPresetForAPlugin)
 
 TEST (BulkCapturePresetStore, SaveAsRefusesBeforeWritingAndNeverLeavesATemporaryFile)
 {
-    Folders folders;
+    PresetFolders folders;
     const auto store = folders.store();
     const auto configuration = named ("Rock");
 
     writePreset (folders.elsewhere / "existing.json", named ("Old"));
     writePreset (folders.factory / "factory.json", named ("Factory"));
     fs::create_directories (folders.elsewhere / "folder.json");
-    fs::create_symlink (folders.elsewhere / "existing.json", folders.elsewhere / "link.json");
-    fs::create_symlink (folders.factory, folders.elsewhere / "factory-link");
 
     const auto before = contentsOf (folders.elsewhere);
     const auto factoryBefore = contentsOf (folders.factory);
@@ -238,15 +168,13 @@ TEST (BulkCapturePresetStore, SaveAsRefusesBeforeWritingAndNeverLeavesATemporary
         { "a missing folder", folders.elsewhere / "missing" / "preset.json", "The bulk capture preset destination folder does not exist" },
         { "an existing file without approval", folders.elsewhere / "existing.json", "The bulk capture preset already exists; approve replacement or choose another filename" },
         { "a folder", folders.elsewhere / "folder.json", "The bulk capture preset destination must be a regular file, not a link or folder" },
-        { "a link", folders.elsewhere / "link.json", "The bulk capture preset destination must be a regular file, not a link or folder" },
         { "a factory folder", folders.factory / "new.json", "Cannot save bulk capture presets into a factory directory" },
-        { "a factory folder through a link", folders.elsewhere / "factory-link" / "new.json", "Cannot save bulk capture presets into a factory directory" },
     };
 
     for (const auto& c : cases)
     {
         EXPECT_EQ (messageOf ([&]
-                              { store.saveAs (fileAt (c.destination), configuration, false); }),
+                              { store.saveAs (fileOf (c.destination), configuration, false); }),
                    c.expected)
             << c.what;
         EXPECT_EQ (contentsOf (folders.elsewhere), before) << c.what;
@@ -255,16 +183,16 @@ TEST (BulkCapturePresetStore, SaveAsRefusesBeforeWritingAndNeverLeavesATemporary
 
     // An invalid configuration is refused before anything else.
     EXPECT_EQ (messageOf ([&]
-                          { store.saveAs (fileAt (folders.elsewhere / "new.json"), named (""), false); }),
+                          { store.saveAs (fileOf (folders.elsewhere / "new.json"), named (""), false); }),
                "Invalid bulk capture preset: The bulk capture configuration needs a name.");
     EXPECT_EQ (contentsOf (folders.elsewhere), before);
 }
 
 TEST (BulkCapturePresetStore, SaveAsWritesNewFilesAndReplacesOnlyAfterApproval)
 {
-    Folders folders;
+    PresetFolders folders;
     const auto store = folders.store();
-    const auto destination = fileAt (folders.elsewhere / "Rock.json");
+    const auto destination = fileOf (folders.elsewhere / "Rock.json");
 
     EXPECT_EQ (store.saveAs (destination, named ("Rock"), false), destination);
     EXPECT_EQ (readBulkCapturePresetJson (destination).name, "Rock");
@@ -273,7 +201,7 @@ TEST (BulkCapturePresetStore, SaveAsWritesNewFilesAndReplacesOnlyAfterApproval)
     EXPECT_EQ (readBulkCapturePresetJson (destination).name, "Rock 2");
 
     // Approval for a file that is not there yet simply saves it.
-    EXPECT_EQ (store.saveAs (fileAt (folders.elsewhere / "Jazz.JSON"), named ("Jazz"), true).getFileName(), "Jazz.JSON");
+    EXPECT_EQ (store.saveAs (fileOf (folders.elsewhere / "Jazz.JSON"), named ("Jazz"), true).getFileName(), "Jazz.JSON");
 
     const auto bytes = kalvor::testsupport::readFile (folders.elsewhere / "Rock.json");
     EXPECT_EQ (bytes, writeBulkCapturePresetJson (named ("Rock 2")).toStdString());
@@ -289,7 +217,7 @@ TEST (BulkCapturePresetStore, APlainSaveNeverReplacesAFileThatAppearedMeanwhile)
     kalvor::testsupport::writeFile (destination, "theirs");
 
     {
-        const juce::TemporaryFile temporary (fileAt (destination));
+        const juce::TemporaryFile temporary (fileOf (destination));
         writePresetTemporaryFile (temporary.getFile(), "ours", "write", "flush");
 
         EXPECT_EQ (messageOf ([&]
@@ -307,7 +235,7 @@ TEST (BulkCapturePresetStore, APlainSaveNeverReplacesAFileThatAppearedMeanwhile)
 
 TEST (BulkCapturePresetStore, AWriteThatDoesNotLandLeavesEveryFileAsItWas)
 {
-    Folders folders;
+    PresetFolders folders;
     const auto store = folders.store();
     const auto destination = folders.elsewhere / "existing.json";
     writePreset (destination, named ("Old"));
@@ -333,10 +261,10 @@ TEST (BulkCapturePresetStore, AWriteThatDoesNotLandLeavesEveryFileAsItWas)
 
     const Case cases[] = {
         { "a buffered text cut short", [&]
-          { store.saveAs (fileAt (destination), small, true); },
+          { store.saveAs (fileOf (destination), small, true); },
           "Could not flush the bulk capture preset" },
         { "a text larger than the buffer", [&]
-          { store.saveAs (fileAt (destination), large, true); },
+          { store.saveAs (fileOf (destination), large, true); },
           "Could not write the bulk capture preset" },
         { "an update cut short", [&]
           { store.update (small, updated); },
@@ -345,7 +273,7 @@ TEST (BulkCapturePresetStore, AWriteThatDoesNotLandLeavesEveryFileAsItWas)
           { store.update (large, {}); },
           "Could not write the bulk capture preset" },
         { "the remembered list cut short", [&]
-          { store.rememberExternalProfile (fileAt (destination)); },
+          { store.rememberExternalProfile (fileOf (destination)); },
           "Could not flush the remembered capture profile list",
           16 },
     };
@@ -364,19 +292,20 @@ TEST (BulkCapturePresetStore, AWriteThatDoesNotLandLeavesEveryFileAsItWas)
 
 TEST (BulkCapturePresetStore, UserPresetsAreCreatedUpdatedAndDeletedInTheUserFolderOnly)
 {
-    Folders folders;
+    PresetFolders folders;
     const auto store = folders.store();
     writePreset (folders.factory / "factory.json", named ("Factory"));
     writePreset (folders.elsewhere / "outside.json", named ("Outside"));
 
     const auto first = store.update (named ("Kick/Snare"), {});
     EXPECT_TRUE (fs::is_directory (folders.user));
-    EXPECT_EQ (first.getParentDirectory(), fileAt (folders.user));
-    EXPECT_THAT (first.getFileName().toStdString(), testing::MatchesRegex ("KickSnare-[0-9a-f]{32}\\.json"));
+    EXPECT_EQ (first.getParentDirectory(), fileOf (folders.user));
+    // GoogleTest's own expressions on Windows know no brackets: the library's do.
+    EXPECT_TRUE (std::regex_match (first.getFileName().toStdString(), std::regex ("KickSnare-[0-9a-f]{32}\\.json"))) << first.getFileName();
     EXPECT_TRUE (store.isUserPreset (first));
 
     const auto fallback = store.update (named ("///"), {});
-    EXPECT_THAT (fallback.getFileName().toStdString(), testing::MatchesRegex ("Bulk Capture-[0-9a-f]{32}\\.json"));
+    EXPECT_TRUE (std::regex_match (fallback.getFileName().toStdString(), std::regex ("Bulk Capture-[0-9a-f]{32}\\.json"))) << fallback.getFileName();
 
     auto longName = named (juce::String::repeatedString ("x", 150));
     EXPECT_EQ (store.update (longName, {}).getFileNameWithoutExtension().length(), 100 + 1 + 32);
@@ -395,9 +324,9 @@ TEST (BulkCapturePresetStore, UserPresetsAreCreatedUpdatedAndDeletedInTheUserFol
     };
 
     const Case refused[] = {
-        { "a factory preset", fileAt (folders.factory / "factory.json") },
-        { "a file outside the user folder", fileAt (folders.elsewhere / "outside.json") },
-        { "a missing user preset", fileAt (folders.user / "missing.json") },
+        { "a factory preset", fileOf (folders.factory / "factory.json") },
+        { "a file outside the user folder", fileOf (folders.elsewhere / "outside.json") },
+        { "a missing user preset", fileOf (folders.user / "missing.json") },
     };
 
     for (const auto& c : refused)
@@ -420,29 +349,9 @@ TEST (BulkCapturePresetStore, UserPresetsAreCreatedUpdatedAndDeletedInTheUserFol
     EXPECT_FALSE (first.exists());
 }
 
-TEST (BulkCapturePresetStore, NothingIsWrittenIntoAFactoryFolderThatTheUserFolderBecame)
-{
-    Folders folders;
-    const auto store = folders.store();
-
-    // After the store was made, the user folder turns into a link to the factory folder.
-    fs::create_symlink (folders.factory, folders.user);
-    writePreset (folders.factory / "factory.json", named ("Factory"));
-    const auto before = contentsOf (folders.factory);
-
-    EXPECT_EQ (messageOf ([&]
-                          { store.update (named ("Mine"), {}); }),
-               "Cannot save bulk capture presets into a factory directory");
-    EXPECT_FALSE (store.isUserPreset (fileAt (folders.user / "factory.json")));
-    EXPECT_EQ (messageOf ([&]
-                          { store.rememberExternalProfile (fileAt (folders.factory / "factory.json")); }),
-               noException);
-    EXPECT_EQ (contentsOf (folders.factory), before);
-}
-
 TEST (BulkCapturePresetStore, RemembersPresetsKeptElsewhereOnceEach)
 {
-    Folders folders;
+    PresetFolders folders;
     const auto store = folders.store();
     const auto listFile = folders.user / ".external-profiles";
 
@@ -454,31 +363,31 @@ TEST (BulkCapturePresetStore, RemembersPresetsKeptElsewhereOnceEach)
     const auto inUser = store.update (named ("Mine"), {});
 
     store.rememberExternalProfile (inUser);
-    store.rememberExternalProfile (fileAt (folders.factory / "factory.json"));
+    store.rememberExternalProfile (fileOf (folders.factory / "factory.json"));
     EXPECT_FALSE (fs::exists (listFile));
 
     EXPECT_THAT (messageOf ([&]
-                            { store.rememberExternalProfile (fileAt (folders.elsewhere / "broken.json")); }),
+                            { store.rememberExternalProfile (fileOf (folders.elsewhere / "broken.json")); }),
                  testing::StartsWith ("Invalid bulk capture preset: "));
     EXPECT_FALSE (fs::exists (listFile));
 
     const auto a = kalvor::studio::utf8Of (folders.elsewhere / "a.json");
-    store.rememberExternalProfile (fileAt (folders.elsewhere / "a.json"));
-    EXPECT_EQ (kalvor::testsupport::readFile (listFile), "{\n  \"schemaVersion\": 1,\n  \"paths\": [\n    \"" + a + "\"\n  ]\n}");
+    store.rememberExternalProfile (fileOf (folders.elsewhere / "a.json"));
+    EXPECT_EQ (kalvor::testsupport::readFile (listFile), "{\n  \"schemaVersion\": 1,\n  \"paths\": [\n    " + jsonStringOfPath (a) + "\n  ]\n}");
 
     // The same file under an equivalent path is already remembered.
     const auto bytes = kalvor::testsupport::readFile (listFile);
-    store.rememberExternalProfile (fileAt (folders.elsewhere / "../elsewhere/a.json"));
+    store.rememberExternalProfile (fileOf (folders.elsewhere / "../elsewhere/a.json"));
     EXPECT_EQ (kalvor::testsupport::readFile (listFile), bytes);
 
-    store.rememberExternalProfile (fileAt (folders.elsewhere / "b.json"));
+    store.rememberExternalProfile (fileOf (folders.elsewhere / "b.json"));
     EXPECT_EQ (pathsOf (store.readExternalProfiles()), (std::vector<std::string> { a, kalvor::studio::utf8Of (folders.elsewhere / "b.json") }));
     EXPECT_EQ (contentsOf (folders.user).size(), 2u);
 }
 
 TEST (BulkCapturePresetStore, RememberedListsThatNoLongerQualifyAreReadAndRewrittenWithoutThem)
 {
-    Folders folders;
+    PresetFolders folders;
     const auto store = folders.store();
     const auto listFile = folders.user / ".external-profiles";
     const auto a = kalvor::studio::utf8Of (folders.elsewhere / "a.json");
@@ -492,19 +401,21 @@ TEST (BulkCapturePresetStore, RememberedListsThatNoLongerQualifyAreReadAndRewrit
         std::vector<std::string> expected;
     };
 
-    const auto inUser = kalvor::studio::utf8Of (folders.user / "mine.json");
-    const auto inFactory = kalvor::studio::utf8Of (folders.factory / "f.json");
+    const auto inUser = jsonStringOfPath (kalvor::studio::utf8Of (folders.user / "mine.json"));
+    const auto inFactory = jsonStringOfPath (kalvor::studio::utf8Of (folders.factory / "f.json"));
+    const auto dotted = jsonStringOfPath (kalvor::studio::utf8Of (folders.elsewhere / "." / "a.json"));
+    const auto listed = jsonStringOfPath (a), listedGone = jsonStringOfPath (gone);
 
     const Case cases[] = {
         { "no list", "", {} },
         { "a broken list", "{\"schemaVersion\": 1, \"paths\": [", {} },
         { "a list nested too deeply", std::string (40000, '['), {} },
-        { "another schema", "{\"schemaVersion\": 2, \"paths\": [\"" + a + "\"]}", {} },
-        { "a schema that wraps to 1", "{\"schemaVersion\": 18446744073709551617, \"paths\": [\"" + a + "\"]}", {} },
-        { "paths that are no array", "{\"schemaVersion\": 1, \"paths\": \"" + a + "\"}", {} },
+        { "another schema", "{\"schemaVersion\": 2, \"paths\": [" + listed + "]}", {} },
+        { "a schema that wraps to 1", "{\"schemaVersion\": 18446744073709551617, \"paths\": [" + listed + "]}", {} },
+        { "paths that are no array", "{\"schemaVersion\": 1, \"paths\": " + listed + "}", {} },
         { "a root that is no object", "[1]", {} },
         { "entries that no longer qualify",
-          "{\"schemaVersion\": 1, \"paths\": [\"relative/a.json\", 5, \"" + inUser + "\", \"" + inFactory + "\", \"" + a + "\", \"" + kalvor::studio::utf8Of (folders.elsewhere) + "/./a.json\", \"" + gone + "\"]}",
+          "{\"schemaVersion\": 1, \"paths\": [\"relative/a.json\", 5, " + inUser + ", " + inFactory + ", " + listed + ", " + dotted + ", " + listedGone + "]}",
           { a, gone } },
     };
 
@@ -519,37 +430,29 @@ TEST (BulkCapturePresetStore, RememberedListsThatNoLongerQualifyAreReadAndRewrit
     }
 
     // The next remembered file rewrites the list in its current form.
-    store.rememberExternalProfile (fileAt (folders.elsewhere / "b.json"));
+    store.rememberExternalProfile (fileOf (folders.elsewhere / "b.json"));
     EXPECT_EQ (kalvor::testsupport::readFile (listFile),
-               "{\n  \"schemaVersion\": 1,\n  \"paths\": [\n    \"" + a + "\",\n    \"" + gone + "\",\n    \"" + kalvor::studio::utf8Of (folders.elsewhere / "b.json") + "\"\n  ]\n}");
+               "{\n  \"schemaVersion\": 1,\n  \"paths\": [\n    " + listed + ",\n    " + listedGone + ",\n    " + jsonStringOfPath (kalvor::studio::utf8Of (folders.elsewhere / "b.json")) + "\n  ]\n}");
 }
 
 TEST (BulkCapturePresetStore, TheRememberedListMustBeARegularFile)
 {
-    Folders folders;
+    PresetFolders folders;
     const auto store = folders.store();
     const auto listFile = folders.user / ".external-profiles";
     writePreset (folders.elsewhere / "a.json", named ("A"));
-    writePreset (folders.elsewhere / "target", named ("A"));
 
     fs::create_directories (listFile);
     EXPECT_EQ (messageOf ([&]
-                          { store.rememberExternalProfile (fileAt (folders.elsewhere / "a.json")); }),
+                          { store.rememberExternalProfile (fileOf (folders.elsewhere / "a.json")); }),
                "Could not remember the capture profile: the profile list is not a regular file");
-
-    fs::remove (listFile);
-    fs::create_symlink (folders.elsewhere / "target", listFile);
-    const auto before = contentsOf (folders.elsewhere);
-    EXPECT_EQ (messageOf ([&]
-                          { store.rememberExternalProfile (fileAt (folders.elsewhere / "a.json")); }),
-               "Could not remember the capture profile: the profile list is not a regular file");
-    EXPECT_EQ (contentsOf (folders.elsewhere), before);
-    EXPECT_EQ (contentsOf (folders.user).size(), 1u);
+    EXPECT_EQ (contentsOf (folders.user), (std::map<std::string, std::string> { { ".external-profiles", "<folder>" } }));
+    EXPECT_TRUE (fs::is_empty (listFile));
 }
 
 TEST (BulkCapturePresetStore, TwoThreadsRememberingDifferentFilesBothEndInTheList)
 {
-    Folders folders;
+    PresetFolders folders;
     const auto store = folders.store();
     constexpr int filesPerThread = 10;
 
@@ -564,7 +467,7 @@ TEST (BulkCapturePresetStore, TwoThreadsRememberingDifferentFilesBothEndInTheLis
     const auto remember = [&] (int first)
     {
         for (int index = first; index < 2 * filesPerThread; index += 2)
-            store.rememberExternalProfile (fileAt (expected[(size_t) index]));
+            store.rememberExternalProfile (fileOf (expected[(size_t) index]));
     };
 
     std::thread even (remember, 0);
@@ -581,7 +484,7 @@ TEST (BulkCapturePresetStore, TwoThreadsRememberingDifferentFilesBothEndInTheLis
 
 TEST (BulkCapturePresetStore, ALeftoverOfAKilledSaveIsNeitherListedNorKeptByTheNextSave)
 {
-    Folders folders;
+    PresetFolders folders;
     const auto store = folders.store();
     writePreset (folders.user / "mine.json", named ("Drums"));
     // What a save killed after writing its temporary file whole leaves beside the presets.
@@ -589,7 +492,7 @@ TEST (BulkCapturePresetStore, ALeftoverOfAKilledSaveIsNeitherListedNorKeptByTheN
 
     EXPECT_EQ (namesOf (store.listPresets()), (std::vector<std::string> { "Drums" }));
 
-    store.update (named ("Renamed"), fileAt (folders.user / "mine.json"));
-    EXPECT_EQ (readBulkCapturePresetJson (fileAt (folders.user / "mine.json")).name, "Renamed");
+    store.update (named ("Renamed"), fileOf (folders.user / "mine.json"));
+    EXPECT_EQ (readBulkCapturePresetJson (fileOf (folders.user / "mine.json")).name, "Renamed");
     EXPECT_FALSE (fs::exists (folders.user / "mine_temp5f3a9c21.json"));
 }

@@ -2,12 +2,12 @@
 #include "pluginhost/bulk/BulkPluginCaptureComponent.h"
 #include "pluginhost/bulk/tests/BulkFixtures.h"
 
+#include "app/Utf8Paths.h"
 #include "app/Utf8Text.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/TestFolder.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace
 {
@@ -131,25 +131,22 @@ TEST (DestinationKitCheck, ReturnsTheNamesTheKitUsesReadingOnlyRegularFiles)
     writeFile (folder / "Kit" / "sounds" / "snare.k-studio", R"({"name":"Snare"})");
     writeFile (folder / "Kit" / "sounds" / "Broken.k-studio", "{ not json");
     writeFile (folder / "Elsewhere" / "Ride.k-studio", R"({"name":"Ride Bell"})");
-
-    // A pipe would block a reader until a writer comes; it must give only its file name.
-    const auto pipe = folder / "Kit" / "sounds" / "Pipe.k-studio";
-    ASSERT_EQ (mkfifo (pipe.c_str(), 0600), 0);
+    std::filesystem::create_directories (folder / "Kit" / "sounds" / "Folder.k-studio");
 
     const auto kit = R"({"instruments":[{"name":"Drums","articulations":[)"
                      R"({"mapping":"kick","soundPath":"sounds/Kick.k-studio"},)"
                      R"({"mapping":"snare","soundPath":"sounds\\snare.k-studio"},)"
                      R"({"mapping":"tom","soundPath":"sounds/Broken.k-studio"},)"
                      R"({"mapping":"tom2","soundPath":"sounds/Missing.k-studio"},)"
-                     R"({"mapping":"tom3","soundPath":"sounds/Pipe.k-studio"},)"
+                     R"({"mapping":"tom3","soundPath":"sounds/Folder.k-studio"},)"
                      R"({"mapping":"ride","soundPath":")"
-                     + kalvor::studio::utf8Of (folder / "Elsewhere" / "Ride.k-studio") + R"("},)"
-                                                                                         R"({"mapping":"crash","soundPath":""}]}],)"
-                                                                                         R"("sounds":[{"path":"sounds/KICK.k-studio"},{"path":"sounds/Legacy.k-studio"}]})";
+                     + kalvor::studio::genericUtf8Of (folder / "Elsewhere" / "Ride.k-studio") + R"("},)"
+                                                                                                R"({"mapping":"crash","soundPath":""}]}],)"
+                                                                                                R"("sounds":[{"path":"sounds/KICK.k-studio"},{"path":"sounds/Legacy.k-studio"}]})";
 
     const auto result = check (folder, kit, { row ("Tom", 45) });
     EXPECT_EQ (result.error, noException);
-    EXPECT_EQ (result.names, (juce::StringArray { "Kick", "Kick In", "snare", "Broken", "Missing", "Pipe", "Ride", "Ride Bell", "Legacy" }));
+    EXPECT_EQ (result.names, (juce::StringArray { "Kick", "Kick In", "snare", "Broken", "Missing", "Folder", "Ride", "Ride Bell", "Legacy" }));
 }
 
 TEST (DestinationKitCheck, TableRowProblemsAreTheOnesTheTablesShow)

@@ -6,14 +6,12 @@
 #include "testsupport/Exceptions.h"
 #include "testsupport/TestInstrument.h"
 #include "testsupport/TestTimeouts.h"
+#include "testsupport/ThreadWaits.h"
 
 #include <atomic>
-#include <fstream>
 #include <future>
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -33,28 +31,6 @@ namespace
     {
         juce::Optional<PositionInfo> getPosition() const override { return PositionInfo {}; }
     };
-
-    /** True once the thread sits in a futex wait (a condition variable), read from
-        /proc; false when the deadline passes first. */
-    bool waitUntilThreadWaits (pid_t thread)
-    {
-        const auto path = "/proc/self/task/" + std::to_string (thread) + "/syscall";
-        const auto end = kalvor::testsupport::deadlineAfter();
-
-        while (std::chrono::steady_clock::now() < end)
-        {
-            std::ifstream file (path);
-            std::string number;
-            file >> number;
-
-            if (number == std::to_string (SYS_futex))
-                return true;
-
-            std::this_thread::yield();
-        }
-
-        return false;
-    }
 } // namespace
 
 TEST (PluginCaptureTimelines, ReportShowsWhatTheInstrumentWasToldPerMode)
@@ -242,10 +218,10 @@ TEST (PluginCaptureTimelines, CancellingAPacedRenderWakesItsWaitAtOnce)
     request.capturedBuses = std::vector<int> { ti::kickBus };
     auto capture = PluginCapture::create (*plugin, request);
 
-    std::atomic<pid_t> renderThread { 0 };
+    std::atomic<std::int64_t> renderThread { 0 };
     auto rendering = std::async (std::launch::async, [&]
                                  {
-                                     renderThread = static_cast<pid_t> (::syscall (SYS_gettid));
+                                     renderThread = currentSystemThreadId();
                                      return messageOf ([&] { capture.process(); }); });
 
     while (renderThread == 0)

@@ -5,11 +5,8 @@
 #include "pluginhost/engine/PluginHostFolders.h"
 
 #include "app/TextCase.h"
-#include "app/Utf8Paths.h"
-#include "testsupport/TestFolder.h"
 #include "testsupport/TestInstrument.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace
@@ -103,20 +100,13 @@ TEST (OutputChannelModeText, ReadsAndWritesTheModeNames)
         EXPECT_EQ (parseOutputChannelMode (text), mode) << text;
 }
 
-TEST (PluginHostFolders, LieInTheApplicationDataFolderAndBesideTheProgram)
+// Where each system's application-data folder lies is shown beside this file
+// (PluginHostFoldersLinux, PluginHostFoldersWindows).
+TEST (PluginHostFolders, UserPresetsLieInTheHostFolderAndFactoryPresetsBesideTheProgram)
 {
-    TestFolder config ("xdg-config");
-    const auto* saved = std::getenv ("XDG_CONFIG_HOME");
-    const std::string previous = saved != nullptr ? saved : "";
-    ::setenv ("XDG_CONFIG_HOME", config.path().c_str(), 1);
-
     const auto folder = pluginHostDataDirectory();
-    EXPECT_EQ (folder.getFullPathName().toStdString(), kalvor::studio::utf8Of (config.path() / "kalvor" / "kalvorstudio" / "plugin-host"));
-    EXPECT_FALSE (folder.exists());
     EXPECT_EQ (userBulkCapturePresetDirectory(), folder.getChildFile ("bulk-capture-presets"));
     EXPECT_FALSE (folder.exists());
-
-    ::setenv ("XDG_CONFIG_HOME", previous.c_str(), 1);
 
     const auto factory = factoryBulkCapturePresetDirectories();
     ASSERT_EQ (factory.size(), 1u);
