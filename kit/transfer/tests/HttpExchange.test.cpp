@@ -100,6 +100,32 @@ TEST (HttpExchange, AReplyThatKeepsTricklingInEndsAtTheDeadlineAsNoReply)
                "no error");
 }
 
+TEST (HttpExchange, ABodyThatMovesOutlastsTheTimeOut)
+{
+    // The module reads the body at 4 MiB a second at most: the body takes more than twice
+    // the time-out to go out, while what the sockets' buffers take of it at once (under
+    // 3 MiB on loopback) the module reads well within the time-out.
+    constexpr int timeoutMs = 3000;
+    constexpr std::size_t bodyBytes = 32 * 1048576;
+    kalvor::fakemodule::Options reading;
+    reading.slowReadBytesPerSecond = 4 * 1048576;
+    reading.slowReadSteps = { Step::chunk };
+    FakeModule module (reading);
+
+    Transfer::Request request;
+    request.method = "PUT";
+    request.url = module.address() + "/api/studio-kit-transfers/unknown/files/0?offset=0";
+    request.headers = { { "Accept", "application/json" }, { "Content-Type", "application/octet-stream" } };
+    request.body.assign (bodyBytes, 'k');
+    request.timeoutMs = timeoutMs;
+
+    const auto response = Transfer::httpRequest (request, never);
+
+    EXPECT_EQ (response.status, 404) << "the module's answer arrived";
+    ASSERT_EQ (module.requests().size(), 1u);
+    EXPECT_EQ (module.requests()[0].bodyBytes, bodyBytes);
+}
+
 TEST (HttpExchange, CancellingAbortsAnExchangeThatWaitsForItsReply)
 {
     FakeModule module (slowChecks());
