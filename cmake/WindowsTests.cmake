@@ -20,8 +20,6 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     pluginhost/engine/tests/PluginCaptureTimelines.test.cpp
     # The plug-in host's folder moves with XDG_CONFIG_HOME.
     pluginhost/engine/tests/PluginIdentity.test.cpp
-    # Native child windows read through X11.
-    pluginhost/screens/tests/PluginEditorHosting.test.cpp
     # Allocations counted by replacing the allocator through glibc's own entry points
     # (testsupport/HeapOperations.h).
     sound/tests/FatSamplesPlayer.test.cpp
@@ -32,8 +30,7 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
 # Every test of these programs lies in those sources, so on Windows they are built and run
 # but hold no test: kalvor_sound_player_tests, kalvor_engine_allocation_tests,
 # kalvor_disk_streamer_allocation_tests and kalvor_pluginhost_live_allocation_tests
-# (allocations counted through glibc), and kalvor_pluginhost_editor_tests (the plug-in
-# editors' native child windows, read through X11).
+# (allocations counted through glibc).
 
 # Single tests left out of the Windows run, as GoogleTest patterns, each with its reason.
 set(KALVOR_WINDOWS_LEFT_OUT_TESTS)
