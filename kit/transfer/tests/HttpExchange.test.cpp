@@ -102,13 +102,15 @@ TEST (HttpExchange, AReplyThatKeepsTricklingInEndsAtTheDeadlineAsNoReply)
 
 TEST (HttpExchange, ABodyThatMovesOutlastsTheTimeOut)
 {
-    // The module reads the body at 4 MiB a second at most: the body takes more than twice
-    // the time-out to go out, while what the sockets' buffers take of it at once (under
-    // 3 MiB on loopback) the module reads well within the time-out.
-    constexpr int timeoutMs = 3000;
-    constexpr std::size_t bodyBytes = 32 * 1048576;
+    // The module reads the body at 1 MiB a second at most: the body takes more than twice
+    // the time-out to go out. What the sockets' buffers hold of it at once (under 3 MiB on
+    // loopback) is all that moves after the body's last write, before the answer: the
+    // module reads it within the time-out even where its reads are slower than the pace
+    // (under Wine, with other tests beside it, about 0.5 MiB a second).
+    constexpr int timeoutMs = 10000;
+    constexpr std::size_t bodyBytes = 24 * 1048576;
     kalvor::fakemodule::Options reading;
-    reading.slowReadBytesPerSecond = 4 * 1048576;
+    reading.slowReadBytesPerSecond = 1048576;
     reading.slowReadSteps = { Step::chunk };
     FakeModule module (reading);
 
@@ -118,6 +120,7 @@ TEST (HttpExchange, ABodyThatMovesOutlastsTheTimeOut)
     request.headers = { { "Accept", "application/json" }, { "Content-Type", "application/octet-stream" } };
     request.body.assign (bodyBytes, 'k');
     request.timeoutMs = timeoutMs;
+    request.deadlineMs = 240000; // slow as Wine's reads may be, only the time-out is tested
 
     const auto response = Transfer::httpRequest (request, never);
 
