@@ -35,6 +35,7 @@ GuiAppApplication::~GuiAppApplication()
 {
     crashNotifier.reset();
     mainWindow.reset();
+    vblankStandIn.reset();
 }
 
 const juce::String GuiAppApplication::getApplicationName()
@@ -102,6 +103,9 @@ void GuiAppApplication::initialise (const juce::String& commandLineParameters)
         failures.emplace_back ("can't prepare kit export", kalvor::studio::juceText (failure.what()));
     }
 
+    // Before the first window, so that every window of the run repaints.
+    vblankStandIn = std::make_unique<kalvor::studio::VBlankStandIn>();
+
     mainWindow.reset();
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     showStartupFailures (failures, *mainWindow);
@@ -125,6 +129,7 @@ void GuiAppApplication::shutdown()
 
     // The main screen goes with the window and joins its background jobs there.
     mainWindow.reset();
+    vblankStandIn.reset();
 
     // The device closes while the framework is still up; the settings object itself
     // lives until the process ends.

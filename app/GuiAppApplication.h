@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/VBlankStandIn.h"
 #include "app/crash/Crash.h"
 #include "app/crash/CrashReportNotifier.h"
 
@@ -44,6 +45,7 @@ public:
     bool isCrashHelper() const noexcept { return crashHelperMode; }
 
 private:
+    std::unique_ptr<kalvor::studio::VBlankStandIn> vblankStandIn;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<kalvor::studio::crash::CrashReportNotifier> crashNotifier;
     bool crashHelperMode = false;

@@ -42,20 +42,9 @@ namespace kalvor::studio
             return false;
 
         // The file is renamed while its lock is held (the framework's replacement refuses a
-        // file open anywhere on Windows). A few tries, as the framework makes: on Windows a
-        // virus scanner or indexer may hold the target for a moment.
-        constexpr int attempts = 5;
-        bool replaced = false;
-
-        for (int attempt = 0; attempt < attempts && ! replaced; ++attempt)
-        {
-            if (attempt > 0)
-                juce::Thread::sleep (100);
-
-            replaced = platform::renameReplacing (from, to);
-        }
-
-        if (! replaced)
+        // file open anywhere on Windows). On Windows the rename tries a few times: a virus
+        // scanner or indexer may hold the target for a moment.
+        if (! platform::renameReplacing (from, to))
             return false;
 
         // The target is replaced; a folder that cannot be synced leaves only the durability

@@ -38,7 +38,7 @@ namespace kalvor::studio
         const juce::File& getFile() const noexcept { return temporary.getFile(); }
 
         /** Stores the temporary file on disk, replaces the target with it in one rename
-            (a few tries) and stores the folder's new entry. False when the file
+            (a few tries on Windows) and stores the folder's new entry. False when the file
             could not be stored or moved; the target is then as it was. */
         bool replaceTarget();
 

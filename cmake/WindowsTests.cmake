@@ -22,8 +22,6 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     pluginhost/engine/tests/PluginHostFoldersLinux.test.cpp
     # Debian's unzip lists a kit archive, beside the framework's own reading of it.
     kit/tests/KitArchiveLinux.test.cpp
-    # Native child windows read through X11.
-    pluginhost/screens/tests/PluginEditorHosting.test.cpp
     # Allocations counted by replacing the allocator through glibc's own entry points
     # (testsupport/HeapOperations.h).
     sound/tests/FatSamplesPlayer.test.cpp
@@ -34,8 +32,7 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
 # Every test of these programs lies in those sources, so on Windows they are built and run
 # but hold no test: kalvor_sound_player_tests, kalvor_engine_allocation_tests,
 # kalvor_disk_streamer_allocation_tests and kalvor_pluginhost_live_allocation_tests
-# (allocations counted through glibc), and kalvor_pluginhost_editor_tests (the plug-in
-# editors' native child windows, read through X11).
+# (allocations counted through glibc).
 
 # Single tests left out of the Windows run, as GoogleTest patterns, each with its reason.
 set(KALVOR_WINDOWS_LEFT_OUT_TESTS)
@@ -137,6 +134,3 @@ kalvor_windows_leave_out("The framework keeps every VST3 library it has opened l
 
 kalvor_windows_leave_out("The test places the view past the right edge of the screens, so that the display's own pointer (which the view reads for auto-scrolling while a drag lasts) never falls on it; but the framework's Windows peer asks WindowFromPoint whether a point is in its window (ComponentPeer::contains), and under Wine no window is found outside the screens (the peer's contains is false even at the view's centre), so a press given to the peer reaches no component and the drag never starts. Placed on the screen, the test would meet the live pointer and the windows of the test programs running beside it."
     KitViewDrag.PointerDragsMoveShareAndLeaveNoHints)
-
-kalvor_windows_leave_out("Under Wine the Return given to the window's peer is taken by the property's text editor (the peer reports it used), and once the posted messages are delivered the editor has closed without applying the typed name (the label still reads the old name, nothing is unsaved) and the keyboard focus is on a track of the sound editor, so Ctrl+S finds nothing to save (the file keeps the old name); why, whether a late focus message of Wine's after the window was brought to the front or the studio, is not established yet."
-    MainWindowClose.CtrlSSavesTheSoundAfterASoundPropertyWasTypedAndEntered)

@@ -72,35 +72,55 @@ namespace kalvor::testsupport
 
     juce::Image grabNativeWindow (void* window)
     {
-        const auto geometry = nativeWindowGeometry (window);
+        RECT client {};
 
-        if (! geometry || ! geometry->mapped || geometry->width <= 0 || geometry->height <= 0)
+        if (window == nullptr || ! ::IsWindowVisible (toWindow (window)) || ! ::GetClientRect (toWindow (window), &client))
             return {};
 
-        auto* screen = ::GetDC (nullptr);
-        auto* memory = ::CreateCompatibleDC (screen);
-        auto* bitmap = ::CreateCompatibleBitmap (screen, geometry->width, geometry->height);
-        auto* previous = ::SelectObject (memory, bitmap);
+        const auto width = static_cast<int> (client.right);
+        const auto height = static_cast<int> (client.bottom);
+
+        if (width <= 0 || height <= 0)
+            return {};
+
+        // The pixels the window's device context holds, which is what the display shows of
+        // it (its child windows drawn into it). PrintWindow would ask the window to paint
+        // itself afresh instead, which the framework's windows do not answer.
+        BITMAPINFO format {};
+        format.bmiHeader.biSize = sizeof (BITMAPINFOHEADER);
+        format.bmiHeader.biWidth = width;
+        format.bmiHeader.biHeight = -height; // top row first
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;
+        format.bmiHeader.biCompression = BI_RGB;
+
+        auto* source = ::GetDC (toWindow (window));
+        auto* memory = ::CreateCompatibleDC (source);
+        void* bits = nullptr;
+        auto* bitmap = ::CreateDIBSection (memory, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
         juce::Image image;
 
-        if (::PrintWindow (toWindow (window), memory, 0))
+        if (bitmap != nullptr)
         {
-            image = juce::Image (juce::Image::RGB, geometry->width, geometry->height, false);
+            auto* previous = ::SelectObject (memory, bitmap);
 
-            for (int y = 0; y < geometry->height; ++y)
+            if (::BitBlt (memory, 0, 0, width, height, source, 0, 0, SRCCOPY))
             {
-                for (int x = 0; x < geometry->width; ++x)
-                {
-                    const auto pixel = ::GetPixel (memory, x, y);
-                    image.setPixelAt (x, y, juce::Colour (GetRValue (pixel), GetGValue (pixel), GetBValue (pixel)));
-                }
+                ::GdiFlush();
+                image = juce::Image (juce::Image::RGB, width, height, false);
+                const auto* pixel = static_cast<const juce::uint8*> (bits);
+
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x, pixel += 4)
+                        image.setPixelAt (x, y, juce::Colour (pixel[2], pixel[1], pixel[0]));
             }
+
+            ::SelectObject (memory, previous);
+            ::DeleteObject (bitmap);
         }
 
-        ::SelectObject (memory, previous);
-        ::DeleteObject (bitmap);
         ::DeleteDC (memory);
-        ::ReleaseDC (nullptr, screen);
+        ::ReleaseDC (toWindow (window), source);
         return image;
     }
 } // namespace kalvor::testsupport

@@ -7,10 +7,12 @@
 // the test run starts one process per test, but a program run on its own runs them all,
 // in any order (--gtest_shuffle). JUCE's GUI side is initialised once for the process.
 // Every file chooser shows the framework's browser window, which a test can answer, where
-// the studio would show the system's own dialog.
+// the studio would show the system's own dialog. Windows repaint as the studio's do where
+// the display reports no vertical blank (under Wine).
 
 #include "testsupport/TestProgram.h"
 #include "app/FileChoosers.h"
+#include "app/VBlankStandIn.h"
 #include "testsupport/IsolatedHome.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TextLayoutCaches.h"
@@ -129,6 +131,7 @@ int kalvor::testsupport::runTestProgram (int argc, char** argv)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         filechoosers::ScopedFrameworkBrowsers answerableChoosers;
+        kalvor::studio::VBlankStandIn repaintsAsTheStudioGetsThem;
 #if ! defined(_WIN32)
         kalvor::testsupport::ignoreXErrors();
 #endif

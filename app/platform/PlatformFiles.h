@@ -1,18 +1,37 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
-/** File-system calls whose exact semantics matter and differ between platforms. */
+/** File-system calls whose exact semantics matter and differ between platforms.
+
+    On Windows a move that meets a file another program holds for a moment (a virus
+    scanner, the search indexer) is tried a few more times, 100 ms apart, before it counts
+    as failed. */
 namespace kalvor::studio::platform
 {
     /** Moves a file or folder to a new name, failing rather than replacing anything
         that already stands there (a file, a folder, even an empty one, or a dangling
         symbolic link). Both paths must be on one file system.
 
+        Windows refuses to move a folder while a file or folder inside it is open. So that
+        a handle the studio forgot inside a folder it publishes fails everywhere, not only
+        on a user's Windows, a folder is moved on every system only while this process
+        holds nothing open inside it (openEntriesInside), whether or not the system would
+        refuse it (Linux and Wine would not).
+
         Returns normally when the move happened; throws std::filesystem::filesystem_error
-        otherwise, with std::errc::file_exists when the target was taken.
+        otherwise, with std::errc::file_exists when the target was taken and
+        std::errc::device_or_resource_busy, naming the first open entry, when this process
+        holds something open inside the folder.
     */
     void renameWithoutReplacing (const std::filesystem::path& from, const std::filesystem::path& to);
+
+    /** The files and folders inside the folder, at any depth, that this process holds
+        open now (the folder itself not included), by the names the system gives their
+        handles; empty when the folder cannot be found. Linux reads /proc/self/fd; Windows
+        reads the process's handles from the system's handle table. */
+    std::vector<std::filesystem::path> openEntriesInside (const std::filesystem::path& folder);
 
     /** Moves a file to a new name in one step, replacing the file that stands there (it is
         either the old file or the new one at every moment). Both paths must be on one file

@@ -165,6 +165,11 @@ TEST_F (MainWindowClose, CtrlSSavesTheSoundAfterASoundPropertyWasTypedAndEntered
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return screen.getCurrentSoundFile() == project && ! screen.isLoadingSound(); }));
 
+    // The load's end posts the whole sound to every view, and the properties panel builds
+    // its rows anew from it: the box to type into is one of those rows. (One looked up
+    // before would be deleted, with the typed text, by that rebuild.)
+    ASSERT_TRUE (deliverPostedMessages());
+
     auto* row = screen.getSoundEditor().getInfo().findProperty ("Sound Name");
     ASSERT_NE (row, nullptr);
     auto* label = findLabelIn (*row);

@@ -106,6 +106,23 @@ namespace kalvor::studio
             std::thread watcher;
         };
 
+        /** The body's bytes going out count as activity, as the reply's do: a module that
+            reads a large body slowly keeps the exchange alive while the body moves. */
+        class BodyProgress : public juce::WebInputStream::Listener
+        {
+        public:
+            explicit BodyProgress (ExchangeWatch& watchToTell) : watch (watchToTell) {}
+
+            bool postDataSendProgress (juce::WebInputStream&, int, int) override
+            {
+                watch.noteActivity();
+                return ! watch.stoppedByCancel() && ! watch.stalled();
+            }
+
+        private:
+            ExchangeWatch& watch;
+        };
+
         juce::String requestHeaders (const KitNetworkTransfer::Request& request)
         {
             juce::String lines;
@@ -207,8 +224,9 @@ namespace kalvor::studio
         bool tooLarge = false;
 
         ExchangeWatch watch (stream, cancelled, request.timeoutMs, request.deadlineMs);
+        BodyProgress progress (watch);
 
-        if (stream.connect (nullptr))
+        if (stream.connect (&progress))
         {
             watch.noteActivity();
             char buffer[16384];

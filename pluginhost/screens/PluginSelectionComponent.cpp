@@ -31,6 +31,31 @@ namespace kalvor::pluginhost
             return options;
         }
 
+        /** The plug-ins a scan was testing when it ended with the studio, as the framework's
+            scanner writes them: one identifier (a VST3 bundle's path) on each line. */
+        juce::StringArray pluginsInDeadMansPedal (const juce::File& pedal)
+        {
+            juce::StringArray lines;
+            pedal.readLines (lines);
+            lines.trim();
+            lines.removeEmptyStrings();
+            return lines;
+        }
+
+        juce::String stoppedScanMessage (const juce::StringArray& plugins)
+        {
+            juce::StringArray named;
+
+            for (const auto& plugin : plugins)
+                named.add (juce::File::isAbsolutePath (plugin) ? juce::File (plugin).getFileName() + " (" + plugin + ")" : plugin);
+
+            const auto one = named.size() == 1;
+
+            return "Studio closed while the last plug-in scan was testing " + named.joinIntoString (", ") + ". "
+                   + (one ? "That plug-in is" : "Those plug-ins are") + " now left out of plug-in scans.\n\n"
+                   + "Scan again to find the plug-ins that the last scan did not reach.";
+        }
+
         constexpr int everyColumnFlag = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable
                                         | juce::TableHeaderComponent::draggable | juce::TableHeaderComponent::appearsOnColumnMenu;
     } // namespace
@@ -60,7 +85,8 @@ namespace kalvor::pluginhost
 
         // The list component marks the plug-ins named in the dead-man's pedal as failed and
         // deletes the file in its constructor: only after the saved list was rebuilt above,
-        // which would otherwise replace those failures.
+        // which would otherwise replace those failures. Who stopped the scan is read first.
+        stoppedLastScan = pluginsInDeadMansPedal (deadMansPedalFile);
         pluginList = std::make_unique<juce::PluginListComponent> (catalog->getFormatManager(), knownPlugins, deadMansPedalFile, propertiesFile.get(), true);
         pluginList->setNumberOfThreadsForScanning (1);
         pluginList->setOptionsButtonText ("Scan plug-ins...");
@@ -232,6 +258,18 @@ namespace kalvor::pluginhost
     void PluginSelectionComponent::timerCallback()
     {
         updateButtons();
+        reportStoppedScan();
+    }
+
+    void PluginSelectionComponent::reportStoppedScan()
+    {
+        // Once the page is on screen, so that the box stands in front of it.
+        if (stoppedLastScan.isEmpty() || ! isShowing())
+            return;
+
+        stoppedScanBox = kalvor::studio::ScopedMessageBox::show (kalvor::studio::makeWarningBoxOptions ("Plug-in scan stopped", stoppedScanMessage (stoppedLastScan))
+                                                                     .withAssociatedComponent (this));
+        stoppedLastScan.clear();
     }
 
     void PluginSelectionComponent::selectInstrument (int row)

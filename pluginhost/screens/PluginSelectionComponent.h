@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ScopedMessageBox.h"
 #include "pluginhost/screens/PluginCatalog.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -17,7 +18,9 @@ namespace kalvor::pluginhost
         plug-in list component. The known list with the scan folders is kept in
         "scan-paths.settings" and the scanner's dead-man's pedal in "scan-dead-mans-pedal.txt",
         both in the plug-in host folder; a plug-in named in the pedal when the page opens
-        crashed the last scan and is recorded as failed. Message thread only. */
+        crashed the last scan (the scan runs in the studio's process, so the studio ended
+        with it): it is recorded as failed, and a box tells the user which plug-in it was
+        once the page shows. Message thread only. */
     class PluginSelectionComponent : public juce::Component,
                                      private juce::ChangeListener,
                                      private juce::Timer
@@ -61,6 +64,7 @@ namespace kalvor::pluginhost
         void setUpTable();
         void keepColumnsStretched();
         bool isIdle() const;
+        void reportStoppedScan();
 
         SelectionCallback onPluginSelected;
         std::shared_ptr<PluginCatalog> catalog;
@@ -69,6 +73,11 @@ namespace kalvor::pluginhost
         std::unique_ptr<juce::PluginListComponent> pluginList;
         juce::TextButton openButton { "Open" };
         bool selectionPending = false;
+
+        /** The plug-ins that the last scan was testing when the studio ended, until the box
+            that names them is shown. */
+        juce::StringArray stoppedLastScan;
+        kalvor::studio::ScopedMessageBox stoppedScanBox;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginSelectionComponent)
     };

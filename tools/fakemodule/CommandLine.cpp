@@ -33,6 +33,8 @@ Switches that make the module misbehave:
   --lose-completion-reply   install a completed kit but drop the reply
   --slow MS[:STEP,...]      hold back replies (of those steps) for MS milliseconds
   --trickle MS[:STEP,...]   send replies (of those steps) one byte every MS milliseconds
+  --slow-read KIB[:STEP,...]
+                            read request bodies (of those steps) at KIB kibibytes a second
   --reply STEP=STATUS[:BODY]
                             answer STEP with STATUS (100 to 599) and BODY instead
   --reload-warning TEXT     send this reload warning with a completed kit
@@ -74,11 +76,12 @@ STEP is one of: challenge login check create chunk complete confirm abandon.
             }
         }
 
-        /** MS[:STEP,...] of --slow and --trickle. */
-        void parseTimedSteps (const std::string& option, const std::string& text, int& milliseconds, std::set<Step>& steps)
+        /** N[:STEP,...] of --slow, --trickle and --slow-read: a number from 0 to maximum
+            (`what` it is), then the steps it applies to. */
+        void parseNumberForSteps (const std::string& option, const std::string& text, long long maximum, const char* what, int& number, std::set<Step>& steps)
         {
             const auto colon = text.find (':');
-            milliseconds = static_cast<int> (wholeNumber (option, text.substr (0, colon), 0, 3600000, "a time in milliseconds"));
+            number = static_cast<int> (wholeNumber (option, text.substr (0, colon), 0, maximum, what));
 
             for (auto rest = colon == std::string::npos ? std::string() : text.substr (colon + 1); ! rest.empty();)
             {
@@ -170,9 +173,14 @@ STEP is one of: challenge login check create chunk complete confirm abandon.
             else if (argument == "--lose-completion-reply")
                 options.loseCompletionReply = true;
             else if (argument == "--slow")
-                parseTimedSteps ("--slow", value(), options.slowReplyMs, options.slowSteps);
+                parseNumberForSteps ("--slow", value(), 3600000, "a time in milliseconds", options.slowReplyMs, options.slowSteps);
             else if (argument == "--trickle")
-                parseTimedSteps ("--trickle", value(), options.trickleReplyMs, options.trickleSteps);
+                parseNumberForSteps ("--trickle", value(), 3600000, "a time in milliseconds", options.trickleReplyMs, options.trickleSteps);
+            else if (argument == "--slow-read")
+            {
+                parseNumberForSteps ("--slow-read", value(), 1048576, "a rate in kibibytes a second", options.slowReadBytesPerSecond, options.slowReadSteps);
+                options.slowReadBytesPerSecond *= 1024;
+            }
             else if (argument == "--reply")
                 parseReply (options, value());
             else if (argument == "--reload-warning")

@@ -8,7 +8,9 @@
 #include <httplib.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,8 @@
 
 #if ! defined(_WIN32)
     #include <netdb.h>
+    #include <netinet/in.h>
+    #include <netinet/tcp.h>
     #include <sys/socket.h>
     #include <unistd.h>
 #endif
@@ -59,6 +63,22 @@ namespace kalvor::fakemodule
 #else
             int yes = 1;
             ::setsockopt (socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
+#endif
+        }
+
+        /** Small buffers for a module that reads bodies slowly. Loopback's buffers would
+            otherwise take megabytes of a body before the module has read a byte, and the
+            sender would see its body gone at once instead of at the module's pace. The
+            small receive buffer keeps what the module has not read small; the small segment
+            size keeps the sender's own buffer small too, which Linux sizes by the segment
+            size its peer announces (Windows cannot set one). */
+        void smallSocketBuffers (socket_t socket)
+        {
+            int bytes = 4096;
+            ::setsockopt (socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*> (&bytes), sizeof (bytes));
+#if ! defined(_WIN32)
+            int segment = 536;
+            ::setsockopt (socket, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof (segment));
 #endif
         }
 
@@ -229,6 +249,29 @@ namespace kalvor::fakemodule
                                           { return stopping; });
         }
 
+        bool readsSlowly (Step step) const
+        {
+            return options.slowReadBytesPerSecond > 0 && (options.slowReadSteps.empty() || options.slowReadSteps.count (step) != 0);
+        }
+
+        /** Reads the request's body at the pace the options set; false when the server
+            stops or the sender goes meanwhile. */
+        bool readSlowly (const httplib::ContentReader& reader, std::string& body)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            const auto bytesPerSecond = static_cast<std::uint64_t> (options.slowReadBytesPerSecond);
+
+            return reader ([&] (const char* data, std::size_t length)
+                           {
+                               body.append (data, length);
+
+                               // The next read waits until the bytes read so far are due.
+                               const auto due = start + std::chrono::microseconds (body.size() * 1000000 / bytesPerSecond);
+                               std::unique_lock lock (mutex);
+                               return ! stopSignal.wait_until (lock, due, [this]
+                                                               { return stopping; }); });
+        }
+
         /** Has the body go out a byte at a time, for steps that trickle. */
         void trickle (Step step, httplib::Response& response)
         {
@@ -314,30 +357,51 @@ namespace kalvor::fakemodule
 
         void route (Step step, Work work)
         {
-            auto handler = [this, step, work = std::move (work)] (const httplib::Request& request, httplib::Response& response)
+            auto handler = [this, step, work] (const httplib::Request& request, httplib::Response& response)
             { serve (step, request, response, work); };
+
+            // The library hands a handler that takes a reader the request before its body.
+            auto slowHandler = [this, step, work] (const httplib::Request& request, httplib::Response& response, const httplib::ContentReader& reader)
+            {
+                auto whole = request;
+
+                if (readSlowly (reader, whole.body))
+                    serve (step, whole, response, work);
+            };
+
+            const bool slow = readsSlowly (step);
+            const auto post = [&] (const std::string& pattern)
+            {
+                if (slow)
+                    server->Post (pattern, slowHandler);
+                else
+                    server->Post (pattern, handler);
+            };
 
             const std::string transfer = "/api/studio-kit-transfers/([A-Za-z0-9_-]+)";
 
             switch (step)
             {
                 case Step::challenge:
-                    server->Post ("/api/auth_challenge", handler);
+                    post ("/api/auth_challenge");
                     break;
                 case Step::login:
-                    server->Post ("/api/auth_login", handler);
+                    post ("/api/auth_login");
                     break;
                 case Step::check:
                     server->Get ("/api/studio-kit-transfers/check", handler);
                     break;
                 case Step::create:
-                    server->Post ("/api/studio-kit-transfers", handler);
+                    post ("/api/studio-kit-transfers");
                     break;
                 case Step::chunk:
-                    server->Put (transfer + "/files/([0-9]+)", handler);
+                    if (slow)
+                        server->Put (transfer + "/files/([0-9]+)", slowHandler);
+                    else
+                        server->Put (transfer + "/files/([0-9]+)", handler);
                     break;
                 case Step::complete:
-                    server->Post (transfer + "/complete", handler);
+                    post (transfer + "/complete");
                     break;
                 case Step::confirm:
                     server->Get (transfer, handler);
@@ -442,7 +506,12 @@ namespace kalvor::fakemodule
         }
 
         impl->installRoutes();
-        impl->server->set_socket_options (exclusiveSocketOptions);
+        impl->server->set_socket_options ([slowReading = options.slowReadBytesPerSecond > 0] (socket_t socket)
+                                          {
+                                              exclusiveSocketOptions (socket);
+
+                                              if (slowReading)
+                                                  smallSocketBuffers (socket); });
 
         // One request for each connection. A client that keeps its connection for later
         // (WinINet does, after its handles are closed) would otherwise hold stop() for the

@@ -84,6 +84,13 @@ namespace kalvor::fakemodule
         int trickleReplyMs = 0;
         std::set<Step> trickleSteps;
 
+        /** Read the request body of the listed steps (every step that carries one when
+            empty) at this many bytes a second, through small socket buffers, so that the
+            sender sees its bytes go out at that pace: the body keeps moving, however long
+            it takes. Interrupted when the server stops. */
+        int slowReadBytesPerSecond = 0;
+        std::set<Step> slowReadSteps;
+
         /** Replies that replace the service's own at a step. */
         std::map<Step, CannedReply> cannedReplies;
 

@@ -29,10 +29,50 @@ namespace kalvor::studio::platform
         {
             throw std::filesystem::filesystem_error ("rename without replacing", from, to, std::error_code (error, std::generic_category()));
         }
+
+        /** What Windows refuses: a folder with something open inside it. */
+        void refuseFolderWithOpenEntries (const std::filesystem::path& from)
+        {
+            struct stat info
+            {
+            };
+
+            if (::lstat (from.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode))
+                return;
+
+            if (const auto open = openEntriesInside (from); ! open.empty())
+                throw std::filesystem::filesystem_error ("rename of a folder with an entry open inside", from, open.front(), std::make_error_code (std::errc::device_or_resource_busy));
+        }
     } // namespace
+
+    std::vector<std::filesystem::path> openEntriesInside (const std::filesystem::path& folder)
+    {
+        std::error_code error;
+        const auto canonicalFolder = std::filesystem::canonical (folder, error);
+
+        if (error)
+            return {};
+
+        // Each descriptor is a link to the path of what it has open.
+        const auto prefix = canonicalFolder == canonicalFolder.root_path() ? canonicalFolder.native() : canonicalFolder.native() + "/";
+        std::vector<std::filesystem::path> open;
+
+        for (std::filesystem::directory_iterator descriptor ("/proc/self/fd", error), end; ! error && descriptor != end; descriptor.increment (error))
+        {
+            std::error_code unreadable;
+            auto target = std::filesystem::read_symlink (descriptor->path(), unreadable);
+
+            if (! unreadable && target.native().size() > prefix.size() && target.native().starts_with (prefix))
+                open.push_back (std::move (target));
+        }
+
+        return open;
+    }
 
     void renameWithoutReplacing (const std::filesystem::path& from, const std::filesystem::path& to)
     {
+        refuseFolderWithOpenEntries (from);
+
         if (renameNoReplace (from.c_str(), to.c_str()) == 0)
             return;
 

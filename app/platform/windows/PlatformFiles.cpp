@@ -2,42 +2,148 @@
 #include "app/platform/windows/WindowsText.h"
 
 #include <windows.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
 
 namespace kalvor::studio::platform
 {
     namespace
     {
-        /** The final path of an open file or folder, without the "\\?\" the system puts
-            before it ("\\?\UNC\server" becomes "\\server"). */
-        std::filesystem::path finalPathOf (HANDLE handle, const std::filesystem::path& opened)
+        /** MoveFileExW, tried a few times more, 100 ms apart, while it fails because a file
+            is held: a virus scanner or the search indexer opens new files for a moment. */
+        bool moveRetryingBriefHolds (const std::filesystem::path& from, const std::filesystem::path& to, DWORD flags) noexcept
         {
-            std::wstring buffer (MAX_PATH, L'\0');
+            constexpr int attempts = 5;
+
+            for (int attempt = 1;; ++attempt)
+            {
+                if (::MoveFileExW (from.c_str(), to.c_str(), flags))
+                    return true;
+
+                const auto error = ::GetLastError();
+
+                if (attempt == attempts || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION))
+                {
+                    ::SetLastError (error);
+                    return false;
+                }
+
+                ::Sleep (100);
+            }
+        }
+
+        /** One handle of the system's handle table (SYSTEM_HANDLE_TABLE_ENTRY_INFO_EX). */
+        struct HandleEntry
+        {
+            void* object;
+            ULONG_PTR processId;
+            ULONG_PTR handle;
+            ULONG grantedAccess;
+            USHORT creatorBackTraceIndex;
+            USHORT objectTypeIndex;
+            ULONG handleAttributes;
+            ULONG reserved;
+        };
+
+        /** The system's handle table (SYSTEM_HANDLE_INFORMATION_EX). */
+        struct HandleTable
+        {
+            ULONG_PTR count;
+            ULONG_PTR reserved;
+            HandleEntry entries[1];
+        };
+
+        constexpr auto systemExtendedHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS> (64);
+        constexpr auto statusInfoLengthMismatch = static_cast<NTSTATUS> (0xC0000004L);
+
+        /** The handles of this process, from the handle table of the whole system. */
+        std::vector<HANDLE> processHandles()
+        {
+            std::vector<std::byte> buffer (1 << 20);
+            NTSTATUS status = statusInfoLengthMismatch;
+
+            // The table grows while it is read: grow the buffer until it fits.
+            while (buffer.size() <= (std::size_t (1) << 30))
+            {
+                ULONG needed = 0;
+                status = ::NtQuerySystemInformation (systemExtendedHandleInformation, buffer.data(), static_cast<ULONG> (buffer.size()), &needed);
+
+                if (status != statusInfoLengthMismatch)
+                    break;
+
+                buffer.resize (std::max<std::size_t> (buffer.size() * 2, std::size_t (needed) + 65536));
+            }
+
+            if (! NT_SUCCESS (status))
+                return {};
+
+            const auto* table = reinterpret_cast<const HandleTable*> (buffer.data());
+            const auto self = static_cast<ULONG_PTR> (::GetCurrentProcessId());
+            std::vector<HANDLE> handles;
+
+            for (ULONG_PTR i = 0; i < table->count; ++i)
+                if (table->entries[i].processId == self)
+                    handles.push_back (reinterpret_cast<HANDLE> (table->entries[i].handle));
+
+            return handles;
+        }
+
+        /** The name the system gives what the handle has open; empty when it has none. */
+        std::wstring finalPathOf (HANDLE handle)
+        {
+            std::wstring path (MAX_PATH, L'\0');
 
             for (;;)
             {
-                const auto length = ::GetFinalPathNameByHandleW (handle, buffer.data(), static_cast<DWORD> (buffer.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+                const auto length = ::GetFinalPathNameByHandleW (handle, path.data(), static_cast<DWORD> (path.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
 
                 if (length == 0)
-                    throw std::filesystem::filesystem_error ("weakly canonical path", opened, windows::lastError());
+                    return {};
 
-                if (length < buffer.size())
+                if (length < path.size())
                 {
-                    buffer.resize (length);
-                    break;
+                    path.resize (length);
+                    return path;
                 }
 
-                buffer.resize (length);
+                path.resize (length);
             }
+        }
 
-            if (buffer.rfind (L"\\\\?\\UNC\\", 0) == 0)
-                return L"\\\\" + buffer.substr (8);
+        /** What Windows refuses anyway; checked here too, so that Wine refuses it as well. */
+        void refuseFolderWithOpenEntries (const std::filesystem::path& from)
+        {
+            const auto attributes = ::GetFileAttributesW (from.c_str());
 
-            if (buffer.rfind (L"\\\\?\\", 0) == 0)
-                return buffer.substr (4);
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+                return;
 
-            return buffer;
+            if (const auto open = openEntriesInside (from); ! open.empty())
+                throw std::filesystem::filesystem_error ("rename of a folder with an entry open inside", from, open.front(), std::make_error_code (std::errc::device_or_resource_busy));
+        }
+
+        /** The final path of an open file or folder, without the "\\?\" the system puts
+            before it ("\\?\UNC\server" becomes "\\server"). */
+        std::filesystem::path finalPathWithoutPrefix (HANDLE handle, const std::filesystem::path& opened)
+        {
+            const auto path = finalPathOf (handle);
+
+            if (path.empty())
+                throw std::filesystem::filesystem_error ("weakly canonical path", opened, windows::lastError());
+
+            if (path.rfind (L"\\\\?\\UNC\\", 0) == 0)
+                return L"\\\\" + path.substr (8);
+
+            if (path.rfind (L"\\\\?\\", 0) == 0)
+                return path.substr (4);
+
+            return path;
         }
     } // namespace
+
 
     std::filesystem::path weaklyCanonicalPath (const std::filesystem::path& path)
     {
@@ -57,7 +163,7 @@ namespace kalvor::studio::platform
 
                 try
                 {
-                    resolved = finalPathOf (handle, existing);
+                    resolved = finalPathWithoutPrefix (handle, existing);
                 }
                 catch (...)
                 {
@@ -79,20 +185,55 @@ namespace kalvor::studio::platform
             rest = rest.empty() ? existing.filename() : existing.filename() / rest;
             existing = existing.parent_path();
         }
+
+
+    std::vector<std::filesystem::path> openEntriesInside (const std::filesystem::path& folder)
+    {
+        const auto folderHandle = ::CreateFileW (folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+
+        if (folderHandle == INVALID_HANDLE_VALUE)
+            return {};
+
+        // The folder's name as the system gives it, so that its handles' names start with it.
+        const auto prefix = finalPathOf (folderHandle) + L"\\";
+        ::CloseHandle (folderHandle);
+
+        if (prefix.size() == 1)
+            return {};
+
+        std::vector<std::filesystem::path> open;
+
+        for (auto* handle : processHandles())
+        {
+            // Only handles of files and folders on disks are asked their name: the question
+            // can block on a pipe.
+            if (::GetFileType (handle) != FILE_TYPE_DISK)
+                continue;
+
+            const auto path = finalPathOf (handle);
+
+            if (path.size() > prefix.size()
+                && ::CompareStringOrdinal (path.data(), static_cast<int> (prefix.size()), prefix.data(), static_cast<int> (prefix.size()), TRUE) == CSTR_EQUAL)
+                open.emplace_back (path);
+        }
+
+        return open;
     }
 
     void renameWithoutReplacing (const std::filesystem::path& from, const std::filesystem::path& to)
     {
+        refuseFolderWithOpenEntries (from);
+
         // Without MOVEFILE_REPLACE_EXISTING the move fails when anything stands at the
         // target, an empty folder included.
-        if (! ::MoveFileExW (from.c_str(), to.c_str(), 0))
+        if (! moveRetryingBriefHolds (from, to, 0))
             throw std::filesystem::filesystem_error ("rename without replacing", from, to, windows::lastError());
     }
 
     bool renameReplacing (const std::filesystem::path& from, const std::filesystem::path& to) noexcept
     {
         // The move opens the file for deletion, which every other handle of it must share.
-        return ::MoveFileExW (from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        return moveRetryingBriefHolds (from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     }
 
     bool entryExists (const std::filesystem::path& path) noexcept

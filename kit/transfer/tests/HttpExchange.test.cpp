@@ -100,6 +100,35 @@ TEST (HttpExchange, AReplyThatKeepsTricklingInEndsAtTheDeadlineAsNoReply)
                "no error");
 }
 
+TEST (HttpExchange, ABodyThatMovesOutlastsTheTimeOut)
+{
+    // The module reads the body at 1 MiB a second at most: the body takes more than twice
+    // the time-out to go out. What the sockets' buffers hold of it at once (under 3 MiB on
+    // loopback) is all that moves after the body's last write, before the answer: the
+    // module reads it within the time-out even where its reads are slower than the pace
+    // (under Wine, with other tests beside it, about 0.5 MiB a second).
+    constexpr int timeoutMs = 10000;
+    constexpr std::size_t bodyBytes = 24 * 1048576;
+    kalvor::fakemodule::Options reading;
+    reading.slowReadBytesPerSecond = 1048576;
+    reading.slowReadSteps = { Step::chunk };
+    FakeModule module (reading);
+
+    Transfer::Request request;
+    request.method = "PUT";
+    request.url = module.address() + "/api/studio-kit-transfers/unknown/files/0?offset=0";
+    request.headers = { { "Accept", "application/json" }, { "Content-Type", "application/octet-stream" } };
+    request.body.assign (bodyBytes, 'k');
+    request.timeoutMs = timeoutMs;
+    request.deadlineMs = 240000; // slow as Wine's reads may be, only the time-out is tested
+
+    const auto response = Transfer::httpRequest (request, never);
+
+    EXPECT_EQ (response.status, 404) << "the module's answer arrived";
+    ASSERT_EQ (module.requests().size(), 1u);
+    EXPECT_EQ (module.requests()[0].bodyBytes, bodyBytes);
+}
+
 TEST (HttpExchange, CancellingAbortsAnExchangeThatWaitsForItsReply)
 {
     FakeModule module (slowChecks());

@@ -3,6 +3,7 @@
 #include "app/Utf8Text.h"
 #include "pluginhost/engine/PluginHostFolders.h"
 #include "pluginhost/screens/tests/PickerTestHelpers.h"
+#include "testsupport/ComponentQueries.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/MouseEvents.h"
 #include "testsupport/TestFolder.h"
@@ -170,7 +171,7 @@ TEST (PluginSelectionComponent, RowsShowTheDescriptionAndExplainHowToOpen)
     EXPECT_EQ (pickertest::rowTexts (*page.getPluginListComponent(), 2), juce::StringArray ({ "", "", "", "" }));
 }
 
-TEST (PluginSelectionComponent, DeadMansPedalMarksTheCrashedPluginAsFailed)
+TEST (PluginSelectionComponent, DeadMansPedalMarksTheCrashedPluginAsFailedAndNamesIt)
 {
     for (const auto withSavedList : { false, true })
     {
@@ -182,8 +183,10 @@ TEST (PluginSelectionComponent, DeadMansPedalMarksTheCrashedPluginAsFailed)
         if (withSavedList)
             pickertest::writeScanSettings (settings, { testsupport::describeTestPlugin() });
 
+        // As the framework's scanner leaves it when the plug-in it tests ends the process:
+        // the plug-in's path, in UTF-16 with a byte-order mark.
         const auto pedal = settings.getChildFile ("scan-dead-mans-pedal.txt");
-        ASSERT_TRUE (pedal.replaceWithText (crashed.getFullPathName() + "\n"));
+        ASSERT_TRUE (pedal.replaceWithText (crashed.getFullPathName(), true, true));
 
         pickertest::Selections selections;
         PluginSelectionComponent page (selections.callback(), settings);
@@ -194,6 +197,16 @@ TEST (PluginSelectionComponent, DeadMansPedalMarksTheCrashedPluginAsFailed)
         EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
                                                      { return pickertest::savedFailedPlugins (settings).contains (crashed.getFullPathName()); }));
         EXPECT_EQ (pickertest::savedPluginNames (settings), withSavedList ? juce::StringArray ("Kalvor Test Instrument") : juce::StringArray());
+
+        // Once the page shows, a box says which plug-in stopped the scan.
+        EXPECT_TRUE (testsupport::findAlertWindows ("Plug-in scan stopped").empty());
+        page.addToDesktop (0);
+        page.setVisible (true);
+        ASSERT_TRUE (testsupport::pumpMessagesUntil ([]
+                                                     { return testsupport::findAlertWindows ("Plug-in scan stopped").size() == 1u; }));
+        EXPECT_EQ (testsupport::getAlertMessage (*testsupport::findAlertWindows ("Plug-in scan stopped")[0]),
+                   "Studio closed while the last plug-in scan was testing Crasher.vst3 (" + crashed.getFullPathName() + "). That plug-in is now left out of plug-in scans.\n\n"
+                       + "Scan again to find the plug-ins that the last scan did not reach.");
     }
 }
 

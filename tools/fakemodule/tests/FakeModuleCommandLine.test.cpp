@@ -123,6 +123,7 @@ TEST (FakeModuleCommandLine, AWrongArgumentIsNamedWithWhatItNeeds)
         { { "--slow", "fast" }, "--slow needs a time in milliseconds from 0 to 3600000, not \"fast\"." },
         { { "--slow", "100:chunk,upload" }, "--slow names the step \"upload\", which does not exist. The steps are: challenge login check create chunk complete confirm abandon." },
         { { "--trickle", "100:login,upload" }, "--trickle names the step \"upload\", which does not exist. The steps are: challenge login check create chunk complete confirm abandon." },
+        { { "--slow-read", "2000000:chunk" }, "--slow-read needs a rate in kibibytes a second from 0 to 1048576, not \"2000000\"." },
         { { "--reply", "check" }, "--reply needs STEP=STATUS[:BODY], not \"check\"." },
         { { "--reply", "check=OK" }, "--reply needs an HTTP status from 100 to 599, not \"OK\"." },
         { { "--reply", "check=1000:{}" }, "--reply needs an HTTP status from 100 to 599, not \"1000\"." },
@@ -147,6 +148,10 @@ TEST (FakeModuleCommandLine, AWrongArgumentIsNamedWithWhatItNeeds)
     const auto trickling = parse ({ "--store", "kits", "--trickle", "3000:check,chunk" }).options;
     EXPECT_EQ (trickling.trickleReplyMs, 3000);
     EXPECT_EQ (trickling.trickleSteps, (std::set<kalvor::fakemodule::Step> { kalvor::fakemodule::Step::check, kalvor::fakemodule::Step::chunk }));
+
+    const auto reading = parse ({ "--store", "kits", "--slow-read", "64:chunk" }).options;
+    EXPECT_EQ (reading.slowReadBytesPerSecond, 65536);
+    EXPECT_EQ (reading.slowReadSteps, (std::set<kalvor::fakemodule::Step> { kalvor::fakemodule::Step::chunk }));
 }
 
 TEST (FakeModuleCommandLine, PasswordComesFromAFileTheEnvironmentOrTheCommandLine)

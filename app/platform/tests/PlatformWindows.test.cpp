@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace kalvor::studio;
@@ -41,8 +42,10 @@ TEST (PlatformWindows, MovesAChildWindowWithoutResizingRestackingOrFocusingIt)
     auto sibling = makeChildWindow (parent, { 200, 200, 50, 40 });
     const auto orderBefore = testsupport::nativeChildWindows (windowOf (parent));
     const auto focusBefore = testsupport::nativeFocusWindow();
+    // X puts a new child window on top of its siblings, Windows below them: only the order
+    // kept matters.
     ASSERT_EQ (orderBefore.size(), 2u);
-    ASSERT_EQ (orderBefore.back(), windowOf (*sibling));
+    ASSERT_NE (std::find (orderBefore.begin(), orderBefore.end(), windowOf (*sibling)), orderBefore.end());
 
     struct Case
     {
