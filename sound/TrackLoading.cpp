@@ -9,14 +9,11 @@
 #include "sound/FileNameOrder.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 
 namespace
 {
-    constexpr juce::int64 trackMaxBufferLength = std::numeric_limits<int>::max();
-
     std::string describeRate (double sampleRate)
     {
         return fmt::format ("{} Hz", sampleRate);
@@ -78,11 +75,9 @@ void Track::loadTrackFiles (juce::Array<juce::URL> trackFiles)
             channels = static_cast<int> (reader.numChannels);
         }
 
-        audio.push_back (opened->readAll (channels));
+        // The files share the track's bound: each may take what the ones before it left.
+        audio.push_back (opened->readAll (channels, audiofiles::mostSamplesPerTrack - total * channels));
         total += audio.back().getNumSamples();
-
-        if (total > trackMaxBufferLength)
-            throw std::runtime_error ("file length too big");
     }
 
     totalLength = static_cast<int> (total);
