@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace audiofiles
@@ -152,7 +153,15 @@ namespace audiofiles
     juce::AudioBuffer<float> OpenedAudioFile::readAll (int channels, juce::int64 mostSamples)
     {
         const bool uncompressed = reader->getFormatName() == "WAV file" || reader->getFormatName() == "AIFF file";
-        return uncompressed ? readUncompressed (channels, mostSamples) : readCompressed (channels, mostSamples);
+
+        try
+        {
+            return uncompressed ? readUncompressed (channels, mostSamples) : readCompressed (channels, mostSamples);
+        }
+        catch (const std::bad_alloc&)
+        {
+            throw std::runtime_error (fmt::format ("There is not enough memory to load {}", fileName.toStdString()));
+        }
     }
 
     juce::int64 OpenedAudioFile::lengthHeldUncompressed() const

@@ -42,7 +42,8 @@ namespace audiofiles
             Throws std::runtime_error "file length too big" when the header claims more
             than a buffer holds (2147483647 samples); "<file> is too long to load: ..."
             when the audio is more than `mostSamples` samples over the buffer's channels
-            (what is left of a track's mostSamplesPerTrack). */
+            (what is left of a track's mostSamplesPerTrack); "There is not enough memory to
+            load <file>" when the memory runs out. */
         juce::AudioBuffer<float> readAll (int channels, juce::int64 mostSamples = mostSamplesPerTrack);
 
     private:

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace
@@ -80,10 +81,21 @@ void Track::loadTrackFiles (juce::Array<juce::URL> trackFiles)
         total += audio.back().getNumSamples();
     }
 
+    std::shared_ptr<juce::AudioBuffer<float>> joined;
+
+    try
+    {
+        joined = std::make_shared<juce::AudioBuffer<float>> (channels, static_cast<int> (total));
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw std::runtime_error ("There is not enough memory to load these files into one track");
+    }
+
     totalLength = static_cast<int> (total);
     sampleRate = firstRate;
     chops->clear();
-    buffer = std::make_shared<juce::AudioBuffer<float>> (channels, totalLength);
+    buffer = std::move (joined);
 
     int offset = 0;
 

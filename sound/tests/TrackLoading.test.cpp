@@ -2,9 +2,12 @@
 #include "app/Utf8Paths.h"
 #include "testsupport/Exceptions.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #if ! defined(_WIN32)
+    #include <sys/resource.h>
     #include <sys/stat.h>
+    #include <unistd.h>
 #endif
 
 using kalvor::testsupport::messageOf;
@@ -30,6 +33,38 @@ namespace
         kalvor::testsupport::writeFile (file, bytes);
         return bytes.size();
     }
+
+#if ! defined(_WIN32)
+    /** Limits the process's address space to what it takes now and `bytes` more while it
+        lives, as a computer whose memory is nearly all taken would. */
+    class AddressSpaceHeadroom
+    {
+    public:
+        explicit AddressSpaceHeadroom (rlim_t bytes)
+        {
+            long pages = 0;
+            if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+            {
+                EXPECT_EQ (std::fscanf (statm, "%ld", &pages), 1);
+                std::fclose (statm);
+            }
+
+            EXPECT_EQ (::getrlimit (RLIMIT_AS, &previous), 0);
+            auto limited = previous;
+            limited.rlim_cur = static_cast<rlim_t> (pages) * static_cast<rlim_t> (::sysconf (_SC_PAGESIZE)) + bytes;
+            EXPECT_GT (pages, 0);
+            EXPECT_EQ (::setrlimit (RLIMIT_AS, &limited), 0);
+        }
+
+        ~AddressSpaceHeadroom() { ::setrlimit (RLIMIT_AS, &previous); }
+
+        AddressSpaceHeadroom (const AddressSpaceHeadroom&) = delete;
+        AddressSpaceHeadroom& operator= (const AddressSpaceHeadroom&) = delete;
+
+    private:
+        rlimit previous {};
+    };
+#endif
 } // namespace
 
 TEST (TrackLoading, IndividualFilesLoadInNaturalOrderEndToEnd)
@@ -292,6 +327,29 @@ TEST (TrackLoading, AFifoOrADeviceIsRefusedWithoutBeingOpened)
     EXPECT_EQ (messageOf ([&]
                           { Track().loadLongWav (urlOf (folder / "zero.wav")); }),
                "zero.wav is not an audio file Studio can read");
+}
+#endif
+
+// Linux only: a limit on the address space stands for a computer whose memory runs out.
+#if ! defined(_WIN32)
+TEST (TrackLoading, RunningOutOfMemoryIsToldInTheStudiosWords)
+{
+    TestFolder folder;
+    const auto wav = folder / "Overhead.wav";
+    kalvor::testsupport::writeSilence (wav, 1, 8, 48000.0, TestAudioFormat::wav16);
+    kalvor::testsupport::claimWavLength (wav, 1 << 24); // 512 MiB as the studio's samples
+
+    std::string whole, hits;
+    {
+        const AddressSpaceHeadroom headroom (128 << 20);
+        whole = messageOf ([&]
+                           { Track().loadLongWav (urlOf (wav)); });
+        hits = messageOf ([&]
+                          { Track().loadTrackFiles (urlsOf ({ wav })); });
+    }
+
+    EXPECT_EQ (whole, "There is not enough memory to load Overhead.wav");
+    EXPECT_EQ (hits, "There is not enough memory to load Overhead.wav");
 }
 #endif
 
