@@ -10,6 +10,7 @@
 #include <vector>
 
 // The C libraries declare what they need of the C library themselves.
+#include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -139,26 +140,53 @@ namespace picturefiles
         }
 
         //==============================================================================
+        /** libjpeg's error manager, with the decode's own way out and the reason it took it. */
         struct JpegErrors
         {
             jpeg_error_mgr manager;
             std::jmp_buf jump;
+            JpegRefusal refusal = JpegRefusal::none;
         };
 
-        [[noreturn]] void leaveJpeg (j_common_ptr info)
+        [[noreturn]] void leaveJpeg (j_common_ptr info, JpegRefusal refusal)
         {
-            std::longjmp (reinterpret_cast<JpegErrors*> (info->err)->jump, 1);
+            auto& errors = *reinterpret_cast<JpegErrors*> (info->err);
+            errors.refusal = refusal;
+            std::longjmp (errors.jump, 1);
         }
 
-        void ignoreJpegMessage (j_common_ptr, int) {}
+        [[noreturn]] void leaveJpegOnError (j_common_ptr info)
+        {
+            const auto code = info->err->msg_code;
+            leaveJpeg (info, code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE ? JpegRefusal::tooMuchMemory : JpegRefusal::damaged);
+        }
+
+        // A warning is damage that libjpeg would paper over (data cut short and filled in
+        // grey, a corrupt segment skipped, a scan that refines what no scan began): a
+        // picture from such a file is not what its maker saw, and a file built of such
+        // scans could keep the decoder busy without end. Trace messages are only chatter.
+        void stopAtJpegWarning (j_common_ptr info, int level)
+        {
+            if (level < 0)
+                leaveJpeg (info, JpegRefusal::damaged);
+        }
+
         void ignoreJpegOutput (j_common_ptr) {}
+
+        // Each scan of a progressive file is a pass over the picture, or over one of its
+        // colour components: a small file of thousands of scans would keep the decoder
+        // busy for minutes. libjpeg calls this before each row of blocks it reads.
+        void stopAfterTooManyScans (j_common_ptr info)
+        {
+            if (info->is_decompressor && reinterpret_cast<j_decompress_ptr> (info)->input_scan_number > mostJpegScans)
+                leaveJpeg (info, JpegRefusal::tooManyScans);
+        }
 
         bool readJpegHeader (jpeg_decompress_struct& jpeg, JpegErrors& errors, const std::uint8_t* data, std::size_t size)
         {
             if (setjmp (errors.jump))
                 return false;
 
-            // A file that ends early ends in the source's own end-of-image marker.
             jpeg_mem_src (&jpeg, data, static_cast<unsigned long> (size));
             jpeg_read_header (&jpeg, TRUE);
             jpeg.out_color_space = JCS_RGB;
@@ -480,20 +508,31 @@ namespace picturefiles
         return image;
     }
 
-    juce::Image decodeJpeg (const void* data, std::size_t size)
+    juce::Image decodeJpeg (const void* data, std::size_t size, JpegRefusal* refusal)
     {
         JpegErrors errors {};
         jpeg_decompress_struct jpeg {};
         jpeg.err = jpeg_std_error (&errors.manager);
-        errors.manager.error_exit = leaveJpeg;
-        errors.manager.emit_message = ignoreJpegMessage;
+        errors.manager.error_exit = leaveJpegOnError;
+        errors.manager.emit_message = stopAtJpegWarning;
         errors.manager.output_message = ignoreJpegOutput;
         jpeg_create_decompress (&jpeg);
 
-        juce::Image image;
+        jpeg_progress_mgr progress {};
+        progress.progress_monitor = stopAfterTooManyScans;
+        jpeg.progress = &progress;
+        jpeg.mem->max_memory_to_use = jpegWorkingMemory;
 
-        if (size > 0 && readJpegHeader (jpeg, errors, static_cast<const std::uint8_t*> (data), size)
-            && fits (Format::jpeg, jpeg.output_width, jpeg.output_height))
+        juce::Image image;
+        const auto read = size > 0 && readJpegHeader (jpeg, errors, static_cast<const std::uint8_t*> (data), size);
+        const auto fitting = read && fits (Format::jpeg, jpeg.output_width, jpeg.output_height);
+
+        if (read && ! fitting)
+            errors.refusal = JpegRefusal::tooLarge;
+        else if (! read && errors.refusal == JpegRefusal::none)
+            errors.refusal = JpegRefusal::damaged;
+
+        if (fitting)
         {
             const auto width = static_cast<std::size_t> (jpeg.output_width);
             std::vector<std::uint8_t> rgb (width * jpeg.output_height * 3);
@@ -512,9 +551,17 @@ namespace picturefiles
 
                 image = picture.finish();
             }
+            else if (errors.refusal == JpegRefusal::none)
+            {
+                errors.refusal = JpegRefusal::damaged;
+            }
         }
 
         jpeg_destroy_decompress (&jpeg);
+
+        if (refusal != nullptr)
+            *refusal = errors.refusal;
+
         return image;
     }
 
