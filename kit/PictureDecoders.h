@@ -6,8 +6,9 @@
 // (JUCE 7 over the system's libpng and libjpeg), do not hold up: its PNG decoder returns
 // from libpng's error handler instead of leaving it, its JPEG decoder lets libjpeg carry on
 // after an error, and its GIF decoder trusts the code sizes and codes a file gives; each
-// crashes on some damaged files. These give the framework's pixels (the same pixel formats,
-// premultiplied alpha) for every picture it decodes.
+// crashes on some damaged files. These drive libpng, libjpeg and giflib themselves and give
+// the framework's pixels (the same pixel formats, premultiplied alpha) for every picture it
+// decodes.
 
 #include <cstddef>
 #include <juce_graphics/juce_graphics.h>
@@ -46,8 +47,8 @@ namespace picturefiles
         what it cannot read. `refusal`, when given, says why the image is null. */
     juce::Image decodeJpeg (const void* data, std::size_t size, JpegRefusal* refusal = nullptr);
 
-    /** The first image of a GIF, at the size its image descriptor gives: ARGB when a
-        graphic control extension before it names a transparent colour, else RGB. Pixels
-        that its data does not reach stay empty. */
+    /** The first image of a GIF, decoded by giflib, at the size its image descriptor
+        gives: ARGB when a graphic control extension before it names a transparent colour,
+        else RGB. Rows that its data does not reach, whole, stay empty. */
     juce::Image decodeGif (const void* data, std::size_t size);
 } // namespace picturefiles
