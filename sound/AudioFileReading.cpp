@@ -47,6 +47,13 @@ namespace audiofiles
             when all are. */
         int endOfSound (const juce::AudioBuffer<float>& audio, int start, int end)
         {
+            // A reader's silence can run to millions of samples: whole silent blocks are
+            // passed over at the framework's vector speed.
+            constexpr int block = 4096;
+
+            while (end - start > block && audio.getMagnitude (end - block, block) == 0.0f)
+                end -= block;
+
             for (auto position = end; position > start; --position)
                 for (int channel = 0; channel < audio.getNumChannels(); ++channel)
                     if (audio.getSample (channel, position - 1) != 0.0f)
@@ -54,16 +61,16 @@ namespace audiofiles
 
             return start;
         }
-
-        std::runtime_error tooLongToLoad (const juce::String& fileName)
-        {
-            constexpr double stereoFramesPerMinute = 2 * 48000.0 * 60.0;
-            return std::runtime_error (fmt::format ("{} is too long to load: a track holds at most {} samples over all its channels ({} minutes of stereo at 48 kHz)",
-                                                    fileName.toStdString(),
-                                                    mostSamplesPerTrack,
-                                                    static_cast<juce::int64> (static_cast<double> (mostSamplesPerTrack) / stereoFramesPerMinute)));
-        }
     } // namespace
+
+    std::string tooLongToLoad (const juce::String& fileName)
+    {
+        constexpr double stereoFramesPerMinute = 2 * 48000.0 * 60.0;
+        return fmt::format ("{} is too long to load: a track holds at most {} samples over all its channels ({} minutes of stereo at 48 kHz)",
+                            fileName.toStdString(),
+                            mostSamplesPerTrack,
+                            static_cast<juce::int64> (static_cast<double> (mostSamplesPerTrack) / stereoFramesPerMinute));
+    }
 
     /** The file's bytes as a decoder reads them, noticing when the decoder asks for more
         after the last one: it has then decoded all there is, and whatever a reader hands
@@ -183,7 +190,7 @@ namespace audiofiles
             throw std::runtime_error ("file length too big");
 
         if (length > mostSamples / channels)
-            throw tooLongToLoad (fileName);
+            throw std::runtime_error (tooLongToLoad (fileName));
 
         juce::AudioBuffer<float> audio (channels, static_cast<int> (length));
         const bool readRight = reader->numChannels > 1;
@@ -241,7 +248,7 @@ namespace audiofiles
         }
 
         if (position < claimed && audioFollows (channels, position))
-            throw tooLongToLoad (fileName);
+            throw std::runtime_error (tooLongToLoad (fileName));
 
         audio.setSize (channels, static_cast<int> (position), true, false, false);
         return audio;

@@ -9,6 +9,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>
+#include <string>
 
 namespace audiofiles
 {
@@ -21,6 +22,10 @@ namespace audiofiles
         of its hits, so a track at this bound already asks two or three gigabytes of a
         desktop computer. */
     inline constexpr juce::int64 mostSamplesPerTrack = juce::int64 (1) << 28;
+
+    /** The sentence that refuses a file whose audio a track cannot hold (mostSamplesPerTrack):
+        "<file> is too long to load: ...". */
+    std::string tooLongToLoad (const juce::String& fileName);
 
     /** An audio file opened for reading its audio once, from its start. */
     class OpenedAudioFile
