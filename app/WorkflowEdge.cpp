@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace workflowedge
 {
@@ -32,6 +33,10 @@ namespace workflowedge
 
             step();
             return true;
+        }
+        catch (const std::bad_alloc&)
+        {
+            message = "There was not enough memory to finish this step.";
         }
         catch (const std::exception& e)
         {

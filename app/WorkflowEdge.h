@@ -12,10 +12,11 @@
 
 namespace workflowedge
 {
-    /** Runs the step. When it throws, the exception's text (UTF-8; a fixed sentence for an
-        exception that is no std::exception) is logged with the edge's name and handed to
-        onFailure (may be empty: then it is only logged); what onFailure throws in turn is
-        logged too. True when the step ran through. */
+    /** Runs the step. When it throws, the exception's text (UTF-8; a fixed sentence for
+        running out of memory and for an exception that is no std::exception) is logged
+        with the edge's name and handed to onFailure (may be empty: then it is only
+        logged); what onFailure throws in turn is logged too. True when the step ran
+        through. */
     bool run (std::string_view edge, const std::function<void()>& step, const std::function<void (const std::string& message)>& onFailure = {});
 
     /** While it lives, every edge's step is preceded by the fault, which is handed the

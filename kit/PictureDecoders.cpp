@@ -2,14 +2,17 @@
 
 #include "kit/PictureFiles.h"
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <utility>
 #include <vector>
 
 // The C libraries declare what they need of the C library themselves.
+#include <gif_lib.h>
+#include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -139,26 +142,53 @@ namespace picturefiles
         }
 
         //==============================================================================
+        /** libjpeg's error manager, with the decode's own way out and the reason it took it. */
         struct JpegErrors
         {
             jpeg_error_mgr manager;
             std::jmp_buf jump;
+            JpegRefusal refusal = JpegRefusal::none;
         };
 
-        [[noreturn]] void leaveJpeg (j_common_ptr info)
+        [[noreturn]] void leaveJpeg (j_common_ptr info, JpegRefusal refusal)
         {
-            std::longjmp (reinterpret_cast<JpegErrors*> (info->err)->jump, 1);
+            auto& errors = *reinterpret_cast<JpegErrors*> (info->err);
+            errors.refusal = refusal;
+            std::longjmp (errors.jump, 1);
         }
 
-        void ignoreJpegMessage (j_common_ptr, int) {}
+        [[noreturn]] void leaveJpegOnError (j_common_ptr info)
+        {
+            const auto code = info->err->msg_code;
+            leaveJpeg (info, code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE ? JpegRefusal::tooMuchMemory : JpegRefusal::damaged);
+        }
+
+        // A warning is damage that libjpeg would paper over (data cut short and filled in
+        // grey, a corrupt segment skipped, a scan that refines what no scan began): a
+        // picture from such a file is not what its maker saw, and a file built of such
+        // scans could keep the decoder busy without end. Trace messages are only chatter.
+        void stopAtJpegWarning (j_common_ptr info, int level)
+        {
+            if (level < 0)
+                leaveJpeg (info, JpegRefusal::damaged);
+        }
+
         void ignoreJpegOutput (j_common_ptr) {}
+
+        // Each scan of a progressive file is a pass over the picture, or over one of its
+        // colour components: a small file of thousands of scans would keep the decoder
+        // busy for minutes. libjpeg calls this before each row of blocks it reads.
+        void stopAfterTooManyScans (j_common_ptr info)
+        {
+            if (info->is_decompressor && reinterpret_cast<j_decompress_ptr> (info)->input_scan_number > mostJpegScans)
+                leaveJpeg (info, JpegRefusal::tooManyScans);
+        }
 
         bool readJpegHeader (jpeg_decompress_struct& jpeg, JpegErrors& errors, const std::uint8_t* data, std::size_t size)
         {
             if (setjmp (errors.jump))
                 return false;
 
-            // A file that ends early ends in the source's own end-of-image marker.
             jpeg_mem_src (&jpeg, data, static_cast<unsigned long> (size));
             jpeg_read_header (&jpeg, TRUE);
             jpeg.out_color_space = JCS_RGB;
@@ -183,253 +213,132 @@ namespace picturefiles
         }
 
         //==============================================================================
-        /** The bytes of a GIF, read in order; a read past the end fails. */
-        class GifBytes
+        struct GifSource
         {
-        public:
-            GifBytes (const std::uint8_t* bytes, std::size_t count) : data (bytes), size (count) {}
-
-            std::optional<std::uint8_t> byte()
-            {
-                if (position >= size)
-                    return std::nullopt;
-
-                return data[position++];
-            }
-
-            const std::uint8_t* take (std::size_t count)
-            {
-                if (count > size - position)
-                    return nullptr;
-
-                position += count;
-                return data + position - count;
-            }
-
-        private:
             const std::uint8_t* data;
             std::size_t size;
-            std::size_t position = 0;
+            std::size_t position;
         };
+
+        // giflib reads through this. An image's data ends in an empty sub-block, which
+        // giflib insists on reading once it has all the pixels; past the end of the bytes
+        // stands one such empty block of its own, so a file cut short right there still
+        // gives its last row.
+        int readGifBytes (GifFileType* gif, GifByteType* destination, int count)
+        {
+            auto& source = *static_cast<GifSource*> (gif->UserData);
+            const auto available = source.size + 1 - source.position;
+            const auto taken = std::min (static_cast<std::size_t> (std::max (count, 0)), available);
+
+            for (std::size_t i = 0; i < taken; ++i, ++source.position)
+                destination[i] = source.position < source.size ? source.data[source.position] : 0;
+
+            return static_cast<int> (taken);
+        }
 
         using GifPalette = std::array<juce::PixelARGB, 256>;
 
-        bool readGifPalette (GifBytes& bytes, GifPalette& palette, std::uint8_t flags)
+        /** The colours of the image's own map, else the file's; indices without a colour
+            stay transparent black. */
+        GifPalette paletteOf (const GifFileType& gif, int transparent)
         {
-            if ((flags & 0x80) == 0)
-                return true;
+            GifPalette palette {};
+            const auto* map = gif.Image.ColorMap != nullptr ? gif.Image.ColorMap : gif.SColorMap;
 
-            const auto colours = 2 << (flags & 7);
-            const auto* rgb = bytes.take (static_cast<std::size_t> (colours) * 3);
-            if (rgb == nullptr)
-                return false;
+            if (map != nullptr)
+                for (int i = 0; i < std::min (map->ColorCount, 256); ++i)
+                    palette[static_cast<std::size_t> (i)].setARGB (0xff, map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
 
-            for (int i = 0; i < colours; ++i)
-                palette[static_cast<std::size_t> (i)].setARGB (0xff, rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]);
+            if (transparent >= 0)
+                palette[static_cast<std::size_t> (transparent)].setARGB (0, 0, 0, 0);
 
-            return true;
+            return palette;
         }
 
-        /** The data sub-blocks of an image as a stream of LZW codes, least significant bit
-            first. */
-        class GifCodes
+        /** The rows of an image in the order its data gives them: top to bottom, or, when
+            interlaced, every eighth row from 0, every eighth from 4, every fourth from 2,
+            every second from 1. */
+        std::vector<int> gifRowOrder (int height, bool interlaced)
         {
-        public:
-            explicit GifCodes (GifBytes& source) : bytes (source) {}
+            std::vector<int> rows;
+            rows.reserve (static_cast<std::size_t> (height));
 
-            /** The next code of that many bits; -1 at the end of the data. */
-            int next (int bits)
+            if (! interlaced)
             {
-                while (held < bits)
-                {
-                    if (leftInBlock == 0)
-                    {
-                        const auto blockSize = ended ? std::nullopt : bytes.byte();
-                        if (! blockSize.has_value() || *blockSize == 0)
-                        {
-                            ended = true;
-                            return -1;
-                        }
+                for (int y = 0; y < height; ++y)
+                    rows.push_back (y);
 
-                        leftInBlock = *blockSize;
-                    }
-
-                    const auto value = bytes.byte();
-                    if (! value.has_value())
-                    {
-                        ended = true;
-                        return -1;
-                    }
-
-                    buffer |= static_cast<std::uint32_t> (*value) << held;
-                    held += 8;
-                    --leftInBlock;
-                }
-
-                const auto code = static_cast<int> (buffer & ((1u << bits) - 1));
-                buffer >>= bits;
-                held -= bits;
-                return code;
+                return rows;
             }
 
-        private:
-            GifBytes& bytes;
-            std::uint32_t buffer = 0;
-            int held = 0;
-            int leftInBlock = 0;
-            bool ended = false;
-        };
+            for (const auto& [first, step] : { std::pair { 0, 8 }, std::pair { 4, 8 }, std::pair { 2, 4 }, std::pair { 1, 2 } })
+                for (int y = first; y < height; y += step)
+                    rows.push_back (y);
 
-        /** Places pixels in the order a GIF gives them, interlaced or not. */
-        class GifRaster
+            return rows;
+        }
+
+        /** The first image, once giflib has read its descriptor: the rows its data reaches. */
+        juce::Image decodeGifImage (GifFileType& gif, int transparent)
         {
-        public:
-            GifRaster (int widthToFill, int heightToFill, bool isInterlaced)
-                : width (widthToFill), height (heightToFill), interlaced (isInterlaced)
+            const auto width = gif.Image.Width;
+            const auto height = gif.Image.Height;
+
+            // giflib reads both as 16-bit words.
+            if (! fits (Format::gif, static_cast<std::uint64_t> (width), static_cast<std::uint64_t> (height)))
+                return {};
+
+            const auto palette = paletteOf (gif, transparent);
+            PictureBuilder picture (transparent >= 0, width, height);
+            std::vector<GifPixelType> row (static_cast<std::size_t> (width));
+
+            for (const auto y : gifRowOrder (height, gif.Image.Interlace))
             {
-            }
+                if (DGifGetLine (&gif, row.data(), width) != GIF_OK)
+                    break;
 
-            bool isFull() const { return full; }
-
-            template <typename Setter>
-            void put (Setter&& setPixel)
-            {
-                if (full)
-                    return;
-
-                setPixel (x, y);
-
-                if (++x < width)
-                    return;
-
-                x = 0;
-
-                if (! interlaced)
+                for (int x = 0; x < width; ++x)
                 {
-                    full = ++y >= height;
-                    return;
-                }
-
-                for (y += step; y >= height;)
-                {
-                    switch (++pass)
-                    {
-                        case 1:
-                            y = 4, step = 8;
-                            break;
-                        case 2:
-                            y = 2, step = 4;
-                            break;
-                        case 3:
-                            y = 1, step = 2;
-                            break;
-                        default:
-                            full = true;
-                            return;
-                    }
+                    const auto& colour = palette[row[static_cast<std::size_t> (x)]];
+                    picture.set (x, y, colour.getRed(), colour.getGreen(), colour.getBlue(), colour.getAlpha());
                 }
             }
 
-        private:
-            int width, height;
-            bool interlaced;
-            int x = 0, y = 0, step = 8, pass = 0;
-            bool full = false;
-        };
+            return picture.finish();
+        }
 
-        /** Decodes the LZW data of an image into the picture, as far as the data and the
-            picture reach; a code that no encoder writes ends it. */
-        void decodeGifPixels (GifBytes& bytes, int minimumCodeSize, const GifPalette& palette, int width, int height, bool interlaced, PictureBuilder& picture)
+        /** Reads records up to the first image and decodes it. A graphic control extension
+            before it may name its transparent colour. */
+        juce::Image decodeFirstGifImage (GifFileType& gif)
         {
-            constexpr int mostCodes = 4096;
-            const int clearCode = 1 << minimumCodeSize;
-            const int endCode = clearCode + 1;
+            int transparent = -1;
 
-            std::vector<std::uint16_t> prefix (mostCodes);
-            std::vector<std::uint8_t> suffix (mostCodes);
-            std::vector<std::uint8_t> characters (mostCodes + 1);
-
-            GifCodes codes (bytes);
-            GifRaster raster (width, height, interlaced);
-            int codeSize = minimumCodeSize + 1;
-            int nextCode = endCode + 1;
-            int previous = -1;
-            std::uint8_t firstOfPrevious = 0;
-
-            const auto emit = [&] (std::uint8_t index)
+            for (;;)
             {
-                raster.put ([&] (int x, int y)
-                            {
-                                const auto& colour = palette[index];
-                                picture.set (x, y, colour.getRed(), colour.getGreen(), colour.getBlue(), colour.getAlpha()); });
-            };
+                GifRecordType record = UNDEFINED_RECORD_TYPE;
 
-            while (! raster.isFull())
-            {
-                const auto code = codes.next (codeSize);
+                if (DGifGetRecordType (&gif, &record) != GIF_OK)
+                    return {};
 
-                if (code < 0 || code == endCode)
-                    return;
+                if (record == IMAGE_DESC_RECORD_TYPE)
+                    return DGifGetImageDesc (&gif) == GIF_OK ? decodeGifImage (gif, transparent) : juce::Image();
 
-                if (code == clearCode)
-                {
-                    codeSize = minimumCodeSize + 1;
-                    nextCode = endCode + 1;
-                    previous = -1;
-                    continue;
-                }
+                if (record != EXTENSION_RECORD_TYPE)
+                    return {};
 
-                if (previous < 0)
-                {
-                    if (code >= clearCode)
-                        return;
+                int type = 0;
+                GifByteType* block = nullptr;
 
-                    emit (static_cast<std::uint8_t> (code));
-                    previous = code;
-                    firstOfPrevious = static_cast<std::uint8_t> (code);
-                    continue;
-                }
+                if (DGifGetExtension (&gif, &type, &block) != GIF_OK)
+                    return {};
 
-                if (code > nextCode)
-                    return;
+                // A sub-block is its size, then that many bytes.
+                if (type == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4 && (block[1] & 1) != 0)
+                    transparent = block[4];
 
-                // The code's string, last character first; a code not defined yet is the
-                // previous string followed by its own first character.
-                std::size_t length = 0;
-                auto current = code;
-
-                if (code == nextCode)
-                {
-                    characters[length++] = firstOfPrevious;
-                    current = previous;
-                }
-
-                while (current > endCode)
-                {
-                    characters[length++] = suffix[static_cast<std::size_t> (current)];
-                    current = prefix[static_cast<std::size_t> (current)];
-                }
-
-                if (current >= clearCode)
-                    return;
-
-                const auto first = static_cast<std::uint8_t> (current);
-                characters[length++] = first;
-
-                while (length > 0)
-                    emit (characters[--length]);
-
-                if (nextCode < mostCodes)
-                {
-                    prefix[static_cast<std::size_t> (nextCode)] = static_cast<std::uint16_t> (previous);
-                    suffix[static_cast<std::size_t> (nextCode)] = first;
-
-                    if (++nextCode == (1 << codeSize) && codeSize < 12)
-                        ++codeSize;
-                }
-
-                previous = code;
-                firstOfPrevious = first;
+                while (block != nullptr)
+                    if (DGifGetExtensionNext (&gif, &block) != GIF_OK)
+                        return {};
             }
         }
     } // namespace
@@ -480,20 +389,31 @@ namespace picturefiles
         return image;
     }
 
-    juce::Image decodeJpeg (const void* data, std::size_t size)
+    juce::Image decodeJpeg (const void* data, std::size_t size, JpegRefusal* refusal)
     {
         JpegErrors errors {};
         jpeg_decompress_struct jpeg {};
         jpeg.err = jpeg_std_error (&errors.manager);
-        errors.manager.error_exit = leaveJpeg;
-        errors.manager.emit_message = ignoreJpegMessage;
+        errors.manager.error_exit = leaveJpegOnError;
+        errors.manager.emit_message = stopAtJpegWarning;
         errors.manager.output_message = ignoreJpegOutput;
         jpeg_create_decompress (&jpeg);
 
-        juce::Image image;
+        jpeg_progress_mgr progress {};
+        progress.progress_monitor = stopAfterTooManyScans;
+        jpeg.progress = &progress;
+        jpeg.mem->max_memory_to_use = jpegWorkingMemory;
 
-        if (size > 0 && readJpegHeader (jpeg, errors, static_cast<const std::uint8_t*> (data), size)
-            && fits (Format::jpeg, jpeg.output_width, jpeg.output_height))
+        juce::Image image;
+        const auto read = size > 0 && readJpegHeader (jpeg, errors, static_cast<const std::uint8_t*> (data), size);
+        const auto fitting = read && fits (Format::jpeg, jpeg.output_width, jpeg.output_height);
+
+        if (read && ! fitting)
+            errors.refusal = JpegRefusal::tooLarge;
+        else if (! read && errors.refusal == JpegRefusal::none)
+            errors.refusal = JpegRefusal::damaged;
+
+        if (fitting)
         {
             const auto width = static_cast<std::size_t> (jpeg.output_width);
             std::vector<std::uint8_t> rgb (width * jpeg.output_height * 3);
@@ -512,86 +432,38 @@ namespace picturefiles
 
                 image = picture.finish();
             }
+            else if (errors.refusal == JpegRefusal::none)
+            {
+                errors.refusal = JpegRefusal::damaged;
+            }
         }
 
         jpeg_destroy_decompress (&jpeg);
+
+        if (refusal != nullptr)
+            *refusal = errors.refusal;
+
         return image;
     }
 
     juce::Image decodeGif (const void* data, std::size_t size)
     {
-        GifBytes bytes (static_cast<const std::uint8_t*> (data), size);
-        const auto* screen = bytes.take (13);
+        // The header reader (readHeader) takes these two versions and a screen with a size.
+        const auto* bytes = static_cast<const std::uint8_t*> (data);
 
-        if (screen == nullptr || (std::memcmp (screen, "GIF87a", 6) != 0 && std::memcmp (screen, "GIF89a", 6) != 0)
-            || (screen[6] | screen[7]) == 0 || (screen[8] | screen[9]) == 0)
+        if (size < 13 || (std::memcmp (bytes, "GIF87a", 6) != 0 && std::memcmp (bytes, "GIF89a", 6) != 0)
+            || (bytes[6] | bytes[7]) == 0 || (bytes[8] | bytes[9]) == 0)
             return {};
 
-        GifPalette palette {};
-        if (! readGifPalette (bytes, palette, screen[10]))
+        GifSource source { bytes, size, 0 };
+        int error = 0;
+        auto* gif = DGifOpen (&source, readGifBytes, &error);
+
+        if (gif == nullptr)
             return {};
 
-        int transparent = -1;
-
-        for (;;)
-        {
-            const auto introducer = bytes.byte();
-
-            if (! introducer.has_value() || *introducer == ';')
-                return {};
-
-            if (*introducer == '!')
-            {
-                // An extension: its type, then data sub-blocks up to an empty one. The
-                // graphic control extension's first sub-block may name a transparent colour.
-                const auto type = bytes.byte();
-                if (! type.has_value())
-                    return {};
-
-                for (bool first = true;; first = false)
-                {
-                    const auto blockSize = bytes.byte();
-                    if (! blockSize.has_value())
-                        return {};
-
-                    if (*blockSize == 0)
-                        break;
-
-                    const auto* block = bytes.take (*blockSize);
-                    if (block == nullptr)
-                        return {};
-
-                    if (first && *type == 0xf9 && *blockSize >= 4 && (block[0] & 1) != 0)
-                        transparent = block[3];
-                }
-
-                continue;
-            }
-
-            if (*introducer != ',')
-                continue;
-
-            const auto* descriptor = bytes.take (9);
-            if (descriptor == nullptr)
-                return {};
-
-            const auto width = descriptor[4] | (descriptor[5] << 8);
-            const auto height = descriptor[6] | (descriptor[7] << 8);
-
-            if (! fits (Format::gif, static_cast<std::uint64_t> (width), static_cast<std::uint64_t> (height))
-                || ! readGifPalette (bytes, palette, descriptor[8]))
-                return {};
-
-            const auto minimumCodeSize = bytes.byte();
-            if (! minimumCodeSize.has_value() || *minimumCodeSize < 1 || *minimumCodeSize > 8)
-                return {};
-
-            if (transparent >= 0)
-                palette[static_cast<std::size_t> (transparent)].setARGB (0, 0, 0, 0);
-
-            PictureBuilder picture (transparent >= 0, width, height);
-            decodeGifPixels (bytes, *minimumCodeSize, palette, width, height, (descriptor[8] & 0x40) != 0, picture);
-            return picture.finish();
-        }
+        auto image = decodeFirstGifImage (*gif);
+        DGifCloseFile (gif, &error);
+        return image;
     }
 } // namespace picturefiles

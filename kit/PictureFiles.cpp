@@ -132,11 +132,10 @@ namespace picturefiles
             }
         }
 
-        // The GIF decoder takes the logical screen's size, then skips the global colour
-        // table, extensions and stray bytes up to the first image descriptor, whose size
-        // the image gets. An extension is its type and data sub-blocks up to an empty one;
-        // after a graphic control extension's first sub-block, even an empty one, the
-        // decoder reads on to the next empty one, and so does this.
+        // The GIF decoder (giflib) takes the logical screen's size, then reads the global
+        // colour table and the extensions up to the first image descriptor, whose size the
+        // image gets. An extension is its type and data sub-blocks up to the first empty
+        // one, whatever its type; a byte that starts no block ends the file for it.
         std::optional<Header> readGif (HeaderBytes& bytes)
         {
             std::array<std::uint8_t, 13> screen {};
@@ -176,8 +175,7 @@ namespace picturefiles
 
                 if (*introducer == '!')
                 {
-                    const auto type = bytes.byte();
-                    if (! type.has_value() || (*type == 0xf9 && ! skipSubBlock().has_value()))
+                    if (! bytes.byte().has_value())
                         return std::nullopt;
 
                     for (;;)
@@ -194,7 +192,7 @@ namespace picturefiles
                 }
 
                 if (*introducer != ',')
-                    continue;
+                    return std::nullopt;
 
                 std::array<std::uint8_t, 9> descriptor {};
                 if (! bytes.read (descriptor.data(), static_cast<int> (descriptor.size())))

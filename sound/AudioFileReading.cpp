@@ -3,7 +3,9 @@
 #include "app/RegularFiles.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 #include <limits>
+#include <new>
 #include <stdexcept>
 
 namespace audiofiles
@@ -23,6 +25,14 @@ namespace audiofiles
         constexpr juce::int64 roomPerCompressedByte = 16;
         constexpr juce::int64 mostFirstRoom = 1 << 22;
 
+        /** The most sample frames a decoder may give for each byte it has taken from the
+            file. FLAC packs densest where a block of up to 65535 frames of one constant
+            value is a frame of a dozen bytes: some 5500 frames a byte, with any channel
+            count. A decoder that gives more has stopped decoding and hands out silence
+            of its own, as the framework's FLAC reader does once its decoder has given up
+            or reached the end during opening, without ever asking for more bytes. */
+        constexpr juce::int64 mostFramesPerByte = 8192;
+
         /** Whether the framework opened the file with a channel count a buffer can have. A WAV
             header states at most 65535 channels, but the framework reads a count from 32768 up
             as a negative number turned into one of some four billion, which as a buffer's
@@ -37,6 +47,13 @@ namespace audiofiles
             when all are. */
         int endOfSound (const juce::AudioBuffer<float>& audio, int start, int end)
         {
+            // A reader's silence can run to millions of samples: whole silent blocks are
+            // passed over at the framework's vector speed.
+            constexpr int block = 4096;
+
+            while (end - start > block && audio.getMagnitude (end - block, block) == 0.0f)
+                end -= block;
+
             for (auto position = end; position > start; --position)
                 for (int channel = 0; channel < audio.getNumChannels(); ++channel)
                     if (audio.getSample (channel, position - 1) != 0.0f)
@@ -45,6 +62,15 @@ namespace audiofiles
             return start;
         }
     } // namespace
+
+    std::string tooLongToLoad (const juce::String& fileName)
+    {
+        constexpr double stereoFramesPerMinute = 2 * 48000.0 * 60.0;
+        return fmt::format ("{} is too long to load: a track holds at most {} samples over all its channels ({} minutes of stereo at 48 kHz)",
+                            fileName.toStdString(),
+                            mostSamplesPerTrack,
+                            static_cast<juce::int64> (static_cast<double> (mostSamplesPerTrack) / stereoFramesPerMinute));
+    }
 
     /** The file's bytes as a decoder reads them, noticing when the decoder asks for more
         after the last one: it has then decoded all there is, and whatever a reader hands
@@ -67,6 +93,7 @@ namespace audiofiles
         {
             const auto count = source->read (destination, maxBytes);
             askedPastTheEnd = askedPastTheEnd || (maxBytes > 0 && count <= 0);
+            bytesTaken += std::max (count, 0);
             return count;
         }
 
@@ -77,9 +104,13 @@ namespace audiofiles
         bool ranDry() const { return askedPastTheEnd; }
         void forget() { askedPastTheEnd = false; }
 
+        /** Every byte the decoder has been given, opening included. */
+        juce::int64 taken() const { return bytesTaken; }
+
     private:
         std::unique_ptr<juce::InputStream> source;
         bool askedPastTheEnd = false;
+        juce::int64 bytesTaken = 0;
     };
 
     std::unique_ptr<OpenedAudioFile> OpenedAudioFile::open (const juce::File& file, juce::AudioFormatManager& formats)
@@ -111,7 +142,9 @@ namespace audiofiles
 
             // Whatever opening the file read (the framework may scan a file for its length) is no reading of audio.
             noticing.forget();
-            return std::unique_ptr<OpenedAudioFile> (new OpenedAudioFile (std::move (reader), noticing, file.getSize()));
+            std::unique_ptr<OpenedAudioFile> opened (new OpenedAudioFile (std::move (reader), noticing, file.getSize()));
+            opened->fileName = file.getFileName();
+            return opened;
         }
 
         return nullptr;
@@ -124,10 +157,18 @@ namespace audiofiles
 
     OpenedAudioFile::~OpenedAudioFile() = default;
 
-    juce::AudioBuffer<float> OpenedAudioFile::readAll (int channels)
+    juce::AudioBuffer<float> OpenedAudioFile::readAll (int channels, juce::int64 mostSamples)
     {
         const bool uncompressed = reader->getFormatName() == "WAV file" || reader->getFormatName() == "AIFF file";
-        return uncompressed ? readUncompressed (channels) : readCompressed (channels);
+
+        try
+        {
+            return uncompressed ? readUncompressed (channels, mostSamples) : readCompressed (channels, mostSamples);
+        }
+        catch (const std::bad_alloc&)
+        {
+            throw std::runtime_error (fmt::format ("There is not enough memory to load {}", fileName.toStdString()));
+        }
     }
 
     juce::int64 OpenedAudioFile::lengthHeldUncompressed() const
@@ -141,12 +182,15 @@ namespace audiofiles
         return std::clamp<juce::int64> (reader->lengthInSamples, 0, mostThatFits);
     }
 
-    juce::AudioBuffer<float> OpenedAudioFile::readUncompressed (int channels)
+    juce::AudioBuffer<float> OpenedAudioFile::readUncompressed (int channels, juce::int64 mostSamples)
     {
         const auto length = lengthHeldUncompressed();
 
         if (length > maxBufferLength)
             throw std::runtime_error ("file length too big");
+
+        if (length > mostSamples / channels)
+            throw std::runtime_error (tooLongToLoad (fileName));
 
         juce::AudioBuffer<float> audio (channels, static_cast<int> (length));
         const bool readRight = reader->numChannels > 1;
@@ -157,44 +201,66 @@ namespace audiofiles
         return audio;
     }
 
-    juce::AudioBuffer<float> OpenedAudioFile::readCompressed (int channels)
+    bool OpenedAudioFile::decoderStopped (juce::int64 framesRead) const
+    {
+        return stream.ranDry() || framesRead > mostFramesPerByte * stream.taken();
+    }
+
+    juce::AudioBuffer<float> OpenedAudioFile::readCompressed (int channels, juce::int64 mostSamples)
     {
         const auto claimed = std::max<juce::int64> (reader->lengthInSamples, 0);
 
         if (claimed > maxBufferLength)
             throw std::runtime_error ("file length too big");
 
-        const auto firstRoom = std::min (claimed, std::max<juce::int64> (pieceLength, std::min (fileSize * roomPerCompressedByte, mostFirstRoom)));
+        // The header's claim is no reason to hold more than a track may: the buffer stops
+        // there, and whether the file goes on is then asked of the decoder.
+        const auto limit = std::min (claimed, mostSamples / channels);
+        const auto firstRoom = std::min (limit, std::max<juce::int64> (pieceLength, std::min (fileSize * roomPerCompressedByte, mostFirstRoom)));
         juce::AudioBuffer<float> audio (channels, static_cast<int> (firstRoom));
         const bool readRight = reader->numChannels > 1;
         juce::int64 position = 0;
 
-        while (position < claimed)
+        while (position < limit)
         {
-            const auto count = static_cast<int> (std::min<juce::int64> (pieceLength, claimed - position));
+            const auto count = static_cast<int> (std::min<juce::int64> (pieceLength, limit - position));
 
             if (position + count > audio.getNumSamples())
             {
-                const auto room = std::min (claimed, std::max<juce::int64> (2 * static_cast<juce::int64> (audio.getNumSamples()), position + count));
+                const auto room = std::min (limit, std::max<juce::int64> (2 * static_cast<juce::int64> (audio.getNumSamples()), position + count));
                 audio.setSize (channels, static_cast<int> (room), true, false, false);
             }
 
             stream.forget();
             reader->read (&audio, static_cast<int> (position), count, position, true, readRight);
 
-            // The decoder ran dry inside this piece although the header claims more: the
-            // file holds less than it says, and what follows its last sound is the
-            // reader's silence, not the file's.
-            if (stream.ranDry() && position + count < claimed)
+            // The decoder ran dry, or stopped taking bytes, inside this piece although the
+            // header claims more: the file holds less than it says, and what follows its
+            // last sound is the reader's silence, not the file's.
+            if (decoderStopped (position + count) && position + count < claimed)
             {
-                position = endOfSound (audio, static_cast<int> (position), static_cast<int> (position) + count);
-                break;
+                position = endOfSound (audio, 0, static_cast<int> (position) + count);
+                audio.setSize (channels, static_cast<int> (position), true, false, false);
+                return audio;
             }
 
             position += count;
         }
 
+        if (position < claimed && audioFollows (channels, position))
+            throw std::runtime_error (tooLongToLoad (fileName));
+
         audio.setSize (channels, static_cast<int> (position), true, false, false);
         return audio;
+    }
+
+    bool OpenedAudioFile::audioFollows (int channels, juce::int64 position)
+    {
+        // One more piece, decoded aside: sound in it, or a decoder still at work on the
+        // file, is audio beyond what the track may hold.
+        juce::AudioBuffer<float> next (channels, pieceLength);
+        stream.forget();
+        reader->read (&next, 0, pieceLength, position, true, reader->numChannels > 1);
+        return endOfSound (next, 0, pieceLength) > 0 || ! decoderStopped (position + pieceLength);
     }
 } // namespace audiofiles

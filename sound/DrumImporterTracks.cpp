@@ -4,8 +4,10 @@
 
 #include "app/MixerInputs.h"
 #include "app/Utf8Paths.h"
+#include "sound/AudioFileReading.h"
 
 #include <fmt/format.h>
+#include <new>
 #include <stdexcept>
 
 bool DrumImporter::addTrack (const juce::Array<juce::URL>& trackFiles, TrackImportMode mode, const std::vector<Track::Chop>& cuts)
@@ -65,12 +67,27 @@ bool DrumImporter::addTrack (const juce::Array<juce::URL>& trackFiles, TrackImpo
         }
     }
 
-    longestTrackLength = std::max (longestTrackLength, track->totalLength);
+    // A track is laid as long as the sound's longest, and that length on each of its own
+    // channels must fit a track too: a short file of many channels beside a long one.
+    const auto soundLength = std::max (longestTrackLength, track->totalLength);
+    const auto trackName = track->files.getReference (0).getLocalFile().getFileName();
 
-    if (longestTrackLength != track->buffer->getNumSamples())
+    if (static_cast<juce::int64> (soundLength) * track->buffer->getNumChannels() > audiofiles::mostSamplesPerTrack)
+        throw std::runtime_error (audiofiles::tooLongToLoad (trackName));
+
+    try
+    {
+        track->buffer->setSize (track->buffer->getNumChannels(), soundLength, true, true, false);
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw std::runtime_error (fmt::format ("There is not enough memory to load {}", trackName.toStdString()));
+    }
+
+    longestTrackLength = soundLength;
+
+    if (longestTrackLength != track->totalLength)
         track->clearRmsCache();
-
-    track->buffer->setSize (track->buffer->getNumChannels(), longestTrackLength, true, true, false);
 
     track->delegate = this;
     sampleRate = track->sampleRate;

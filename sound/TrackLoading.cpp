@@ -9,14 +9,12 @@
 #include "sound/FileNameOrder.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace
 {
-    constexpr juce::int64 trackMaxBufferLength = std::numeric_limits<int>::max();
-
     std::string describeRate (double sampleRate)
     {
         return fmt::format ("{} Hz", sampleRate);
@@ -78,17 +76,26 @@ void Track::loadTrackFiles (juce::Array<juce::URL> trackFiles)
             channels = static_cast<int> (reader.numChannels);
         }
 
-        audio.push_back (opened->readAll (channels));
+        // The files share the track's bound: each may take what the ones before it left.
+        audio.push_back (opened->readAll (channels, audiofiles::mostSamplesPerTrack - total * channels));
         total += audio.back().getNumSamples();
+    }
 
-        if (total > trackMaxBufferLength)
-            throw std::runtime_error ("file length too big");
+    std::shared_ptr<juce::AudioBuffer<float>> joined;
+
+    try
+    {
+        joined = std::make_shared<juce::AudioBuffer<float>> (channels, static_cast<int> (total));
+    }
+    catch (const std::bad_alloc&)
+    {
+        throw std::runtime_error ("There is not enough memory to load these files into one track");
     }
 
     totalLength = static_cast<int> (total);
     sampleRate = firstRate;
     chops->clear();
-    buffer = std::make_shared<juce::AudioBuffer<float>> (channels, totalLength);
+    buffer = std::move (joined);
 
     int offset = 0;
 

@@ -9,6 +9,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace kalvor::testsupport
 {
@@ -42,55 +43,82 @@ namespace kalvor::testsupport
         return audio;
     }
 
+    namespace
+    {
+        /** A writer of that format for the file, which it owns; the file is made anew. */
+        std::unique_ptr<juce::AudioFormatWriter> openWriter (const std::filesystem::path& file, double sampleRate, int channels, TestAudioFormat format)
+        {
+            std::filesystem::create_directories (file.parent_path());
+
+            std::unique_ptr<juce::AudioFormat> audioFormat;
+            int bits = 24;
+
+            switch (format)
+            {
+                case TestAudioFormat::wavFloat32:
+                    audioFormat = std::make_unique<juce::WavAudioFormat>();
+                    bits = 32;
+                    break;
+                case TestAudioFormat::wav16:
+                    audioFormat = std::make_unique<juce::WavAudioFormat>();
+                    bits = 16;
+                    break;
+                case TestAudioFormat::wav24:
+                    audioFormat = std::make_unique<juce::WavAudioFormat>();
+                    break;
+                case TestAudioFormat::flac16:
+                    audioFormat = std::make_unique<juce::FlacAudioFormat>();
+                    bits = 16;
+                    break;
+                case TestAudioFormat::flac24:
+                    audioFormat = std::make_unique<juce::FlacAudioFormat>();
+                    break;
+            }
+
+            const juce::File target (kalvor::studio::fileOf (file));
+            target.deleteFile();
+            auto stream = target.createOutputStream();
+
+            if (stream == nullptr)
+                throw std::runtime_error ("can't create fixture " + kalvor::studio::utf8Of (file));
+
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                audioFormat->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (channels), bits, {}, 0));
+
+            if (writer == nullptr)
+                throw std::runtime_error ("no writer for fixture " + kalvor::studio::utf8Of (file));
+
+            stream.release(); // the writer owns the stream now
+            return writer;
+        }
+    } // namespace
+
     void writeAudioFile (const std::filesystem::path& file,
                          const juce::AudioBuffer<float>& audio,
                          double sampleRate,
                          TestAudioFormat format)
     {
-        std::filesystem::create_directories (file.parent_path());
-
-        std::unique_ptr<juce::AudioFormat> audioFormat;
-        int bits = 24;
-
-        switch (format)
-        {
-            case TestAudioFormat::wavFloat32:
-                audioFormat = std::make_unique<juce::WavAudioFormat>();
-                bits = 32;
-                break;
-            case TestAudioFormat::wav16:
-                audioFormat = std::make_unique<juce::WavAudioFormat>();
-                bits = 16;
-                break;
-            case TestAudioFormat::wav24:
-                audioFormat = std::make_unique<juce::WavAudioFormat>();
-                break;
-            case TestAudioFormat::flac16:
-                audioFormat = std::make_unique<juce::FlacAudioFormat>();
-                bits = 16;
-                break;
-            case TestAudioFormat::flac24:
-                audioFormat = std::make_unique<juce::FlacAudioFormat>();
-                break;
-        }
-
-        const juce::File target (kalvor::studio::fileOf (file));
-        target.deleteFile();
-        auto stream = target.createOutputStream();
-
-        if (stream == nullptr)
-            throw std::runtime_error ("can't create fixture " + kalvor::studio::utf8Of (file));
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            audioFormat->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), bits, {}, 0));
-
-        if (writer == nullptr)
-            throw std::runtime_error ("no writer for fixture " + kalvor::studio::utf8Of (file));
-
-        stream.release(); // the writer owns the stream now
+        const auto writer = openWriter (file, sampleRate, audio.getNumChannels(), format);
 
         if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
             throw std::runtime_error ("can't write fixture " + kalvor::studio::utf8Of (file));
+    }
+
+    void writeSilence (const std::filesystem::path& file, std::int64_t frames, int channels, double sampleRate, TestAudioFormat format)
+    {
+        const auto writer = openWriter (file, sampleRate, channels, format);
+        juce::AudioBuffer<float> silence (channels, 1 << 16);
+        silence.clear();
+
+        for (std::int64_t written = 0; written < frames;)
+        {
+            const auto count = static_cast<int> (std::min<std::int64_t> (silence.getNumSamples(), frames - written));
+
+            if (! writer->writeFromAudioSampleBuffer (silence, 0, count))
+                throw std::runtime_error ("can't write fixture " + kalvor::studio::utf8Of (file));
+
+            written += count;
+        }
     }
 
     void writeRecording (const std::filesystem::path& file, const TestRecording& recording, TestAudioFormat format)
@@ -132,6 +160,47 @@ namespace kalvor::testsupport
 
         if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
             throw std::runtime_error ("cannot rewrite " + kalvor::studio::utf8Of (flacFile));
+    }
+
+    void claimWavLength (const std::filesystem::path& wavFile, std::uint64_t frames)
+    {
+        juce::MemoryBlock bytes;
+        const juce::File file (kalvor::studio::juceTextOf (wavFile));
+        const auto fail = [&]
+        { return std::runtime_error ("not a WAV file of JUCE's writer: " + kalvor::studio::utf8Of (wavFile)); };
+
+        if (! file.loadFileAsData (bytes) || bytes.getSize() < 44 || std::memcmp (bytes.getData(), "RIFF", 4) != 0)
+            throw fail();
+
+        auto* data = static_cast<std::uint8_t*> (bytes.getData());
+        const std::string_view text (reinterpret_cast<const char*> (data), bytes.getSize());
+        const auto format = text.find ("fmt ");
+        const auto samples = text.find ("data");
+
+        if (format == std::string_view::npos || samples == std::string_view::npos || samples + 8 > bytes.getSize())
+            throw fail();
+
+        // The format chunk's block alignment: the bytes of one frame.
+        const auto frameBytes = static_cast<std::uint64_t> (data[format + 20] | (data[format + 21] << 8));
+        const auto dataBytes = frames * frameBytes;
+        const auto fileBytes = samples + 8 + dataBytes;
+
+        if (fileBytes - 8 > 0xffffffffu)
+            throw std::runtime_error ("a WAV file holds at most 4 GiB");
+
+        const auto putLittleEndian32 = [data] (std::size_t at, std::uint64_t value)
+        {
+            for (std::size_t i = 0; i < 4; ++i)
+                data[at + i] = static_cast<std::uint8_t> ((value >> (8 * i)) & 0xff);
+        };
+
+        putLittleEndian32 (4, fileBytes - 8);
+        putLittleEndian32 (samples + 4, dataBytes);
+
+        if (! file.replaceWithData (bytes.getData(), samples + 8))
+            throw std::runtime_error ("cannot rewrite " + kalvor::studio::utf8Of (wavFile));
+
+        std::filesystem::resize_file (wavFile, fileBytes);
     }
 
     ReadAudioFile readAudioFile (const std::filesystem::path& file)

@@ -53,6 +53,14 @@ namespace kalvor::testsupport
                          double sampleRate,
                          TestAudioFormat format = TestAudioFormat::wavFloat32);
 
+    /** Writes `frames` frames of digital silence, a piece at a time: a file of any length
+        without a buffer of that length. */
+    void writeSilence (const std::filesystem::path& file,
+                       std::int64_t frames,
+                       int channels,
+                       double sampleRate,
+                       TestAudioFormat format);
+
     /** renderRecording, then writeAudioFile. */
     void writeRecording (const std::filesystem::path& file,
                          const TestRecording& recording,
@@ -70,6 +78,11 @@ namespace kalvor::testsupport
         JUCE's writer wrote (its first metadata block), as a damaged or crafted file would
         state it: the file holds as much audio as before. */
     void claimFlacLength (const std::filesystem::path& flacFile, std::uint64_t samples);
+
+    /** Makes a WAV file that JUCE's writer wrote claim `frames` frames in its data chunk,
+        and gives the file the size that takes: the frames beyond those written are zeros
+        of a sparse file, which take no room on the disk. */
+    void claimWavLength (const std::filesystem::path& wavFile, std::uint64_t frames);
 
     /** An audio file as JUCE's readers give it back. */
     struct ReadAudioFile

@@ -18,7 +18,7 @@ packages=(
     # Cyrillic and the rest of the Latin letters, Noto CJK for Japanese, Chinese, Korean.
     fonts-dejavu-core fonts-noto-cjk
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-    libpng-dev libjpeg-dev zlib1g-dev
+    libpng-dev libjpeg-dev libgif-dev zlib1g-dev
     libfftw3-dev
     libfmt-dev libspdlog-dev rapidjson-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev

@@ -3,6 +3,7 @@
 #include "app/LogHistory.h"
 
 #include <gtest/gtest.h>
+#include <new>
 #include <stdexcept>
 
 namespace
@@ -29,6 +30,9 @@ TEST (WorkflowEdge, AnEscapingExceptionIsLoggedAndHandedToTheFailureDisplay)
                                       "de.k-studio"); },
           "Cannot write R\xc3\xa4"
           "de.k-studio" },
+        { "running out of memory", []
+          { throw std::bad_alloc(); },
+          "There was not enough memory to finish this step." },
         { "anything else", []
           { throw 42; },
           "An unexpected error stopped this step." },

@@ -2,9 +2,12 @@
 #include "app/Utf8Paths.h"
 #include "testsupport/Exceptions.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #if ! defined(_WIN32)
+    #include <sys/resource.h>
     #include <sys/stat.h>
+    #include <unistd.h>
 #endif
 
 using kalvor::testsupport::messageOf;
@@ -30,6 +33,38 @@ namespace
         kalvor::testsupport::writeFile (file, bytes);
         return bytes.size();
     }
+
+#if ! defined(_WIN32)
+    /** Limits the process's address space to what it takes now and `bytes` more while it
+        lives, as a computer whose memory is nearly all taken would. */
+    class AddressSpaceHeadroom
+    {
+    public:
+        explicit AddressSpaceHeadroom (rlim_t bytes)
+        {
+            long pages = 0;
+            if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+            {
+                EXPECT_EQ (std::fscanf (statm, "%ld", &pages), 1);
+                std::fclose (statm);
+            }
+
+            EXPECT_EQ (::getrlimit (RLIMIT_AS, &previous), 0);
+            auto limited = previous;
+            limited.rlim_cur = static_cast<rlim_t> (pages) * static_cast<rlim_t> (::sysconf (_SC_PAGESIZE)) + bytes;
+            EXPECT_GT (pages, 0);
+            EXPECT_EQ (::setrlimit (RLIMIT_AS, &limited), 0);
+        }
+
+        ~AddressSpaceHeadroom() { ::setrlimit (RLIMIT_AS, &previous); }
+
+        AddressSpaceHeadroom (const AddressSpaceHeadroom&) = delete;
+        AddressSpaceHeadroom& operator= (const AddressSpaceHeadroom&) = delete;
+
+    private:
+        rlimit previous {};
+    };
+#endif
 } // namespace
 
 TEST (TrackLoading, IndividualFilesLoadInNaturalOrderEndToEnd)
@@ -229,6 +264,49 @@ TEST (TrackLoading, ACompressedFileWhoseHeaderClaimsMoreThanItHoldsReadsWhatIsTh
                "file length too big");
 }
 
+TEST (TrackLoading, AFlacWhoseDecoderMakesSoundWithoutReadingIsReadNoFurther)
+{
+    // Found by fuzzing: 70 bytes whose second stream information block runs past the end
+    // of the file. The decoder gives up while the file is opened, and the framework's
+    // reader hands out its own silence for as long as it is asked, here for billions of
+    // samples on eight channels. The decoder takes no more bytes: the track grows no
+    // further than the bytes it took could hold, and ends at their last sound.
+    juce::MemoryBlock flac;
+    flac.loadFromHexString ("664c6143000000221000f3ff00000003700020312e342e322032303232313a3032320100000061430006000000ffffffffff130000004f0bb803700000002096f4322c8804b5");
+    ASSERT_EQ (flac.getSize(), 70u);
+
+    TestFolder folder;
+    const auto file = folder / "Kick.flac";
+    kalvor::testsupport::writeFile (file, std::string (static_cast<const char*> (flac.getData()), flac.getSize()));
+
+    Track longRecording;
+    longRecording.loadLongWav (urlOf (file));
+    EXPECT_EQ (longRecording.totalLength, 0);
+
+    Track hits;
+    hits.loadTrackFiles (urlsOf ({ file }));
+    EXPECT_EQ (hits.totalLength, 0);
+}
+
+TEST (TrackLoading, ARecordingLongerThanATrackHoldsIsRefused)
+{
+    // The most a track holds: 268435456 samples, here 2^25 frames of eight channels, 5
+    // minutes 49 seconds at 96 kHz. This WAV holds a frame more, and its size says so
+    // before anything is read: it is a sparse file of zeros.
+    TestFolder folder;
+    const auto wav = folder / "Overhead.wav";
+    kalvor::testsupport::writeSilence (wav, 1, 8, 96000.0, TestAudioFormat::wav16);
+    kalvor::testsupport::claimWavLength (wav, (std::uint64_t (1) << 25) + 1);
+
+    const auto refusal = "Overhead.wav is too long to load: a track holds at most 268435456 samples over all its channels (46 minutes of stereo at 48 kHz)";
+    EXPECT_EQ (messageOf ([&]
+                          { Track().loadLongWav (urlOf (wav)); }),
+               refusal);
+    EXPECT_EQ (messageOf ([&]
+                          { Track().loadTrackFiles (urlsOf ({ wav })); }),
+               refusal);
+}
+
 // Linux only: FIFOs and device files stand where a file is expected.
 #if ! defined(_WIN32)
 TEST (TrackLoading, AFifoOrADeviceIsRefusedWithoutBeingOpened)
@@ -249,6 +327,29 @@ TEST (TrackLoading, AFifoOrADeviceIsRefusedWithoutBeingOpened)
     EXPECT_EQ (messageOf ([&]
                           { Track().loadLongWav (urlOf (folder / "zero.wav")); }),
                "zero.wav is not an audio file Studio can read");
+}
+#endif
+
+// Linux only: a limit on the address space stands for a computer whose memory runs out.
+#if ! defined(_WIN32)
+TEST (TrackLoading, RunningOutOfMemoryIsToldInTheStudiosWords)
+{
+    TestFolder folder;
+    const auto wav = folder / "Overhead.wav";
+    kalvor::testsupport::writeSilence (wav, 1, 8, 48000.0, TestAudioFormat::wav16);
+    kalvor::testsupport::claimWavLength (wav, 1 << 24); // 512 MiB as the studio's samples
+
+    std::string whole, hits;
+    {
+        const AddressSpaceHeadroom headroom (128 << 20);
+        whole = messageOf ([&]
+                           { Track().loadLongWav (urlOf (wav)); });
+        hits = messageOf ([&]
+                          { Track().loadTrackFiles (urlsOf ({ wav })); });
+    }
+
+    EXPECT_EQ (whole, "There is not enough memory to load Overhead.wav");
+    EXPECT_EQ (hits, "There is not enough memory to load Overhead.wav");
 }
 #endif
 

@@ -206,6 +206,27 @@ TEST (TracksAndCuts, ShorterTracksArePaddedToTheLongest)
     EXPECT_EQ (importer->longestTrackLength, 12000);
 }
 
+TEST (TracksAndCuts, APaddedTrackMustFitATrackToo)
+{
+    // A mono recording of 2^22 + 1 frames (87 seconds at 48 kHz, a sparse file), then a
+    // short one of 64 channels: laid as long as the first, it would hold more than the
+    // 2^28 samples a track holds.
+    TestFolder folder;
+    const auto kick = folder / "kick.wav";
+    kalvor::testsupport::writeSilence (kick, 1, 1, 48000.0, kalvor::testsupport::TestAudioFormat::wav16);
+    kalvor::testsupport::claimWavLength (kick, (std::uint64_t (1) << 22) + 1);
+    writeSingleHit (folder / "room.wav", 4800, 0.0f, 100, 48000.0, 64);
+
+    auto importer = std::make_shared<DrumImporter> (false);
+    importer->addTrack ({ urlOf (kick) }, Mode::longWav, {});
+
+    EXPECT_EQ (messageOf ([&]
+                          { importer->addTrack ({ urlOf (folder / "room.wav") }, Mode::longWav, {}); }),
+               "room.wav is too long to load: a track holds at most 268435456 samples over all its channels (46 minutes of stereo at 48 kHz)");
+    EXPECT_EQ (importer->tracks->size(), 1u);
+    EXPECT_EQ (importer->longestTrackLength, (1 << 22) + 1);
+}
+
 TEST (TracksAndCuts, CutEditsOnATrack)
 {
     TestFolder folder;

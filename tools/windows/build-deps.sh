@@ -2,9 +2,9 @@
 # Builds the libraries the Windows build needs and Debian packages for Linux only, from
 # Debian's own sources, with the mingw-w64 cross compiler, into <folder>/install:
 #   - FLAC, libpng and libjpeg (JUCE's codecs: Debian's JUCE comes without the copies
-#     JUCE bundles, so its FLAC, PNG and JPEG code includes the libraries' headers),
-#     from Debian's source packages (apt-get source; tools/install-deps.sh windows
-#     enables them);
+#     JUCE bundles, so its FLAC, PNG and JPEG code includes the libraries' headers), and
+#     giflib (the studio's GIF decoder), from Debian's source packages (apt-get source;
+#     tools/install-deps.sh windows enables them);
 #   - cpp-httplib for the fake drum module, without HTTPS, split into declarations and a
 #     compiled library as Debian's Linux package has it (the source package has the whole
 #     header-only library);
@@ -52,6 +52,7 @@ build() {
 fetch flac
 fetch libpng1.6
 fetch libjpeg-turbo
+fetch giflib
 fetch cpp-httplib
 
 build flac "$deps/src/flac" -DWITH_OGG=OFF -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF \
@@ -89,5 +90,20 @@ build httplib "$deps/src/httplib-split"
 mkdir -p "$install/include"
 # JUCE's JPEG code reads libjpeg's internal header too (Debian's libjpeg-dev installs it).
 cp -p "$deps/src/libjpeg-turbo/jpegint.h" "$install/include/jpegint.h"
+
+# giflib comes with a Unix makefile only: its library's sources are built by a small CMake
+# project of our own, so that the toolchain file applies to them as to the others.
+giflib_project="$deps/build/giflib-project"
+mkdir -p "$giflib_project"
+cat > "$giflib_project/CMakeLists.txt" << EOF
+cmake_minimum_required(VERSION 3.16)
+project(giflib C)
+set(src "$deps/src/giflib")
+add_library(gif STATIC \${src}/dgif_lib.c \${src}/egif_lib.c \${src}/gifalloc.c \${src}/gif_err.c
+    \${src}/gif_font.c \${src}/gif_hash.c \${src}/openbsd-reallocarray.c \${src}/quantize.c)
+install(TARGETS gif ARCHIVE DESTINATION lib)
+install(FILES \${src}/gif_lib.h DESTINATION include)
+EOF
+build giflib "$giflib_project"
 
 build googletest /usr/src/googletest -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF
