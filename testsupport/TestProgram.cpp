@@ -140,11 +140,19 @@ int kalvor::testsupport::runTestProgram (int argc, char** argv)
         result = RUN_ALL_TESTS();
     }
 
+#if defined(_WIN32)
+    // The runner removes the Windows user's profile, and the Unix home Wine linked its
+    // Documents and Pictures into, once the process has ended. A walk of the profile from
+    // here would go through those links, which the mingw C++ library cannot tell from
+    // folders.
+    juce::ignoreUnused (home);
+#else
     if (std::getenv ("KALVOR_KEEP_TEST_HOME") == nullptr)
     {
         std::error_code ignored;
         std::filesystem::remove_all (home, ignored);
     }
+#endif
 
     return sayEnded (result);
 }
