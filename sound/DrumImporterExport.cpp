@@ -101,8 +101,8 @@ void DrumImporter::refuseTooLongExportPaths (const std::filesystem::path& folder
     const auto renderFolder = folder / renderFolderName;
     windowspaths::requireWithinLimit (renderFolder, windowspaths::folderReserve, tooLong);
 
-    for (const auto& name : layerFileNames)
-        windowspaths::requireWithinLimit (renderFolder / name, 0, tooLong);
+    for (const auto& fileName : layerFileNames)
+        windowspaths::requireWithinLimit (renderFolder / fileName, 0, tooLong);
 }
 
 std::filesystem::path DrumImporter::exportTargetPath() const

@@ -138,7 +138,9 @@ namespace
         const auto describedThread = description.fromFirstOccurrenceOf ("\r\nThread: ", false, false).getIntValue();
 
         if (crashingThread != 0)
+        {
             EXPECT_EQ (describedThread, crashingThread) << description;
+        }
 
         const auto bytes = readFile (kalvor::studio::pathOf (dump));
         ASSERT_TRUE (bytes.starts_with (dumpSignature));

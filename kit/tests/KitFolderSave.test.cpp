@@ -424,7 +424,9 @@ TEST (KitFolderSave, RefusesAKitWhoseLongestPathWouldBeTooLongForWindows)
         EXPECT_EQ (std::filesystem::exists (longest), c.saved);
 
         if (! c.saved)
+        {
             EXPECT_TRUE (entryNames (parent).empty()) << "nothing is left behind";
+        }
     }
 }
 

@@ -80,7 +80,7 @@ TEST (CrashEndings, EachEndingReachesTheHandlerOnTheEndingThreadAndStillEndsTheP
         EXPECT_EQ (found[3], found[1]) << "the handler ran on another thread than the one that crashed\n"
                                        << text;
         EXPECT_EQ (found[4], "matches") << text;
-        EXPECT_EQ (text.find ("HANDLED", found.position (0) + found.length (0)), std::string::npos) << "handled twice\n"
-                                                                                                    << text;
+        EXPECT_EQ (text.find ("HANDLED", static_cast<std::size_t> (found.position (0) + found.length (0))), std::string::npos) << "handled twice\n"
+                                                                                                                               << text;
     }
 }
