@@ -1,7 +1,7 @@
 // The application manifest that Windows reads from the studio's executable before it starts
 // it, read back from the built executable as Windows finds it (resource type 24, id 1).
 
-#include "app/Utf8Paths.h"
+#include "app/Utf8Text.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>

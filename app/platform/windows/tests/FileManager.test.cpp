@@ -9,12 +9,29 @@
 #include "testsupport/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <windows.h> // before the shell's headers, which need its types
+
+#include <shlobj.h>
 
 using namespace kalvor::studio;
 using namespace kalvor::testsupport;
 
+namespace
+{
+    /** The shell's namespace starts at the user's desktop. Every test run has a Windows
+        user of its own, whose profile holds no desktop folder until someone asks for it
+        (a user of a real Windows always has one); without it the shell parses no path. */
+    void giveTheUserADesktop()
+    {
+        wchar_t desktop[MAX_PATH] {};
+        ASSERT_TRUE (SUCCEEDED (::SHGetFolderPathW (nullptr, CSIDL_DESKTOPDIRECTORY | CSIDL_FLAG_CREATE, nullptr, 0, desktop)));
+    }
+} // namespace
+
 TEST (FileManager, RevealOpensTheFolderThatHoldsTheItem)
 {
+    giveTheUserADesktop();
+
     // A name no other window on the test display has; the file manager's window is titled
     // by the folder it shows.
     TestFolder folder ("reveal-holder");
@@ -47,6 +64,7 @@ TEST (FileManager, RevealOpensTheFolderThatHoldsTheItem)
 
 TEST (FileManager, RevealOfSomethingThatIsNotThereNamesTheWindowsError)
 {
+    giveTheUserADesktop();
     TestFolder folder ("reveal-missing");
 
     try
