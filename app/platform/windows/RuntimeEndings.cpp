@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <exception>
 #include <windows.h>
 
@@ -19,13 +19,6 @@ namespace kalvor::studio::platform::windows
         using SetPureCallHandler = PureCallHandler (__cdecl*) (PureCallHandler);
 
         std::atomic<RuntimeEndingHandler> endingHandler { nullptr };
-
-        // The C++ library reports a call of a pure virtual function through
-        // __cxa_pure_virtual, which ends in std::terminate. The compiler refers to it only
-        // weakly from the tables of abstract classes, and a static link does not fetch a
-        // library member for a weak reference: without this strong one the call jumps to
-        // address 0 and is reported as an access violation elsewhere.
-        [[gnu::used]] void (*const pureVirtualCall)() = &abi::__cxa_pure_virtual;
 
         // Written only by route and restore, on one thread, while no ending runs.
         SignalHandler previousAbortSignal = SIG_DFL;
@@ -123,9 +116,7 @@ namespace kalvor::studio::platform::windows
 
         [[noreturn]] void __cdecl onPureCall()
         {
-            reportEnding (fatalApplicationExitCode);
-            leaveAbortAsItWas();
-            std::abort();
+            reportPureCall();
         }
 
         /** Puts back the previous handler through the setter, unless someone replaced ours
@@ -189,8 +180,27 @@ namespace kalvor::studio::platform::windows
         endingHandler.store (nullptr);
     }
 
+    void reportPureCall() noexcept
+    {
+        reportEnding (fatalApplicationExitCode);
+        leaveAbortAsItWas();
+        std::abort();
+    }
+
     bool runtimeReportsInvalidParameters() noexcept
     {
         return runtimeFunction<SetInvalidParameterHandler> ("_set_invalid_parameter_handler") != nullptr;
     }
 } // namespace kalvor::studio::platform::windows
+
+/** The C++ library's report of a call of a pure virtual function, which the compiler refers
+    to only weakly from the tables of abstract classes. A static link fetches no library
+    member for a weak reference (nor for one forced on the command line, since the weak one
+    already counts as defined), so without this definition the call jumps to address 0 and
+    is reported as an access violation elsewhere. It ends as the library's own does, through
+    abort(), and is reported as the runtime's pure-call handler reports it. */
+extern "C" [[noreturn]] void __cxa_pure_virtual()
+{
+    std::fputs ("pure virtual method called\n", stderr);
+    kalvor::studio::platform::windows::reportPureCall();
+}

@@ -29,6 +29,10 @@ namespace kalvor::studio::platform::windows
         stays active. */
     void restoreRuntimeEndings() noexcept;
 
+    /** Reports a call of a pure virtual function to the handler, if one is routed, and ends
+        the program through abort(). */
+    [[noreturn]] void reportPureCall() noexcept;
+
     /** Whether the C runtime this program calls lets a program handle invalid parameters.
         Windows' own msvcrt.dll does on some versions; where it does not (Wine's, for one), an
         invalid parameter makes the runtime function fail with EINVAL and ends nothing. */
