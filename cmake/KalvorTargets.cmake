@@ -36,8 +36,11 @@ function(kalvor_add_tests name)
                 GTest::gtest GTest::gmock juce::juce_recommended_warning_flags)
     kalvor_use_unity_build(${name})
 
-    # On Windows some tests are built but not run (cmake/WindowsTests.cmake).
+    # On Windows some tests are built but not run (cmake/WindowsTests.cmake); those that
+    # run carry the studio's manifest (app/Studio.manifest), so that their file calls meet
+    # the same path limits as the studio's.
     if(WIN32)
+        target_link_libraries(${name} PRIVATE kalvor_manifest)
         list(JOIN KALVOR_WINDOWS_LEFT_OUT_TESTS ":" leftOut)
         kalvor_discover_tests(${name} FILTER "-${leftOut}")
     else()

@@ -1,6 +1,9 @@
 # What the Windows cross build (cmake/mingw-w64-x86_64.cmake, `make windows`) takes from
 # the build machine and from tools/windows/build-deps.sh.
 
+# Resource scripts (the application manifest, app/Studio.rc) through mingw's windres.
+enable_language(RC)
+
 # LLVM's linker instead of GNU ld, which takes minutes for each test program: the compiler
 # driver finds tools/windows/lld/collect2 on its program search path before its own link
 # step, and that hands the command line to ld.lld. Without ld.lld, GNU ld links.

@@ -6,6 +6,7 @@
 #include "app/TextCase.h"
 #include "app/Utf8Paths.h"
 #include "app/Utf8Text.h"
+#include "app/WindowsPathLength.h"
 #include "app/platform/PlatformFiles.h"
 #include "kit/AssetReferences.h"
 #include "kit/KitDocument.h"
@@ -77,12 +78,14 @@ namespace kalvor::studio
                 refuseKitFileNameClash();
 
                 const auto& target = relocation.targetFolder;
+                const auto stagingFolder = target.parent_path() / (std::string (kitSaveFolderPrefix) + textcase::lowerCase (juce::Uuid().toString()).toStdString());
+                refuseTooLongPaths (stagingFolder);
 
                 // Saves into this folder that were killed left their staging folders.
                 temporaries::removeUnheld (target.parent_path(), [] (const std::string& name)
                                            { return name.starts_with (kitSaveFolderPrefix) && isKitWorkFolderName (name); });
 
-                TemporaryFolder staging (target.parent_path() / (std::string (kitSaveFolderPrefix) + textcase::lowerCase (juce::Uuid().toString()).toStdString()));
+                TemporaryFolder staging (stagingFolder);
 
                 copyLinkedFiles (staging.path());
                 writeJsonFile (staging.path() / relocation.newKitFile.filename(), kit);
@@ -249,6 +252,32 @@ namespace kalvor::studio
                 for (const auto& [file, stamp] : linkedFiles)
                     if (textcase::equalIgnoringCaseUtf8 (genericUtf8Of (lexicallyRelative (file, relocation.currentKitFolder)), newName))
                         throw std::runtime_error ("The kit already contains a file named " + newName + ". Choose a different kit name to preserve that file.");
+            }
+
+            /** Every file and folder of the new kit is written first under the staging
+                folder and then stands under the target folder: the longer of the two places
+                must fit, and the sentence names the place the user chose. */
+            void refuseTooLongPaths (const std::filesystem::path& stagingFolder) const
+            {
+                const auto& target = relocation.targetFolder;
+                const auto stagingUnits = windowspaths::unitsOf (stagingFolder);
+                const auto targetUnits = windowspaths::unitsOf (target);
+                const auto stagingExtra = stagingUnits > targetUnits ? stagingUnits - targetUnits : 0;
+
+                const auto require = [stagingExtra] (const std::filesystem::path& path, std::size_t reserve)
+                {
+                    windowspaths::requireWithinLimit (path, reserve + stagingExtra, "The kit path is too long for Windows. Save the kit in a shorter folder location or under a shorter name and try again: ");
+                };
+
+                require (target, windowspaths::folderReserve);
+                require (relocation.newKitFile, 0);
+
+                for (const auto& [file, stamp] : linkedFiles)
+                {
+                    const auto place = target / lexicallyRelative (file, relocation.currentKitFolder);
+                    require (place.parent_path(), windowspaths::folderReserve);
+                    require (place, 0);
+                }
             }
 
             void copyLinkedFiles (const std::filesystem::path& staging)

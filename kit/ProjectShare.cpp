@@ -1,6 +1,7 @@
 #include "kit/ProjectShare.h"
 
 #include "app/JsonParsing.h"
+#include "app/WindowsPathLength.h"
 #include "kit/KitFileUtilities.h"
 #include "kit/PictureFiles.h"
 #include "kit/TemporaryFolder.h"
@@ -176,6 +177,23 @@ namespace ProjectShare
             }
         }
 
+        /** Every file of the share, and every folder made for one, must have a path that
+            Windows opens. */
+        void refuseTooLongPaths (const SharePlan& plan, const std::filesystem::path& sharedKit)
+        {
+            namespace windowspaths = kalvor::studio::windowspaths;
+            const std::string tooLong = "The share folder path is too long for Windows. Share the kit into a shorter folder location and try again: ";
+
+            windowspaths::requireWithinLimit (sharedKit.parent_path(), windowspaths::folderReserve, tooLong);
+            windowspaths::requireWithinLimit (sharedKit, 0, tooLong);
+
+            for (const auto& [file, place] : plan.places)
+            {
+                windowspaths::requireWithinLimit (place.parent_path(), windowspaths::folderReserve, tooLong);
+                windowspaths::requireWithinLimit (place, 0, tooLong);
+            }
+        }
+
         std::uint64_t totalSize (const std::set<std::filesystem::path>& files)
         {
             std::uint64_t total = 0;
@@ -331,6 +349,7 @@ namespace ProjectShare
             planPicture (plan, picture->value, kit, "referenced kit picture");
 
         placeFiles (plan, share);
+        refuseTooLongPaths (plan, share / kit.filename());
         const auto total = totalSize (plan.copyList);
 
         report (0.05);

@@ -3,6 +3,7 @@
 #include "app/CleanMix.h"
 #include "app/Temporaries.h"
 #include "app/Utf8Text.h"
+#include "app/WindowsPathLength.h"
 #include "kit/KitArchive.h"
 #include "kit/KitExport.h"
 #include "kit/TemporaryFolder.h"
@@ -46,6 +47,13 @@ namespace kalvor::studio
 
         try
         {
+            // Written under a hidden temporary name beside it first; refused before any
+            // sound is rendered.
+            if (! sending)
+                windowspaths::requireWithinLimit (request.destination,
+                                                  windowspaths::hiddenTemporaryFileReserve,
+                                                  "The kit archive path is too long for Windows. Save the archive in a shorter folder location or under a shorter name and try again: ");
+
             // Exports killed half-way left their roots behind; nobody fills them any more.
             temporaries::removeUnheld (exportRoot.parent_path(), [] (const std::string& name)
                                        { return isKitExportRootName (name); });

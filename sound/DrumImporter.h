@@ -271,6 +271,15 @@ public:
     static std::vector<std::filesystem::path> makeExportFileNames (const std::vector<std::filesystem::path>& sourceNames,
                                                                    const std::string& exportType);
 
+    /** Throws, in the export's words, when a file the export writes into `folder` (or
+        its archive) would have a path too long for Windows. */
+    void refuseTooLongExportPaths (const std::filesystem::path& folder,
+                                   const std::vector<std::filesystem::path>& layerFileNames,
+                                   const std::filesystem::path& archive) const;
+
+    /** The sound's ".preset.json" in the folder, named after the sound. */
+    std::filesystem::path presetPathIn (const std::filesystem::path& folder) const;
+
     /** Writes the sound's ".preset.json" for the module into the folder. */
     void writePresetJson (const DrumSound& sound,
                           const std::filesystem::path& folder,

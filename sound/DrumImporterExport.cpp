@@ -5,6 +5,7 @@
 
 #include "app/Logging.h"
 #include "app/Temporaries.h"
+#include "app/WindowsPathLength.h"
 #include "sound/LayerFileRender.h"
 #include "sound/SoundArchive.h"
 #include "sound/SoundFileNames.h"
@@ -61,6 +62,7 @@ int DrumImporter::exportToFile (double& progress, bool makeArchive, const std::f
     const auto target = exportTargetPath();
     const auto folder = makeExportFolder (target, makeArchive);
     const auto layerFileNames = makeExportFileNames (trackSourceNames, fileExportType);
+    refuseTooLongExportPaths (folder.path, layerFileNames, makeArchive ? soundfilenames::archivePathFor (target) : std::filesystem::path());
 
     double renderProgress = 0.0;
     renderSamples (*working, renderProgress, folder.path, layerFileNames, [&] (double p)
@@ -81,6 +83,26 @@ int DrumImporter::exportToFile (double& progress, bool makeArchive, const std::f
 
     return static_cast<int> (std::count_if (working->begin(), working->end(), [] (const auto& sample)
                                             { return sample->active; }));
+}
+
+void DrumImporter::refuseTooLongExportPaths (const std::filesystem::path& folder,
+                                             const std::vector<std::filesystem::path>& layerFileNames,
+                                             const std::filesystem::path& archive) const
+{
+    namespace windowspaths = kalvor::studio::windowspaths;
+    const std::string tooLong = "The export path is too long for Windows. Export to a shorter folder location or use shorter names and try again: ";
+
+    // The archive and the preset are written under hidden temporary names first.
+    if (! archive.empty())
+        windowspaths::requireWithinLimit (archive, windowspaths::hiddenTemporaryFileReserve, tooLong);
+
+    windowspaths::requireWithinLimit (presetPathIn (folder), windowspaths::hiddenTemporaryFileReserve, tooLong);
+
+    const auto renderFolder = folder / renderFolderName;
+    windowspaths::requireWithinLimit (renderFolder, windowspaths::folderReserve, tooLong);
+
+    for (const auto& fileName : layerFileNames)
+        windowspaths::requireWithinLimit (renderFolder / fileName, 0, tooLong);
 }
 
 std::filesystem::path DrumImporter::exportTargetPath() const

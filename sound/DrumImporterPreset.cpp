@@ -20,13 +20,18 @@ namespace
     }
 } // namespace
 
+std::filesystem::path DrumImporter::presetPathIn (const std::filesystem::path& folder) const
+{
+    // The name stays as it is inside the preset; only the file name is kept from
+    // leaving the export folder.
+    return folder / kalvor::studio::pathFromUtf8 (soundfilenames::fileComponent (name + ".preset.json", "Sound.preset.json"));
+}
+
 void DrumImporter::writePresetJson (const DrumSound& sound,
                                     const std::filesystem::path& folder,
                                     const std::vector<std::filesystem::path>& layerFileNames) const
 {
-    // The name stays as it is inside the preset; only the file name is kept from
-    // leaving the export folder.
-    const auto presetPath = folder / kalvor::studio::pathFromUtf8 (soundfilenames::fileComponent (name + ".preset.json", "Sound.preset.json"));
+    const auto presetPath = presetPathIn (folder);
 
     LayoutJsonDocument preset;
     auto& allocator = preset.allocator();

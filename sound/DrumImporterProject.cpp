@@ -5,6 +5,7 @@
 #include "app/Logging.h"
 #include "app/StoredPaths.h"
 #include "app/Utf8Text.h"
+#include "app/WindowsPathLength.h"
 #include "sound/FileReplacement.h"
 #include "sound/LayoutJsonDocument.h"
 
@@ -176,6 +177,11 @@ juce::String DrumImporter::saveSoundProject()
 
         if (projectFile.empty())
             return "The sound project has no destination filename";
+
+        // Written first under a hidden temporary name beside it, a longer one.
+        kalvor::studio::windowspaths::requireWithinLimit (projectFile,
+                                                          kalvor::studio::windowspaths::hiddenTemporaryFileReserve,
+                                                          "The sound project path is too long for Windows. Save the sound in a shorter folder location or under a shorter name and try again: ");
 
         if (auto failure = writeProjectText (text, projectFile); failure.isNotEmpty())
             return failure;

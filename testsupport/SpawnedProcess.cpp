@@ -138,9 +138,16 @@ namespace kalvor::testsupport
             ::kill (pid, signal);
     }
 
-    void SpawnedProcess::crash()
+    int SpawnedProcess::crash()
     {
         kill (SIGSEGV);
+        return 0;
+    }
+
+    int SpawnedProcess::abortRun()
+    {
+        kill (SIGABRT);
+        return 0;
     }
 
     void SpawnedProcess::killAbruptly()
@@ -156,6 +163,11 @@ namespace kalvor::testsupport
     bool endedByCrash (const std::optional<int>& status)
     {
         return status.has_value() && WIFSIGNALED (*status) && WTERMSIG (*status) == SIGSEGV;
+    }
+
+    bool endedByAbort (const std::optional<int>& status)
+    {
+        return status.has_value() && WIFSIGNALED (*status) && WTERMSIG (*status) == SIGABRT;
     }
 
     bool endedByKill (const std::optional<int>& status)

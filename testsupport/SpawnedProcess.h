@@ -50,8 +50,14 @@ namespace kalvor::testsupport
 
         /** Makes the run crash as a fault of its own would: on Linux a SIGSEGV sent to it,
             on Windows an access violation on a thread started in it at an address where
-            nothing is mapped. */
-        void crash();
+            nothing is mapped. Returns the id of the thread that crashes on Windows; 0 on
+            Linux, where the system picks the thread that takes the signal. */
+        int crash();
+
+        /** Makes the run end through the C runtime's abort(): on Linux a SIGABRT sent to it
+            (the signal abort() raises), on Windows a thread started in it that calls the
+            runtime's abort(). Returns the thread's id as crash() does. */
+        int abortRun();
 
         /** Ends the run at once, as a user's kill does: SIGKILL on Linux, TerminateProcess
             on Windows. */
@@ -99,6 +105,10 @@ namespace kalvor::testsupport
 
     /** True for the wait status of a run that SpawnedProcess::crash ended. */
     bool endedByCrash (const std::optional<int>& status);
+
+    /** True for the wait status of a run that abort() ended (SpawnedProcess::abortRun):
+        on Linux killed by SIGABRT, on Windows exit code 3, as the runtime's abort() ends it. */
+    bool endedByAbort (const std::optional<int>& status);
 
     /** True for the wait status of a run that SpawnedProcess::killAbruptly ended. */
     bool endedByKill (const std::optional<int>& status);

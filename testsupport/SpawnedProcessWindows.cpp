@@ -91,6 +91,51 @@ namespace kalvor::testsupport
             return result + L'\0';
         }
 
+        /** Starts a thread in the process at that address; returns its id, or 0. */
+        int startThreadIn (HANDLE process, bool ended, std::uintptr_t start)
+        {
+            DWORD threadId = 0;
+
+            if (! ended)
+                if (const auto thread = ::CreateRemoteThread (process, nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE> (start), nullptr, 0, &threadId); thread != nullptr)
+                    ::CloseHandle (thread);
+
+            return static_cast<int> (threadId);
+        }
+
+        /** Where a function of the C runtime library (the one this program and the run both
+            call) lies in another process: at the same offset from the library's start as
+            here, wherever the library was loaded there. 0 when it cannot be found. */
+        std::uintptr_t runtimeFunctionInProcess (int processId, const char* name)
+        {
+#ifdef _UCRT
+            const wchar_t* const libraryName = L"ucrtbase.dll";
+#else
+            const wchar_t* const libraryName = L"msvcrt.dll";
+#endif
+            const auto library = ::GetModuleHandleW (libraryName);
+            const auto function = library != nullptr ? reinterpret_cast<std::uintptr_t> (::GetProcAddress (library, name)) : 0;
+
+            if (function == 0)
+                return 0;
+
+            const auto snapshot = ::CreateToolhelp32Snapshot (TH32CS_SNAPMODULE, static_cast<DWORD> (processId));
+
+            if (snapshot == INVALID_HANDLE_VALUE)
+                return 0;
+
+            std::uintptr_t found = 0;
+            MODULEENTRY32W entry {};
+            entry.dwSize = sizeof (entry);
+
+            for (auto more = ::Module32FirstW (snapshot, &entry); more && found == 0; more = ::Module32NextW (snapshot, &entry))
+                if (::lstrcmpiW (entry.szModule, libraryName) == 0)
+                    found = reinterpret_cast<std::uintptr_t> (entry.modBaseAddr) + (function - reinterpret_cast<std::uintptr_t> (library));
+
+            ::CloseHandle (snapshot);
+            return found;
+        }
+
         HANDLE inheritable (HANDLE handle)
         {
             if (handle != INVALID_HANDLE_VALUE)
@@ -155,15 +200,18 @@ namespace kalvor::testsupport
         ::CloseHandle (processHandle);
     }
 
-    void SpawnedProcess::crash()
+    int SpawnedProcess::crash()
     {
         // The first 64 KiB of an address space are never mapped: the thread faults on its
         // first instruction, and its fault goes the way of any unhandled one.
-        const auto nowhere = reinterpret_cast<LPTHREAD_START_ROUTINE> (static_cast<std::uintptr_t> (0x10));
+        return startThreadIn (processHandle, exitStatus.has_value(), static_cast<std::uintptr_t> (0x10));
+    }
 
-        if (! exitStatus.has_value())
-            if (const auto thread = ::CreateRemoteThread (processHandle, nullptr, 0, nowhere, nullptr, 0, nullptr); thread != nullptr)
-                ::CloseHandle (thread);
+    int SpawnedProcess::abortRun()
+    {
+        // The thread's start routine is abort() itself, which ignores the argument it gets.
+        const auto abortInRun = runtimeFunctionInProcess (pid, "abort");
+        return abortInRun != 0 ? startThreadIn (processHandle, exitStatus.has_value(), abortInRun) : 0;
     }
 
     void SpawnedProcess::killAbruptly()
@@ -215,6 +263,11 @@ namespace kalvor::testsupport
     bool endedByCrash (const std::optional<int>& status)
     {
         return status.has_value() && static_cast<DWORD> (*status) == EXCEPTION_ACCESS_VIOLATION;
+    }
+
+    bool endedByAbort (const std::optional<int>& status)
+    {
+        return status.has_value() && *status == 3;
     }
 
     bool endedByKill (const std::optional<int>& status)

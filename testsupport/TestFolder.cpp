@@ -1,5 +1,8 @@
 #include "testsupport/TestFolder.h"
 #include "app/Utf8Paths.h"
+#include "app/WindowsPathLength.h"
+
+#include <algorithm>
 
 #include <fstream>
 #include <random>
@@ -39,6 +42,31 @@ namespace kalvor::testsupport
     std::filesystem::path fileSystemRoot()
     {
         return std::filesystem::temp_directory_path().root_path();
+    }
+
+    std::filesystem::path makeFolderOfLength (const std::filesystem::path& parent, std::size_t units)
+    {
+        auto folder = parent;
+        const auto start = kalvor::studio::windowspaths::unitsOf (parent);
+
+        if (units < start + 2)
+            throw std::invalid_argument ("no room for a folder of that length");
+
+        // A separator and a name of at most 100 units at a time (well inside every system's
+        // limit for one name), never leaving a single unit, which no name fits.
+        for (auto left = units - start; left > 0;)
+        {
+            auto step = std::min<std::size_t> (left, 101);
+
+            if (left - step == 1)
+                --step;
+
+            folder /= std::string (step - 1, 'd');
+            left -= step;
+        }
+
+        std::filesystem::create_directories (folder);
+        return folder;
     }
 
     void writeFile (const std::filesystem::path& file, const std::string& bytes)

@@ -28,6 +28,11 @@ namespace kalvor::testsupport
         it, so that the paths are absolute on either system. */
     std::filesystem::path fileSystemRoot();
 
+    /** Makes a folder inside `parent`, with the folders between, whose full path is exactly
+        `units` UTF-16 units long as Windows counts them, for tests of the studio's path
+        limit. `units` must leave room for at least one more name below `parent`. */
+    std::filesystem::path makeFolderOfLength (const std::filesystem::path& parent, std::size_t units);
+
     /** Writes bytes to a file, creating parent folders; fails the test process loudly if it can't. */
     void writeFile (const std::filesystem::path& file, const std::string& bytes);
 

@@ -204,7 +204,7 @@ namespace kalvor::studio::crash
                 {
                     try
                     {
-                        platform::openInFileManager (pathOf (archives.getFirst()));
+                        platform::revealInFileManager (pathOf (archives.getFirst()));
                     }
                     catch (const std::exception& e)
                     {

@@ -232,7 +232,7 @@ namespace kalvor::studio::crash
             if (const auto created = folder.createDirectory(); created.failed())
                 throw std::runtime_error (created.getErrorMessage().toStdString());
 
-            platform::openInFileManager (pathOf (folder));
+            platform::revealInFileManager (pathOf (folder));
         }
         catch (const std::exception& e)
         {

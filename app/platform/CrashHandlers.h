@@ -2,20 +2,25 @@
 
 #include <cstdint>
 
-/** Catching the crashes of this process for crash collection: on Linux the fatal signals,
-    on Windows unhandled exceptions. A crash is handed to one handler of the studio's and
-    then on to whatever was installed before, which usually ends the process. */
+/** Catching the crashes of this process for crash collection: on Linux the fatal signals
+    (abort() and std::terminate among them, through SIGABRT), on Windows unhandled
+    exceptions and the C runtime's own ways of ending a program (abort(), std::terminate,
+    invalid parameters, pure virtual calls), which raise none. A crash is handed to one
+    handler of the studio's and then on to whatever was installed before, which usually
+    ends the process. */
 namespace kalvor::studio::platform
 {
     /** One crash, as the handler sees it. */
     struct CrashEvent
     {
-        /** The signal number on Linux, the exception code on Windows. */
+        /** The signal number on Linux, the exception code on Windows (for the runtime's
+            endings, app/platform/windows/RuntimeEndings.h names theirs). */
         std::uint32_t code = 0;
 
         /** Where, in this process, the system's description of the crash lies while the
             handler runs: a dump writer in another process reads it from there (see
-            CrashDumpRequest::recordAddress). */
+            CrashDumpRequest::recordAddress). On Windows an EXCEPTION_POINTERS record, made
+            on the crashing thread's stack where the runtime ended the program itself. */
         std::uint64_t recordAddress = 0;
     };
 

@@ -33,11 +33,13 @@ namespace kalvor::studio::platform
         the minidump function cannot be loaded from dbghelp). */
     int dumpingAvailability() noexcept;
 
-    /** Opens a folder in the desktop's file manager (xdg-open on Linux, started directly
-        without a shell, inheriting no descriptors; the shell's "open" on Windows). For a
-        file, its folder is opened. Throws std::system_error when the opener cannot be
-        started. */
-    void openInFileManager (const std::filesystem::path& path);
+    /** Shows a file or folder in the desktop's file manager. On Windows the folder that
+        holds it opens with it selected (the shell's SHOpenFolderAndSelectItems, with COM
+        set up on the calling thread when it is not yet). On Linux, where xdg-open can only
+        open folders (started directly without a shell, inheriting no descriptors), a
+        folder opens itself and a file opens its folder. Throws std::system_error when the
+        file manager cannot be asked. */
+    void revealInFileManager (const std::filesystem::path& path);
 } // namespace kalvor::studio::platform
 
 namespace kalvor::studio::platform

@@ -103,13 +103,16 @@ namespace
 
 #ifdef _WIN32
     /** How SpawnedProcess::crash ends a run: an access violation, reported as Windows
-        reports it; and the signature a minidump starts with. */
+        reports it; how SpawnedProcess::abortRun does, the code of a program that ended
+        itself; and the signature a minidump starts with. */
     const juce::String crashCode ("0xc0000005");
+    const juce::String abortCode ("0x40000015");
     const std::string dumpSignature ("MDMP");
 #else
-    /** How SpawnedProcess::crash ends a run: SIGSEGV, reported in the place of a Windows
-        exception code; and the signature an ELF core starts with. */
+    /** How SpawnedProcess::crash and abortRun end a run: SIGSEGV and SIGABRT, reported in
+        the place of a Windows exception code; and the signature an ELF core starts with. */
     const juce::String crashCode ("0xb");
+    const juce::String abortCode ("0x6");
     const std::string dumpSignature ("\x7f"
                                      "ELF");
 
@@ -118,6 +121,38 @@ namespace
         return runCommand ("command -v gdb").find ("gdb") != std::string::npos;
     }
 #endif
+
+    /** The dump of a crash is complete and names the thread that crashed, as does the
+        description beside it (its "Thread:" line); `crashingThread` is that thread's id
+        where the test knows it (0 where the system chose the thread). On Windows the
+        minidump's exception stream is read: the thread, the code and the thread's
+        registers; an ELF core is only recognised. */
+    void expectDumpOfTheCrashingThread (const juce::File& folder, const juce::String& code, int crashingThread)
+    {
+        const auto dump = folder.getChildFile ("crash.dmp");
+        EXPECT_GT (dump.getSize(), 0);
+        EXPECT_FALSE (folder.getChildFile ("crash.dmp.partial").exists());
+
+        const auto description = folder.getChildFile ("windows-crash.txt").loadFileAsString();
+        EXPECT_TRUE (description.startsWith ("Unhandled Windows exception: " + code + "\r\nProcess: ")) << description;
+        const auto describedThread = description.fromFirstOccurrenceOf ("\r\nThread: ", false, false).getIntValue();
+
+        if (crashingThread != 0)
+        {
+            EXPECT_EQ (describedThread, crashingThread) << description;
+        }
+
+        const auto bytes = readFile (kalvor::studio::pathOf (dump));
+        ASSERT_TRUE (bytes.starts_with (dumpSignature));
+
+#ifdef _WIN32
+        const auto exception = readMinidumpException (bytes);
+        ASSERT_TRUE (exception.has_value()) << "the minidump has no exception stream";
+        EXPECT_EQ (static_cast<int> (exception->threadId), describedThread);
+        EXPECT_EQ ("0x" + juce::String::toHexString (static_cast<juce::int64> (exception->code)), code);
+        EXPECT_GT (exception->contextSize, 0u) << "the crashing thread's registers are missing";
+#endif
+    }
 } // namespace
 
 TEST_F (StudioCrashReports, RunningStudioOwnsItsSessionFolderAndANormalCloseRemovesIt)
@@ -145,18 +180,15 @@ TEST_F (StudioCrashReports, CrashedStudioLeavesADumpThatTheNextStartOffersOnce)
     const auto folder = sessionOf (*crashing);
     ASSERT_TRUE (folder.isDirectory()) << output();
 
-    crashing->crash();
+    const auto crashingThread = crashing->crash();
     EXPECT_TRUE (endedByCrash (crashing->waitForExit())) << output();
 
     const auto dump = folder.getChildFile ("crash.dmp");
-    EXPECT_GT (dump.getSize(), 0);
+    expectDumpOfTheCrashingThread (folder, crashCode, crashingThread);
     EXPECT_LT (dump.getSize(), 16 * 1024 * 1024) << "the dump carries more of the studio's memory than its stacks";
-    EXPECT_FALSE (folder.getChildFile ("crash.dmp.partial").exists());
     const auto description = folder.getChildFile ("windows-crash.txt").loadFileAsString();
     EXPECT_TRUE (description.startsWith ("Unhandled Windows exception: " + crashCode + "\r\nProcess: " + juce::String (crashing->processId()) + "\r\nThread: "))
         << description;
-
-    EXPECT_TRUE (readFile (kalvor::studio::pathOf (dump)).starts_with (dumpSignature));
 
 #ifndef _WIN32
     if (gdbInstalled())
@@ -213,6 +245,23 @@ TEST_F (StudioCrashReports, CrashedStudioLeavesADumpThatTheNextStartOffersOnce)
                                    { return markerNamed (unofferedId).existsAsFile(); }));
     closeNormally (*third);
     EXPECT_TRUE (folder.isDirectory()) << "the session folders of crashed runs are kept";
+}
+
+TEST_F (StudioCrashReports, AbortedStudioLeavesADumpOfTheAbortingThreadThatTheNextStartOffers)
+{
+    auto aborting = startStudio();
+    const auto folder = sessionOf (*aborting);
+    ASSERT_TRUE (folder.isDirectory()) << output();
+
+    // abort() raises no exception: on Windows only the runtime's own ending sees it.
+    const auto abortingThread = aborting->abortRun();
+    EXPECT_TRUE (endedByAbort (aborting->waitForExit())) << output();
+    expectDumpOfTheCrashingThread (folder, abortCode, abortingThread);
+
+    auto next = startStudio();
+    answerReportBoxLater (*next);
+    EXPECT_EQ (zipEntryNames (archiveNamed (folder.getFileName())), (std::vector<std::string> { "build-and-session.json", "README.txt", "native/crash.dmp", "windows-exception.txt" }));
+    closeNormally (*next);
 }
 
 TEST_F (StudioCrashReports, KilledStudioIsReportedWithoutADumpOnceItHasBeenGoneLongEnough)

@@ -1,6 +1,7 @@
 #include "kit/KitFolderSave.h"
 
 #include "app/Utf8Paths.h"
+#include "app/WindowsPathLength.h"
 #include "kit/KitDrafts.h"
 #include "kit/KitFileUtilities.h"
 #include "kit/KitFolderName.h"
@@ -18,6 +19,7 @@ using kalvor::testsupport::readFile;
 using kalvor::testsupport::TestFolder;
 using kalvor::testsupport::writeExampleKitFolder;
 using kalvor::testsupport::writeFile;
+using kalvor::testsupport::writeKitFolder;
 using kittest::compact;
 using kittest::messageOf;
 
@@ -377,6 +379,55 @@ TEST (KitFolderSave, RefusesUnusableTargetsBeforeReadingTheKit)
     EXPECT_EQ (messageOf ([&]
                           { saveKitToFolder (example.kitFile, root / "Rock", "Rock", {}); }),
                "Invalid JSON in Drums.k-studio-kit");
+}
+
+TEST (KitFolderSave, RefusesAKitWhoseLongestPathWouldBeTooLongForWindows)
+{
+    TestFolder root;
+    const auto canonicalRoot = std::filesystem::weakly_canonical (root.path());
+    const auto example = writeExampleKitFolder (canonicalRoot / "kits", "Drums");
+    const auto deep = writeKitFolder (canonicalRoot / "kits", "Deep", "{'name':'Deep','instruments':[{'name':'Snare','articulations':[{'soundPath':'sounds/" + std::string (60, 'x') + "/Deep.k-studio','mapping':'snare'}]}]}");
+    const std::string tooLong = "The kit path is too long for Windows. Save the kit in a shorter folder location or under a shorter name and try again: ";
+
+    struct Case
+    {
+        std::filesystem::path kitFile;
+        std::string name;
+        std::size_t parentUnits;
+        std::string longestFile; ///< relative to the new kit folder
+        bool saved;
+    };
+
+    // With a name of 49 units or more the hidden folder the kit is assembled in is no
+    // longer than the kit folder itself. The kit file (name + ".k-studio-kit") is the
+    // example kit's longest path; the deep kit's sound project lies deeper.
+    const auto sixty = std::string (60, 'R');
+    const auto fortyNine = std::string (49, 'K');
+
+    const Case cases[] = {
+        { example.kitFile, sixty, 124, sixty + ".k-studio-kit", true },
+        { example.kitFile, sixty, 125, sixty + ".k-studio-kit", false },
+        { deep.kitFile, fortyNine, 127, "sounds/" + std::string (60, 'x') + "/Deep.k-studio", true },
+        { deep.kitFile, fortyNine, 128, "sounds/" + std::string (60, 'x') + "/Deep.k-studio", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.parentUnits) + " units to the parent folder");
+        const auto parent = kalvor::testsupport::makeFolderOfLength (canonicalRoot, c.parentUnits);
+        const auto longest = (parent / c.name / pathFromUtf8 (c.longestFile)).make_preferred();
+        ASSERT_EQ (windowspaths::unitsOf (longest), c.saved ? 259u : 260u);
+
+        EXPECT_EQ (messageOf ([&]
+                              { saveKitToFolder (c.kitFile, parent / c.name, c.name, {}); }),
+                   c.saved ? std::string (kalvor::testsupport::noException) : tooLong + utf8Of (longest));
+        EXPECT_EQ (std::filesystem::exists (longest), c.saved);
+
+        if (! c.saved)
+        {
+            EXPECT_TRUE (entryNames (parent).empty()) << "nothing is left behind";
+        }
+    }
 }
 
 TEST (KitFolderSave, RefusesSoundProjectsWithoutUsableAudioFiles)

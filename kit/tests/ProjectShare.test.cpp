@@ -5,6 +5,8 @@
 #include "kit/KitExport.h"
 #include "kit/KitFileUtilities.h"
 #include "kit/KitFolderSave.h"
+
+#include "app/WindowsPathLength.h"
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/PictureFixtures.h"
@@ -246,6 +248,28 @@ TEST (ProjectShare, TakenOrHomelessShareFolderIsRefusedFirst)
     EXPECT_EQ (messageOf ([&]
                           { ProjectShare::create (kitFile, root / "no" / "Share", {}); }),
                "share folder parent does not exist: " + utf8 (root / "no"));
+}
+
+TEST (ProjectShare, AShareWhosePathsWouldBeTooLongForWindowsIsRefusedBeforeAnythingIsCopied)
+{
+    RockKit rock;
+
+    // The deepest folder the share makes, files/Kits/Rock/images/custom, needs room for a
+    // name of twelve units below the limit, as Windows requires of every new folder.
+    for (const auto& [units, shared] : { std::pair (212u, true), std::pair (213u, false) })
+    {
+        SCOPED_TRACE (units);
+        const auto parent = kalvor::testsupport::makeFolderOfLength (rock.root.path(), units);
+        const auto share = parent / "Rock";
+        const auto deepestFolder = share / "files" / "Kits" / "Rock" / "images" / "custom";
+        ASSERT_EQ (kalvor::studio::windowspaths::unitsOf (deepestFolder) + 12, shared ? 259u : 260u);
+
+        EXPECT_EQ (messageOf ([&]
+                              { ProjectShare::create (rock.kitFile, share, {}); }),
+                   shared ? std::string (kalvor::testsupport::noException)
+                          : "The share folder path is too long for Windows. Share the kit into a shorter folder location and try again: " + kalvor::studio::utf8Of (deepestFolder));
+        EXPECT_EQ (std::filesystem::exists (share), shared);
+    }
 }
 
 TEST (ProjectShare, CancellingWhileCopyingRemovesTheShareFolder)

@@ -6,6 +6,7 @@
 
 #include "app/CleanMix.h"
 #include "app/JsonFiles.h"
+#include "app/WindowsPathLength.h"
 #include "app/platform/EntryLock.h"
 #include "testsupport/FakeModule.h"
 #include "testsupport/TestTimeouts.h"
@@ -190,6 +191,26 @@ TEST (KitExportJob, AFailedSoundIsListedAndNothingIsDelivered)
             EXPECT_EQ (KitExportJob::sendResultTitle (run.outcome), "Kit transfer failed");
         }
     }
+}
+
+TEST (KitExportJob, AnArchivePathTooLongForWindowsIsRefusedBeforeAnySoundIsRendered)
+{
+    TestFolder folder;
+    const auto kit = writeThreeSoundKit (folder.path());
+
+    // Written under a hidden temporary name beside it first, 14 units longer: 246 units
+    // of the archive's own are too many.
+    const auto archive = kalvor::testsupport::makeFolderOfLength (folder.path(), 232) / "Drums.kit-zip";
+    ASSERT_EQ (windowspaths::unitsOf (archive), 246u);
+
+    const auto run = runJob (requestFor (kit, archive));
+
+    EXPECT_FALSE (run.outcome.success);
+    EXPECT_EQ (run.outcome.summary, "0 of 3 sounds exported. 0 samples were produced.\n\nkit archive: The kit archive path is too long for Windows. "
+                                    "Save the archive in a shorter folder location or under a shorter name and try again: "
+                                        + utf8Of (archive));
+    EXPECT_EQ (std::distance (std::filesystem::directory_iterator (archive.parent_path()), {}), 0);
+    EXPECT_TRUE (exportRootsLeft().empty());
 }
 
 TEST (KitExportJob, SentKitIsStoredByTheModuleAsTheArchiveHoldsIt)

@@ -2,6 +2,7 @@
 
 #include "app/Utf8Text.h"
 #include "app/WindowsFileNames.h"
+#include "app/WindowsPathLength.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -11,8 +12,7 @@ namespace kalvor::pluginhost
 {
     namespace
     {
-        constexpr int windowsPathLimit = 260;
-        constexpr int reservedForFolderReservation = 12;
+        constexpr int reservedForFolderReservation = static_cast<int> (studio::windowspaths::folderReserve);
         constexpr int largestFolderNameLength = 48;
         constexpr int reservationAttempts = 10000;
 
@@ -31,17 +31,7 @@ namespace kalvor::pluginhost
             return text;
         }
 
-        std::size_t utf16Length (const juce::String& text)
-        {
-            return juce::CharPointer_UTF16::getBytesRequiredFor (text.getCharPointer()) / sizeof (juce::CharPointer_UTF16::CharType);
-        }
-
-        [[noreturn]] void throwPathTooLong (const juce::File& path)
-        {
-            throw std::runtime_error (("The capture path is too long for Windows. Save the kit in a shorter folder location and try again: "
-                                       + path.getFullPathName())
-                                          .toStdString());
-        }
+        const std::string capturePathTooLong = "The capture path is too long for Windows. Save the kit in a shorter folder location and try again: ";
     } // namespace
 
     juce::String sanitiseCaptureFolderName (const juce::String& name, const juce::String& fallback, int maximumLength)
@@ -73,8 +63,7 @@ namespace kalvor::pluginhost
 
     void checkCapturePathLength (const juce::File& path, int reservedCharacters)
     {
-        if (utf16Length (path.getFullPathName()) + static_cast<std::size_t> (std::max (reservedCharacters, 0)) >= windowsPathLimit)
-            throwPathTooLong (path);
+        studio::windowspaths::requireWithinLimit (studio::pathOf (path), static_cast<std::size_t> (std::max (reservedCharacters, 0)), capturePathTooLong);
     }
 
     juce::File reserveUniqueCaptureDirectory (const juce::File& parent, const juce::String& baseName)

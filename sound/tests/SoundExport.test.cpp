@@ -2,7 +2,9 @@
 
 #include "app/JsonWriting.h"
 #include "app/Utf8Text.h"
+#include "app/WindowsPathLength.h"
 #include "sound/SoundArchive.h"
+#include "testsupport/Exceptions.h"
 #include "testsupport/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +227,52 @@ TEST (SoundExport, AnArchiveThatCannotBeWrittenFailsTheExport)
     EXPECT_THROW (exportSound (*importer, true), std::runtime_error);
     EXPECT_FALSE (std::filesystem::exists (folder / "missing"));
     EXPECT_TRUE (temporaryExportFolders().empty());
+}
+
+TEST (SoundExport, AnExportWithAPathTooLongForWindowsWritesNothing)
+{
+    TestFolder folder;
+    const auto importer = snare (folder, "Snare");
+    const std::string tooLong = "The export path is too long for Windows. Export to a shorter folder location or use shorter names and try again: ";
+
+    struct Case
+    {
+        bool archive;
+        std::size_t parentUnits;
+        std::filesystem::path longest; ///< below the parent, written under a hidden temporary name (14 units more)
+        bool exported;
+    };
+
+    const Case cases[] = {
+        { false, 221, "Snare/Snare.preset.json", true },
+        { false, 222, "Snare/Snare.preset.json", false },
+        { true, 229, "Snare.sound-zip", true },
+        { true, 230, "Snare.sound-zip", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.parentUnits) + (c.archive ? " units, archive" : " units, folder"));
+        const auto parent = kalvor::testsupport::makeFolderOfLength (folder.path(), c.parentUnits);
+        importer->exportPath = parent / "Snare";
+        const auto longest = (parent / c.longest).make_preferred();
+        ASSERT_EQ (kalvor::studio::windowspaths::unitsOf (longest) + 14, c.exported ? 259u : 260u);
+
+        if (c.exported)
+        {
+            EXPECT_EQ (exportSound (*importer, c.archive).exported, 3);
+            EXPECT_TRUE (std::filesystem::exists (longest));
+        }
+        else
+        {
+            EXPECT_EQ (kalvor::testsupport::messageOf ([&]
+                                                       { exportSound (*importer, c.archive); }),
+                       tooLong + kalvor::studio::utf8Of (longest));
+            EXPECT_EQ (std::distance (std::filesystem::directory_iterator (parent), {}), 0);
+        }
+
+        EXPECT_TRUE (temporaryExportFolders().empty());
+    }
 }
 
 TEST (SoundExport, AnArchiveCutShortLeavesTheOldOne)

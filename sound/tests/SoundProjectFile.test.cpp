@@ -1,6 +1,7 @@
 #include "SoundTestSupport.h"
 
 #include "app/Utf8Paths.h"
+#include "app/WindowsPathLength.h"
 #include "testsupport/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
@@ -271,6 +272,25 @@ TEST (SoundProjectFile, AFailedSaveLeavesTheTargetAsItWas)
     EXPECT_EQ (readFile (importer->projectFile), "old project");
     EXPECT_EQ (std::distance (std::filesystem::directory_iterator (folder.path()), {}), 2) << "only the audio folder and the project";
     EXPECT_TRUE (importer->hasUnsavedChanges());
+}
+
+TEST (SoundProjectFile, APathTooLongForWindowsIsRefusedBeforeAnythingIsWritten)
+{
+    TestFolder folder;
+    const auto importer = twoTrackSound (folder);
+
+    // The project is written under a hidden temporary name first, 14 units longer.
+    for (const auto& [units, saved] : { std::pair (245u, true), std::pair (246u, false) })
+    {
+        SCOPED_TRACE (units);
+        importer->projectFile = kalvor::testsupport::makeFolderOfLength (folder.path(), units - 14) / "Kick.k-studio";
+        ASSERT_EQ (kalvor::studio::windowspaths::unitsOf (importer->projectFile), units);
+
+        EXPECT_EQ (importer->saveSoundProject().toStdString(),
+                   saved ? std::string() : "The sound project path is too long for Windows. Save the sound in a shorter folder location or under a shorter name and try again: " + kalvor::studio::utf8Of (importer->projectFile));
+        EXPECT_EQ (std::filesystem::exists (importer->projectFile), saved);
+        EXPECT_EQ (std::distance (std::filesystem::directory_iterator (importer->projectFile.parent_path()), {}), saved ? 1 : 0);
+    }
 }
 
 TEST (SoundProjectFile, WithoutASampleRateNothingIsWritten)

@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,58 @@ namespace kalvor::studio::crash::testing
         const auto temporary = folder.getChildFile ("recovery.json.test-tmp");
         temporary.replaceWithText (json);
         temporary.moveFileTo (folder.getChildFile ("recovery.json"));
+    }
+
+    /** What a minidump's exception stream says of the crash it records. */
+    struct MinidumpException
+    {
+        std::uint32_t threadId = 0;
+        std::uint32_t code = 0;
+        std::uint32_t flags = 0;
+        std::uint32_t contextSize = 0; ///< bytes of the crashing thread's registers
+    };
+
+    /** Reads the exception stream of a minidump ("MDMP" header, stream directory, stream
+        type 6); nothing when the file is no minidump or has no such stream. */
+    inline std::optional<MinidumpException> readMinidumpException (const std::string& dump)
+    {
+        const auto word = [&dump] (std::size_t offset) -> std::optional<std::uint32_t>
+        {
+            if (offset + 4 > dump.size())
+                return std::nullopt;
+
+            std::uint32_t value = 0;
+            for (int i = 3; i >= 0; --i)
+                value = (value << 8) | static_cast<unsigned char> (dump[offset + static_cast<std::size_t> (i)]);
+
+            return value;
+        };
+
+        const auto streams = word (8), directory = word (12);
+
+        if (! dump.starts_with ("MDMP") || ! streams || ! directory)
+            return std::nullopt;
+
+        for (std::uint32_t i = 0; i < *streams; ++i)
+        {
+            const auto entry = static_cast<std::size_t> (*directory) + 12 * i;
+            const auto type = word (entry), location = word (entry + 8);
+
+            if (type == 6u && location)
+            {
+                // MINIDUMP_EXCEPTION_STREAM: thread id, alignment, then MINIDUMP_EXCEPTION
+                // (code, flags, ...; 152 bytes) and the thread context's location.
+                const auto stream = static_cast<std::size_t> (*location);
+                const auto threadId = word (stream), code = word (stream + 8), flags = word (stream + 12), contextSize = word (stream + 160);
+
+                if (! threadId || ! code || ! flags || ! contextSize)
+                    return std::nullopt;
+
+                return MinidumpException { *threadId, *code, *flags, *contextSize };
+            }
+        }
+
+        return std::nullopt;
     }
 
     inline const std::vector<std::string> sessionKeys { "schemaVersion", "sessionId", "applicationVersion", "sessionStartMs", "startedUtc", "operatingSystem", "executableName", "executableSha256", "pointerBits", "processId" };

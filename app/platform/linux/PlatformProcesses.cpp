@@ -62,7 +62,7 @@ namespace kalvor::studio::platform
         return 0;
     }
 
-    void openInFileManager (const std::filesystem::path& path)
+    void revealInFileManager (const std::filesystem::path& path)
     {
         std::error_code ignored;
         const auto folder = std::filesystem::is_directory (path, ignored) ? path : path.parent_path();

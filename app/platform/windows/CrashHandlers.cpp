@@ -1,4 +1,5 @@
 #include "app/platform/CrashHandlers.h"
+#include "app/platform/windows/RuntimeEndings.h"
 
 #include <atomic>
 #include <windows.h>
@@ -22,6 +23,14 @@ namespace kalvor::studio::platform
 
             return EXCEPTION_CONTINUE_SEARCH;
         }
+
+        /** The runtime ends the program without an exception: the handler gets one made
+            here, so that a dump of the crash still names the thread and its registers. */
+        void handleRuntimeEnding (std::uint32_t code, std::uint64_t recordAddress) noexcept
+        {
+            if (auto* handler = installedHandler.load())
+                handler ({ code, recordAddress });
+        }
     } // namespace
 
     int installCrashHandler (CrashHandler handler) noexcept
@@ -30,6 +39,9 @@ namespace kalvor::studio::platform
 
         if (! installed)
         {
+            if (const auto error = windows::routeRuntimeEndings (handleRuntimeEnding); error != 0)
+                return error;
+
             previousFilter = ::SetUnhandledExceptionFilter (handleUnhandledException);
             installed = true;
         }
@@ -48,6 +60,7 @@ namespace kalvor::studio::platform
         if (replaced != handleUnhandledException)
             ::SetUnhandledExceptionFilter (replaced);
 
+        windows::restoreRuntimeEndings();
         installed = false;
     }
 } // namespace kalvor::studio::platform

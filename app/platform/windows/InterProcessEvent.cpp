@@ -16,7 +16,7 @@ namespace kalvor::studio::platform
         event.systemHandle = windows::systemHandleOf (::CreateEventW (nullptr, TRUE, FALSE, nullptr));
 
         if (! event.isValid())
-            throw std::system_error (windows::lastError(), "CreateEvent");
+            throw windows::lastSystemError ("CreateEvent");
 
         return event;
     }

@@ -5,9 +5,10 @@
 #include <string>
 #include <system_error>
 
-#include <windows.h> // before the shell's header, which needs its types
+#include <windows.h> // before the shell's headers, which need its types
 
-#include <shellapi.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 namespace kalvor::studio::platform
 {
@@ -59,16 +60,35 @@ namespace kalvor::studio::platform
         return static_cast<int> (error);
     }
 
-    void openInFileManager (const std::filesystem::path& path)
+    void revealInFileManager (const std::filesystem::path& path)
     {
-        std::error_code ignored;
-        const auto folder = std::filesystem::is_directory (path, ignored) ? path : path.parent_path();
+        // The shell's calls need COM on the calling thread. The framework's message thread
+        // has it already (the call then only counts one more user); another thread gets it
+        // for this call.
+        const auto com = ::CoInitializeEx (nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 
-        // ShellExecute answers a number above 32 when the folder was handed to Explorer.
-        const auto result = reinterpret_cast<INT_PTR> (::ShellExecuteW (nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        PIDLIST_ABSOLUTE item = nullptr;
+        auto result = ::SHParseDisplayName (path.c_str(), nullptr, &item, 0, nullptr);
+        const char* call = "SHParseDisplayName";
 
-        if (result <= 32)
-            throw std::system_error (windows::errorCodeOf (static_cast<unsigned long> (result)), "the file manager could not be started");
+        // With no items named apart, the one item is selected in the folder that holds it.
+        if (SUCCEEDED (result))
+        {
+            result = ::SHOpenFolderAndSelectItems (item, 0, nullptr, 0);
+            call = "SHOpenFolderAndSelectItems";
+            ::CoTaskMemFree (item);
+        }
+
+        if (SUCCEEDED (com))
+            ::CoUninitialize();
+
+        if (FAILED (result))
+        {
+            // A system error wrapped in the result is named by its own number.
+            const auto error = HRESULT_FACILITY (result) == FACILITY_WIN32 ? static_cast<unsigned long> (HRESULT_CODE (result))
+                                                                           : static_cast<unsigned long> (result);
+            throw windows::systemErrorOf (error, call);
+        }
     }
 
     void closeHandle (SystemHandle handle) noexcept

@@ -17,7 +17,7 @@ namespace kalvor::studio::platform
         constexpr DWORD rights = SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
 
         if (! ::DuplicateHandle (::GetCurrentProcess(), ::GetCurrentProcess(), ::GetCurrentProcess(), &real, rights, FALSE, 0))
-            throw std::system_error (windows::lastError(), "DuplicateHandle");
+            throw windows::lastSystemError ("DuplicateHandle");
 
         ProcessHandle handle;
         handle.systemHandle = windows::systemHandleOf (real);
@@ -30,7 +30,7 @@ namespace kalvor::studio::platform
         const auto opened = ::OpenProcess (SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD> (processId));
 
         if (opened == nullptr)
-            throw std::system_error (windows::lastError(), "OpenProcess");
+            throw windows::lastSystemError ("OpenProcess");
 
         ProcessHandle handle;
         handle.systemHandle = windows::systemHandleOf (opened);

@@ -15,7 +15,7 @@ namespace kalvor::studio::platform
             its reports as a Windows error. */
         [[noreturn]] void throwError (DWORD error, const char* what)
         {
-            throw std::system_error (static_cast<int> (error), std::system_category(), what);
+            throw windows::systemErrorOf (error, what);
         }
 
         /** One argument as the C runtime's command-line parser reads it back: quoted when

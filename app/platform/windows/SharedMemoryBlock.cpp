@@ -16,7 +16,7 @@ namespace kalvor::studio::platform
         const auto mapping = ::CreateFileMappingW (INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, high, low, nullptr);
 
         if (mapping == nullptr)
-            throw std::system_error (windows::lastError(), "CreateFileMapping");
+            throw windows::lastSystemError ("CreateFileMapping");
 
         SharedMemoryBlock block;
         block.systemHandle = windows::systemHandleOf (mapping);
@@ -27,20 +27,20 @@ namespace kalvor::studio::platform
     SharedMemoryBlock SharedMemoryBlock::adopt (SystemHandle handle, std::size_t size)
     {
         if (handle == noSystemHandle || handle == 0)
-            throw std::system_error (windows::errorCodeOf (ERROR_INVALID_HANDLE), "shared block");
+            throw windows::systemErrorOf (ERROR_INVALID_HANDLE, "Adopting the shared block");
 
         // Mapping and querying the view is the one way to learn a mapping's size.
         auto* view = ::MapViewOfFile (handleOf (handle), FILE_MAP_READ, 0, 0, 0);
 
         if (view == nullptr)
-            throw std::system_error (windows::lastError(), "MapViewOfFile");
+            throw windows::lastSystemError ("MapViewOfFile");
 
         MEMORY_BASIC_INFORMATION information {};
         const bool large = ::VirtualQuery (view, &information, sizeof (information)) != 0 && information.RegionSize >= size;
         ::UnmapViewOfFile (view);
 
         if (! large)
-            throw std::system_error (windows::errorCodeOf (ERROR_INVALID_PARAMETER), "shared block");
+            throw windows::systemErrorOf (ERROR_INVALID_PARAMETER, "Adopting the shared block");
 
         SharedMemoryBlock block;
         block.systemHandle = handle;
@@ -56,7 +56,7 @@ namespace kalvor::studio::platform
         auto* view = ::MapViewOfFile (handleOf (systemHandle), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, length);
 
         if (view == nullptr)
-            throw std::system_error (windows::lastError(), "MapViewOfFile");
+            throw windows::lastSystemError ("MapViewOfFile");
 
         address = view;
     }

@@ -63,4 +63,14 @@ namespace kalvor::studio::platform::windows
     {
         return errorCodeOf (::GetLastError());
     }
+
+    std::system_error systemErrorOf (unsigned long windowsError, const char* call)
+    {
+        return { static_cast<int> (windowsError), std::system_category(), std::string (call) + " failed (Windows error " + std::to_string (windowsError) + ")" };
+    }
+
+    std::system_error lastSystemError (const char* call)
+    {
+        return systemErrorOf (::GetLastError(), call);
+    }
 } // namespace kalvor::studio::platform::windows

@@ -23,4 +23,13 @@ namespace kalvor::studio::platform::windows
 
     /** errorCodeOf (GetLastError()). */
     std::error_code lastError();
+
+    /** A failed call's error as the system gave it: the Windows code itself, in the system
+        category (whose conditions still compare equal to the std::errc values), and a
+        message that names the call and that code. Crash collection writes the code into its
+        reports as a Windows error, so it must not become an errno first. */
+    std::system_error systemErrorOf (unsigned long windowsError, const char* call);
+
+    /** systemErrorOf (GetLastError(), call). */
+    std::system_error lastSystemError (const char* call);
 } // namespace kalvor::studio::platform::windows

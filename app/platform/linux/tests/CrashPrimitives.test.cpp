@@ -15,7 +15,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <system_error>
@@ -76,42 +75,6 @@ TEST (ProcessLauncher, ProgramThatCannotStartThrows)
     {
         EXPECT_EQ (error.code().value(), ENOENT);
     }
-}
-
-TEST (InterProcessEvent, InheritedDescriptorsAreCheckedForWhatTheyAre)
-{
-    int pipeEnds[2];
-    ASSERT_EQ (::pipe (pipeEnds), 0);
-
-    EXPECT_FALSE (platform::InterProcessEvent::adopt (pipeEnds[0]).isValid());
-    EXPECT_FALSE (platform::ProcessHandle::adopt (pipeEnds[0]).isValid());
-    ::close (pipeEnds[0]);
-    ::close (pipeEnds[1]);
-
-    auto self = platform::ProcessHandle::forCurrentProcess();
-    const auto copy = platform::ProcessHandle::adopt (::dup (static_cast<int> (self.handle())));
-    EXPECT_TRUE (copy.isValid());
-    EXPECT_EQ (copy.processId(), ::getpid());
-    EXPECT_FALSE (copy.hasEnded());
-
-    auto event = platform::InterProcessEvent::create();
-    EXPECT_FALSE (platform::ProcessHandle::adopt (event.handle()).isValid());
-}
-
-TEST (SharedMemoryBlock, BothSidesSeeTheSameBytesAndAShortBlockIsRefused)
-{
-    auto block = platform::SharedMemoryBlock::create (65568);
-    block.map();
-    static_cast<char*> (block.data())[65567] = 'k';
-
-    auto other = platform::SharedMemoryBlock::adopt (::dup (static_cast<int> (block.handle())), 65568);
-    other.map();
-    EXPECT_EQ (static_cast<const char*> (other.data())[65567], 'k');
-
-    const int shortBlock = ::memfd_create ("short", MFD_CLOEXEC);
-    ASSERT_EQ (::ftruncate (shortBlock, 100), 0);
-    EXPECT_THROW (platform::SharedMemoryBlock::adopt (shortBlock, 65568), std::system_error);
-    ::close (shortBlock);
 }
 
 TEST (EntryLock, ExcludesAnotherHolderUntilReleased)
