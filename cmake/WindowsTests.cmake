@@ -1,5 +1,13 @@
 # Which tests the Windows build runs under Wine (`make windows-test`). Every test program is
-# built; the lists below say what is left out on Windows, and why. The README repeats them.
+# built; the lists below say what is left out on Windows, and why.
+#
+# Not tested under Wine at all: the system's own file dialog, which the studio shows on
+# Windows wherever a chooser asks for it (a test cannot answer it; every chooser is made in
+# app/FileChoosers.h, and the test programs ask it for the framework's browser window
+# instead). Where Wine behaves unlike Windows and no test can stage the Windows behaviour
+# (a folder renamed with a file open inside it, paths past 260 UTF-16 units, vertical
+# blanks, the shell's selection in a folder window, the C runtime's invalid-parameter
+# handler), the studio's own check is tested at the platform layer instead.
 
 # Test sources that are Linux only by nature, left out of the Windows build of their
 # programs (paths from the source root):
