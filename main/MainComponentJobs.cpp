@@ -101,13 +101,13 @@ void MainComponent::runAtEdge (std::string_view edge, const std::string& failure
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    workflowedge::run (edge, step, [this, &failureTitle, &restore] (const std::string& message)
-                       {
-                           if (restore)
-                               restore();
+    workflowedge::ShowFailure show;
 
-                           if (! failureTitle.empty())
-                               showMessageBox (failureTitle, message, juce::MessageBoxIconType::WarningIcon); });
+    if (! failureTitle.empty())
+        show = [this, &failureTitle] (const std::string& message)
+        { showMessageBox (failureTitle, message, juce::MessageBoxIconType::WarningIcon); };
+
+    workflowedge::runRestoring (edge, step, restore, show);
 }
 
 void MainComponent::runAtEdge (const juce::Component::SafePointer<juce::Component>& screen,
@@ -117,14 +117,7 @@ void MainComponent::runAtEdge (const juce::Component::SafePointer<juce::Componen
                                const std::function<void (MainComponent&)>& restore)
 {
     if (auto* mainScreen = getSafeMainComponent (screen))
-        mainScreen->runAtEdge (
-            edge, failureTitle, [&]
-            { step (*mainScreen); },
-            [&]
-            {
-                if (restore)
-                    restore (*mainScreen);
-            });
+        mainScreen->runAtEdge (edge, failureTitle, workflowedge::boundTo (step, *mainScreen), workflowedge::boundTo (restore, *mainScreen));
 }
 
 void MainComponent::resetProgressBar()
