@@ -17,7 +17,7 @@ using kalvor::testsupport::pumpMessagesUntil;
 
 namespace workflowedge
 {
-    void PrintTo (FaultPlace place, std::ostream* out)
+    inline void PrintTo (FaultPlace place, std::ostream* out)
     {
         *out << (place == FaultPlace::afterStep ? "half-way" : "before the step");
     }
