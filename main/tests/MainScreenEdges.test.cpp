@@ -210,6 +210,9 @@ namespace
           { t.screen()->showMessageBox ("Export finished", "3 samples were produced.", juce::MessageBoxIconType::InfoIcon); },
           {} },
     };
+    class MainScreenEdgesAlone : public mainscreentest::IsolatedMainScreenTest
+    {
+    };
 } // namespace
 
 TEST_P (MainScreenEdges, AFaultIsShownAndTheStudioGoesOn)
@@ -280,3 +283,28 @@ INSTANTIATE_TEST_SUITE_P (EveryEdge,
                           MainScreenEdges,
                           ::testing::Combine (::testing::ValuesIn (edges), ::testing::Values (workflowedge::FaultPlace::beforeStep, workflowedge::FaultPlace::afterStep)),
                           nameOf);
+
+// A restore that fails in turn is logged, and the failure it follows is still shown.
+TEST_F (MainScreenEdgesAlone, ARestoreThatFailsStillLetsTheFailureBeShown)
+{
+    const auto kit = openExampleKit();
+    const auto injected = [] (std::string_view at)
+    {
+        if (at == "kit save result")
+            throw std::runtime_error ("Injected fault at the kit save result");
+    };
+
+    {
+        const workflowedge::ScopedFault halfWay (injected, workflowedge::FaultPlace::afterStep);
+        const workflowedge::ScopedFault inRestore (injected, workflowedge::FaultPlace::inRestore);
+        mainScreen->menuItemSelected (1004, 0);
+        answerKitSaveWindow ("Save Kit As", "Saved");
+
+        ASSERT_TRUE (pumpMessagesUntil ([]
+                                        { return ! findAlertWindows ("Cannot save kit").empty(); }))
+            << shownBoxes();
+        EXPECT_EQ (getAlertMessage (*findAlertWindows ("Cannot save kit").back()), "Injected fault at the kit save result");
+    }
+
+    EXPECT_TRUE (logged ("[error]: kit save result: what the failed step left could not be put back: Injected fault at the kit save result"));
+}
