@@ -210,6 +210,7 @@ namespace
           { t.screen()->showMessageBox ("Export finished", "3 samples were produced.", juce::MessageBoxIconType::InfoIcon); },
           {} },
     };
+
     class MainScreenEdgesAlone : public mainscreentest::IsolatedMainScreenTest
     {
     };
