@@ -98,6 +98,12 @@ namespace temporaries
 
             for (const auto& candidate : candidates)
             {
+                // The folder's own lock first: its writer holds that one while it gives the
+                // folder its name, before it holds the marker's.
+                kalvor::studio::platform::EntryLock folderLock;
+                if (! folderLock.tryLock (candidate))
+                    continue;
+
                 // Held while the folder goes, so that no writer can take the marker meanwhile.
                 kalvor::studio::platform::EntryLock lock;
                 if (lock.tryLock (candidate / unfinishedFolderMarkerName))

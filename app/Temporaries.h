@@ -49,8 +49,9 @@ namespace temporaries
     bool isUnfinishedFolder (const std::filesystem::path& folder);
 
     /** Removes, with everything inside, each folder directly in `parent` whose unfinished
-        marker no writer holds: what a killed writer left half-made. Symbolic links are left
-        alone. Never throws. */
+        marker no writer holds, nor the folder itself (its writer holds the folder while it
+        names it): what a killed writer left half-made. Symbolic links are left alone.
+        Never throws. */
     void removeUnheldUnfinishedFolders (const std::filesystem::path& parent) noexcept;
 
     /** Removes an unfinished folder, with everything inside, whose marker's lock

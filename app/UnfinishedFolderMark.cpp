@@ -15,6 +15,17 @@ namespace kalvor::studio
             throw std::runtime_error ("Could not mark an unfinished folder: " + kalvor::studio::utf8Of (folder));
     }
 
+    UnfinishedFolderMark UnfinishedFolderMark::adopt (const std::filesystem::path& folder)
+    {
+        UnfinishedFolderMark mark;
+        mark.marker = folder / temporaries::unfinishedFolderMarkerName;
+
+        if (! mark.lock.tryLock (mark.marker))
+            throw std::runtime_error ("Could not mark an unfinished folder: " + kalvor::studio::utf8Of (folder));
+
+        return mark;
+    }
+
     bool UnfinishedFolderMark::finish() noexcept
     {
         if (! lock.isHeld())

@@ -26,6 +26,12 @@ namespace kalvor::studio
             cannot be created. */
         explicit UnfinishedFolderMark (const std::filesystem::path& folder);
 
+        /** Takes the mark of a folder whose writer put the marker in before the folder got
+            its name, and let go of it meanwhile (Windows renames no folder with a file open
+            inside). Throws std::runtime_error "Could not mark an unfinished folder: " + path
+            when the marker is not there or someone else holds it. */
+        static UnfinishedFolderMark adopt (const std::filesystem::path& folder);
+
         /** Lets go of the marker without removing it: the folder is still unfinished, and
             its writer removes it (or a later one does). */
         ~UnfinishedFolderMark() = default;

@@ -2,9 +2,11 @@
 
 #include "app/Logging.h"
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 namespace workflowedge
 {
@@ -12,67 +14,113 @@ namespace workflowedge
     {
         using Fault = std::function<void (std::string_view)>;
 
+        constexpr std::size_t placeCount = 3;
+
         std::mutex faultLock;
-        std::shared_ptr<const Fault> injectedFault;
+        std::array<std::shared_ptr<const Fault>, placeCount> injectedFaults;
 
-        std::shared_ptr<const Fault> currentFault()
+        std::shared_ptr<const Fault>& faultSlot (FaultPlace place)
         {
-            const std::lock_guard locked (faultLock);
-            return injectedFault;
+            return injectedFaults.at (static_cast<std::size_t> (place));
         }
-    } // namespace
 
-    bool run (std::string_view edge, const std::function<void()>& step, const std::function<void (const std::string& message)>& onFailure)
-    {
-        std::string message;
-
-        try
+        void strikeInjectedFault (FaultPlace place, std::string_view edge)
         {
-            if (const auto fault = currentFault())
+            std::shared_ptr<const Fault> fault;
+            {
+                const std::lock_guard locked (faultLock);
+                fault = faultSlot (place);
+            }
+
+            if (fault != nullptr)
                 (*fault) (edge);
-
-            step();
-            return true;
-        }
-        catch (const std::bad_alloc&)
-        {
-            message = "There was not enough memory to finish this step.";
-        }
-        catch (const std::exception& e)
-        {
-            message = e.what();
-        }
-        catch (...)
-        {
-            message = "An unexpected error stopped this step.";
         }
 
-        studiolog::error ("{} failed: {}", edge, message);
-
-        if (onFailure)
+        /** What the action threw, as a sentence to log and show; nothing when it ran through. */
+        template <typename Action>
+        std::optional<std::string> failureOf (Action&& action)
         {
             try
             {
-                onFailure (message);
+                action();
+                return std::nullopt;
+            }
+            catch (const std::bad_alloc&)
+            {
+                return std::string ("There was not enough memory to finish this step.");
+            }
+            catch (const std::exception& e)
+            {
+                return std::string (e.what());
+            }
+            catch (...)
+            {
+                return std::string ("An unexpected error stopped this step.");
+            }
+        }
+
+        void showFailure (std::string_view edge, const ShowFailure& show, const std::string& message)
+        {
+            if (! show)
+                return;
+
+            try
+            {
+                show (message);
             }
             catch (...)
             {
                 studiolog::error ("{}: the failure could not be shown", edge);
             }
         }
+    } // namespace
 
+    bool runRestoring (std::string_view edge,
+                       const std::function<void()>& step,
+                       const std::function<void()>& restore,
+                       const ShowFailure& show)
+    {
+        const auto message = failureOf ([&]
+                                        {
+                                            strikeInjectedFault (FaultPlace::beforeStep, edge);
+                                            step();
+                                            strikeInjectedFault (FaultPlace::afterStep, edge); });
+        if (! message.has_value())
+            return true;
+
+        studiolog::error ("{} failed: {}", edge, *message);
+
+        // What the restore throws must not keep the user from learning of the failure.
+        if (restore)
+        {
+            const auto restoreFailure = failureOf ([&]
+                                                   {
+                                                       strikeInjectedFault (FaultPlace::inRestore, edge);
+                                                       restore(); });
+
+            if (restoreFailure.has_value())
+                studiolog::error ("{}: what the failed step left could not be put back: {}", edge, *restoreFailure);
+        }
+
+        showFailure (edge, show, *message);
         return false;
     }
 
-    ScopedFault::ScopedFault (std::function<void (std::string_view edge)> fault)
+    bool run (std::string_view edge, const std::function<void()>& step, const ShowFailure& onFailure)
+    {
+        return runRestoring (edge, step, {}, onFailure);
+    }
+
+    ScopedFault::ScopedFault (std::function<void (std::string_view edge)> fault, FaultPlace where)
+        : place (where)
     {
         const std::lock_guard locked (faultLock);
-        injectedFault = std::make_shared<const Fault> (std::move (fault));
+        faultSlot (place) = std::make_shared<const Fault> (std::move (fault));
     }
 
     ScopedFault::~ScopedFault()
     {
         const std::lock_guard locked (faultLock);
-        injectedFault.reset();
+        faultSlot (place).reset();
     }
 } // namespace workflowedge

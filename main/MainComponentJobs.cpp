@@ -41,23 +41,35 @@ bool MainComponent::beginOperation (const juce::String& firstText, OperationFlag
     resized();
 
     // A job reports its own failures; one that escapes still ends the operation, or the
-    // screen would stay busy for good.
-    auto cancelFlag = taskRunner.run ([safeThis = juce::Component::SafePointer<juce::Component> (this), sharedProgress = jobProgress, job = std::move (job), title = jobFlags.failureTitle] (kalvor::studio::CancellationToken token)
-                                      { workflowedge::run (
-                                            "job", [&]
-                                            { job (token, *sharedProgress); },
-                                            [&] (const std::string& message)
-                                            {
-                                                if (token.isCancelled())
-                                                    return;
+    // screen would stay busy for good. So a running operation always has its job, which
+    // ends it: a failed step that began one leaves it to the job.
+    std::shared_ptr<std::atomic<bool>> cancelFlag;
 
-                                                juce::MessageManager::callAsync ([safeThis, title, message, sharedProgress]
-                                                                                 { runAtEdge (safeThis, "job failure", {}, [&] (MainComponent& screen)
-                                                                                              {
+    try
+    {
+        cancelFlag = taskRunner.run ([safeThis = juce::Component::SafePointer<juce::Component> (this), sharedProgress = jobProgress, job = std::move (job), title = jobFlags.failureTitle] (kalvor::studio::CancellationToken token)
+                                     { workflowedge::run (
+                                           "job", [&]
+                                           { job (token, *sharedProgress); },
+                                           [&] (const std::string& message)
+                                           {
+                                               if (token.isCancelled())
+                                                   return;
+
+                                               juce::MessageManager::callAsync ([safeThis, title, message, sharedProgress]
+                                                                                { runAtEdge (safeThis, "job failure", {}, [&] (MainComponent& screen)
+                                                                                             {
                                                                                                   if (screen.jobProgress == sharedProgress && screen.operationRunning)
                                                                                                       screen.endOperation();
                                                                                                   screen.showMessageBox (title, message, juce::MessageBoxIconType::WarningIcon); }); });
-                                            }); });
+                                           }); });
+    }
+    catch (...)
+    {
+        // A job that cannot start leaves no operation behind; its caller reports why.
+        endOperation();
+        throw;
+    }
 
     if (jobFlags.sendingKit)
         transferCancel = std::move (cancelFlag);
@@ -101,13 +113,13 @@ void MainComponent::runAtEdge (std::string_view edge, const std::string& failure
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    workflowedge::run (edge, step, [this, &failureTitle, &restore] (const std::string& message)
-                       {
-                           if (restore)
-                               restore();
+    workflowedge::ShowFailure show;
 
-                           if (! failureTitle.empty())
-                               showMessageBox (failureTitle, message, juce::MessageBoxIconType::WarningIcon); });
+    if (! failureTitle.empty())
+        show = [this, &failureTitle] (const std::string& message)
+        { showMessageBox (failureTitle, message, juce::MessageBoxIconType::WarningIcon); };
+
+    workflowedge::runRestoring (edge, step, restore, show);
 }
 
 void MainComponent::runAtEdge (const juce::Component::SafePointer<juce::Component>& screen,
@@ -117,14 +129,7 @@ void MainComponent::runAtEdge (const juce::Component::SafePointer<juce::Componen
                                const std::function<void (MainComponent&)>& restore)
 {
     if (auto* mainScreen = getSafeMainComponent (screen))
-        mainScreen->runAtEdge (
-            edge, failureTitle, [&]
-            { step (*mainScreen); },
-            [&]
-            {
-                if (restore)
-                    restore (*mainScreen);
-            });
+        mainScreen->runAtEdge (edge, failureTitle, workflowedge::boundTo (step, *mainScreen), workflowedge::boundTo (restore, *mainScreen));
 }
 
 void MainComponent::resetProgressBar()

@@ -95,16 +95,9 @@ void MainComponent::exportKitSoundFiles (std::vector<std::filesystem::path> soun
 
                                kalvor::studio::confirmKitExportOverwrite (screen, screen.messageBox, target, [safeThis, soundFiles, picture, exportName, displayName, instruments, target] (bool overwrite)
                                                                           {
-                                                                              // Only a job that started owns the bar: a failure before it leaves none behind.
-                                                                              const auto wasRunning = getSafeMainComponent (safeThis) != nullptr && getSafeMainComponent (safeThis)->operationRunning;
-                                                                              runAtEdge (
-                                                                                  safeThis, "kit archive overwrite answer", "Cannot export kit", [&] (MainComponent& owner)
-                                                                                  { owner.startKitExport (soundFiles, picture, kalvor::studio::pathOf (target), exportName, displayName, overwrite, instruments, nullptr); },
-                                                                                  [wasRunning] (MainComponent& owner)
-                                                                                  {
-                                                                                      if (! wasRunning && owner.operationRunning)
-                                                                                          owner.endOperation();
-                                                                                  }); }); });
+                                                                              // An export the step began is its job's to end, through its result.
+                                                                              runAtEdge (safeThis, "kit archive overwrite answer", "Cannot export kit", [&] (MainComponent& owner)
+                                                                                         { owner.startKitExport (soundFiles, picture, kalvor::studio::pathOf (target), exportName, displayName, overwrite, instruments, nullptr); }); }); });
             });
     }
     catch (const std::exception& e)

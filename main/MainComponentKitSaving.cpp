@@ -144,7 +144,11 @@ void MainComponent::saveKitButtonClicked (bool saveAs, std::function<void (bool)
                                                  else
                                                      onDone (false); },
                                              [] (MainComponent& screen)
-                                             { screen.restoreViewsAfterFailedSave(); });
+                                             {
+                                                 // A save the step began is its job's to end, through its result.
+                                                 if (! screen.savingKit)
+                                                     screen.restoreViewsAfterFailedSave();
+                                             });
                                      }),
                                  true);
     }

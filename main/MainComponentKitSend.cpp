@@ -108,19 +108,22 @@ void MainComponent::prepareNetworkKitExport (std::shared_ptr<kalvor::studio::Net
     {
         beginOperation ("connecting to kalvor ... ",
                         sendFlags,
-                        [safeThis = juce::Component::SafePointer<juce::Component> (this), request, password = std::move (password)] (kalvor::studio::CancellationToken token, std::atomic<double>&) mutable
+                        [safeThis = juce::Component::SafePointer<juce::Component> (this), request, password = std::move (password)] (kalvor::studio::CancellationToken token, std::atomic<double>& connectionProgress) mutable
                         {
                             // The password moves into the attempt, which wipes it: nothing of
                             // it is left here once the outcome is posted.
                             const auto outcome = kalvor::studio::connectToModule (*request, std::move (password), token);
 
-                            juce::MessageManager::callAsync ([safeThis, request, outcome, token]
+                            // The connection's operation is known by its progress value, which the
+                            // screen holds until the next operation begins.
+                            juce::MessageManager::callAsync ([safeThis, request, outcome, token, connection = &connectionProgress]
                                                              { runAtEdge (
                                                                    safeThis, "module connection result", "Cannot send kit to kalvor", [&] (MainComponent& screen)
                                                                    { screen.finishNetworkConnect (request, outcome, token); },
-                                                                   [] (MainComponent& screen)
+                                                                   [connection] (MainComponent& screen)
                                                                    {
-                                                                       if (screen.operationRunning)
+                                                                       // The upload the step began is its job's to end.
+                                                                       if (screen.operationRunning && screen.jobProgress.get() == connection)
                                                                            screen.endOperation();
                                                                    }); });
                         });

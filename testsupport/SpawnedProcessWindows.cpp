@@ -3,6 +3,7 @@
 
 #include "testsupport/SpawnedProcess.h"
 
+#include "app/platform/windows/CommandLine.h"
 #include "app/platform/windows/WindowsText.h"
 
 #include <cstdio>
@@ -17,32 +18,6 @@ namespace kalvor::testsupport
     namespace
     {
         using kalvor::studio::platform::windows::wideFromUtf8;
-
-        /** One argument as the C runtime's command-line parser reads it back. */
-        std::wstring quoted (const std::wstring& argument)
-        {
-            if (! argument.empty() && argument.find_first_of (L" \t\n\v\"") == std::wstring::npos)
-                return argument;
-
-            std::wstring result = L"\"";
-            std::size_t backslashes = 0;
-
-            for (const auto character : argument)
-            {
-                if (character == L'\\')
-                {
-                    ++backslashes;
-                    continue;
-                }
-
-                result.append (character == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-                result += character;
-                backslashes = 0;
-            }
-
-            result.append (backslashes * 2, L'\\');
-            return result + L"\"";
-        }
 
         std::wstring upperCase (std::wstring text)
         {
@@ -159,9 +134,7 @@ namespace kalvor::testsupport
         const auto nothing = inheritable (::CreateFileW (L"NUL", GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, 0, nullptr));
         const auto outputHandle = inheritable (::CreateFileW (outputFile.c_str(), FILE_APPEND_DATA, shareAll, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 
-        std::wstring commandLine;
-        for (const auto& argument : arguments)
-            commandLine += (commandLine.empty() ? L"" : L" ") + quoted (wideFromUtf8 (argument));
+        auto commandLine = kalvor::studio::platform::windows::commandLineOf (arguments);
 
         auto environment = environmentWith (environmentChanges);
 

@@ -38,17 +38,88 @@ sudo=()
 export DEBIAN_FRONTEND=noninteractive
 
 # The codec libraries for Windows are built from Debian's own source packages, so apt
-# needs their index once.
+# needs their index once: from the same archive the machine's APT already uses for its
+# release (the URIs of a "Types: deb" entry of the deb822 lists, or of a "deb" line of the
+# one-line lists), so the set-up works wherever APT works.
 source_list=/etc/apt/sources.list.d/kalvor-debian-sources.sources
 needs_update=false
-if [[ "${1:-}" == "windows" ]]; then
-    packages=("${windows_packages[@]}")
-    if [[ ! -f "$source_list" ]]; then
-        printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: bookworm" \
-            "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
-            "${sudo[@]}" tee "$source_list" > /dev/null
+
+# Prints "<address> <keyring>" of the first entry for binary packages of the release
+# (the release itself, not its -updates or -security suite); the keyring is "-" when the
+# entry names none as a file. The list this script writes is left out.
+archive_of_apt_sources() {
+    local release=$1 file
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [[ -f "$file" && "$file" != "$source_list" ]] || continue
+        awk -v release="$release" '
+            function flush() {
+                if (types ~ /(^| )deb( |$)/ && suites ~ ("(^| )" release "( |$)") && enabled != "no" && uris != "") {
+                    split(uris, address, " ")
+                    print address[1], (keyring ~ /^\// ? keyring : "-")
+                    found = 1
+                    exit
+                }
+                types = uris = suites = enabled = keyring = ""
+            }
+            /^#/ { next }
+            /^[ \t]*$/ { flush(); next }
+            /^[ \t]/ { next }
+            {
+                key = tolower($1); sub(/:$/, "", key)
+                value = $0; sub(/^[^:]*:[ \t]*/, "", value); sub(/[ \t]+$/, "", value)
+                if (key == "types") types = value
+                else if (key == "uris") uris = value
+                else if (key == "suites") suites = value
+                else if (key == "enabled") enabled = tolower(value)
+                else if (key == "signed-by") keyring = value
+            }
+            END { if (! found) flush() }' "$file"
+    done
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [[ -f "$file" ]] || continue
+        awk -v release="$release" '
+            { sub(/#.*/, "") }
+            $1 != "deb" { next }
+            {
+                keyring = "-"
+                line = $0
+                if (match(line, /\[[^]]*\]/)) {
+                    options = substr(line, RSTART + 1, RLENGTH - 2)
+                    line = substr(line, 1, RSTART - 1) substr(line, RSTART + RLENGTH)
+                    if (match(options, /signed-by=[^ \t]+/))
+                        keyring = substr(options, RSTART + 10, RLENGTH - 10)
+                }
+                split(line, word, /[ \t]+/)
+                if (word[3] == release) { print word[2], keyring; exit }
+            }' "$file"
+    done
+}
+
+write_source_list() {
+    local release address keyring
+    release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [[ -n "$release" ]] || release=bookworm
+    read -r address keyring < <(archive_of_apt_sources "$release" | head -n 1) || true
+    if [[ -z "${address:-}" ]]; then
+        echo "APT's sources name no archive for Debian $release; add one, then run this again." >&2
+        exit 1
+    fi
+    [[ "$keyring" != "-" ]] || keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+
+    local wanted
+    wanted=$(printf '%s\n' "# Written by the studio's tools/install-deps.sh" "Types: deb-src" "URIs: $address" \
+        "Suites: $release" "Components: main" "Signed-By: $keyring")
+
+    # Written again when it differs, as one written for another archive does.
+    if [[ ! -f "$source_list" || "$(cat "$source_list")" != "$wanted" ]]; then
+        printf '%s\n' "$wanted" | "${sudo[@]}" tee "$source_list" > /dev/null
         needs_update=true
     fi
+}
+
+if [[ "${1:-}" == "windows" ]]; then
+    packages=("${windows_packages[@]}")
+    write_source_list
 fi
 
 missing=()

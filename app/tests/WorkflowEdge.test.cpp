@@ -62,25 +62,103 @@ TEST (WorkflowEdge, AnEscapingExceptionIsLoggedAndHandedToTheFailureDisplay)
     EXPECT_TRUE (ran);
 }
 
-TEST (WorkflowEdge, AnInjectedFaultFailsTheNamedEdgeOnlyWhileItLives)
+TEST (WorkflowEdge, AFailedStepIsPutBackBeforeItIsShownAndARestoreThatThrowsHidesNothing)
 {
-    std::vector<std::string> failed;
-    const auto runEdge = [&] (std::string_view edge)
+    struct Case
     {
-        return workflowedge::run (
-            edge, [] {}, [&] (const std::string& message)
-            { failed.push_back (std::string (edge) + ": " + message); });
+        const char* what;
+        std::function<void()> restore;
+        std::vector<std::string> events;
+        std::string lastLog;
     };
 
+    std::vector<std::string> events;
+    const std::vector<Case> cases {
+        { "a restore that runs through", [&]
+          { events.push_back ("restored"); },
+          { "restored", "shown: Cannot load Kick.k-studio" },
+          "[error]: sound load result failed: Cannot load Kick.k-studio" },
+        { "a restore that throws", [&]
+          {
+              events.push_back ("restoring");
+              throw std::runtime_error ("no progress bar");
+          },
+          { "restoring", "shown: Cannot load Kick.k-studio" },
+          "[error]: sound load result: what the failed step left could not be put back: no progress bar" },
+        { "no restore", {}, { "shown: Cannot load Kick.k-studio" }, "[error]: sound load result failed: Cannot load Kick.k-studio" },
+    };
+
+    for (const auto& c : cases)
     {
-        const workflowedge::ScopedFault fault ([] (std::string_view edge)
-                                               {
-                                                   if (edge == "menu command")
-                                                       throw std::runtime_error ("injected"); });
-        EXPECT_FALSE (runEdge ("menu command"));
-        EXPECT_TRUE (runEdge ("key press"));
+        events.clear();
+        EXPECT_FALSE (workflowedge::runRestoring (
+            "sound load result", []
+            { throw std::runtime_error ("Cannot load Kick.k-studio"); },
+            c.restore,
+            [&] (const std::string& message)
+            { events.push_back ("shown: " + message); }))
+            << c.what;
+        EXPECT_EQ (events, c.events) << c.what;
+        EXPECT_EQ (lastLogLine(), c.lastLog) << c.what;
     }
 
-    EXPECT_TRUE (runEdge ("menu command"));
-    EXPECT_EQ (failed, std::vector<std::string> { "menu command: injected" });
+    // A step that runs through has nothing to put back.
+    events.clear();
+    EXPECT_TRUE (workflowedge::runRestoring (
+        "sound load result", [] {}, [&]
+        { events.push_back ("restored"); },
+        [&] (const std::string&)
+        { events.push_back ("shown"); }));
+    EXPECT_TRUE (events.empty());
+}
+
+TEST (WorkflowEdge, AnInjectedFaultFailsTheNamedEdgeAtItsPlaceOnlyWhileItLives)
+{
+    struct Case
+    {
+        workflowedge::FaultPlace place;
+        /** Whether the step ran before the edge failed. */
+        bool stepRan;
+    };
+
+    for (const auto& c : { Case { workflowedge::FaultPlace::beforeStep, false }, Case { workflowedge::FaultPlace::afterStep, true } })
+    {
+        std::vector<std::string> failed, ran;
+        const auto runEdge = [&] (std::string_view edge)
+        {
+            return workflowedge::run (
+                edge, [&]
+                { ran.emplace_back (edge); },
+                [&] (const std::string& message)
+                { failed.push_back (std::string (edge) + ": " + message); });
+        };
+
+        {
+            const workflowedge::ScopedFault fault ([] (std::string_view edge)
+                                                   {
+                                                       if (edge == "menu command")
+                                                           throw std::runtime_error ("injected"); },
+                                                   c.place);
+            EXPECT_FALSE (runEdge ("menu command"));
+            EXPECT_TRUE (runEdge ("key press"));
+        }
+
+        EXPECT_TRUE (runEdge ("menu command"));
+        EXPECT_EQ (failed, std::vector<std::string> { "menu command: injected" });
+        EXPECT_EQ (ran, (c.stepRan ? std::vector<std::string> { "menu command", "key press", "menu command" } : std::vector<std::string> { "key press", "menu command" }));
+    }
+
+    // A fault in the restore of a step that failed half-way: both are logged, the failure shown.
+    std::vector<std::string> shown;
+    {
+        const auto injected = [] (std::string_view)
+        { throw std::runtime_error ("injected"); };
+        const workflowedge::ScopedFault halfWay (injected, workflowedge::FaultPlace::afterStep);
+        const workflowedge::ScopedFault inRestore (injected, workflowedge::FaultPlace::inRestore);
+        EXPECT_FALSE (workflowedge::runRestoring (
+            "kit save result", [] {}, [] {}, [&] (const std::string& message)
+            { shown.push_back (message); }));
+    }
+    EXPECT_EQ (shown, std::vector<std::string> { "injected" });
+    EXPECT_EQ (lastLogLine(), "[error]: kit save result: what the failed step left could not be put back: injected");
 }

@@ -141,13 +141,10 @@ namespace kalvor::pluginhost
     {
         JUCE_ASSERT_MESSAGE_THREAD
 
-        workflowedge::run (edge, step, [this, &restore] (const std::string& message)
-                           {
-                               if (restore)
-                                   restore();
-
-                               setStatus (studio::juceText (message), true);
-                               refreshStatus(); });
+        workflowedge::runRestoring (edge, step, restore, [this] (const std::string& message)
+                                    {
+                                        setStatus (studio::juceText (message), true);
+                                        refreshStatus(); });
     }
 
     void BulkPluginCaptureComponent::runAtEdge (const juce::Component::SafePointer<BulkPluginCaptureComponent>& page,
@@ -156,14 +153,7 @@ namespace kalvor::pluginhost
                                                 const std::function<void (BulkPluginCaptureComponent&)>& restore)
     {
         if (auto* component = page.getComponent())
-            component->runAtEdge (
-                edge, [&]
-                { step (*component); },
-                [&]
-                {
-                    if (restore)
-                        restore (*component);
-                });
+            component->runAtEdge (edge, workflowedge::boundTo (step, *component), workflowedge::boundTo (restore, *component));
     }
 
     std::function<void()> BulkPluginCaptureComponent::atEdge (std::string_view edge, std::function<void()> step)

@@ -1,9 +1,9 @@
 #include "pluginhost/bulk/BulkPluginCaptureRunner.h"
 
-#include "app/Temporaries.h"
 #include "app/Utf8Text.h"
 #include "pluginhost/bulk/BulkCaptureValidation.h"
 #include "pluginhost/bulk/BulkPluginCaptureRunnerState.h"
+#include "pluginhost/engine/CaptureFolders.h"
 #include "pluginhost/engine/PluginCapture.h"
 
 #include <algorithm>
@@ -102,7 +102,7 @@ namespace kalvor::pluginhost
         run.running = true;
 
         // Runs into this kit that were killed left their unfinished sound folders behind.
-        temporaries::removeUnheldUnfinishedFolders (studio::pathOf (kitFolder));
+        removeAbandonedCaptureDirectories (kitFolder);
 
         // The first sound's progress may destroy this runner; the state stays until the end.
         const auto keepState = state;

@@ -70,8 +70,9 @@ namespace kalvor::pluginhost
             // From here on the record owns the folder: a failure below removes it again.
             auto sound = std::make_shared<CurrentBulkSound>();
             sound->plannedName = plannedNames.at (currentIndex);
-            sound->soundFolder = reserveUniqueCaptureDirectory (kitFolder, sound->plannedName);
-            sound->unfinished = studio::UnfinishedFolderMark (studio::pathOf (sound->soundFolder));
+            auto reserved = reserveUnfinishedCaptureDirectory (kitFolder, sound->plannedName);
+            sound->soundFolder = reserved.folder;
+            sound->unfinished = std::move (reserved.mark);
             sound->projectFile = sound->soundFolder.getChildFile (sound->soundFolder.getFileName() + ".k-studio");
             checkCapturePathLength (sound->projectFile, projectSaveReserve);
 

@@ -24,7 +24,6 @@ namespace kalvor::pluginhost
         constexpr double sampleRateTolerance = 0.5;
         constexpr int rmsWindowMilliseconds = 50;
         constexpr int reservedWavCharacters = 13;
-        constexpr int stagingReservationAttempts = 3;
 
         /** A capture in which nothing sounds is kept for the note and this much more. */
         constexpr double silentCaptureExtraSeconds = 0.1;
@@ -148,20 +147,7 @@ namespace kalvor::pluginhost
         temporaries::removeUnheld (studio::pathOf (parent), [] (const std::string& name)
                                    { return temporaries::isCaptureStagingFolderName (name); });
 
-        // Another studio clearing its leftovers here could take a folder in the moment
-        // between its making and its lock; it is gone then, and another one is made.
-        for (int attempt = 0; attempt < stagingReservationAttempts; ++attempt)
-        {
-            const auto staging = reserveUniqueCaptureDirectory (parent, studio::juceText (temporaries::captureStagingFolderName));
-
-            if (stagingLock.tryLock (studio::pathOf (staging)))
-            {
-                stagingDirectory = staging;
-                return;
-            }
-        }
-
-        failWith ("Could not reserve a unique capture directory");
+        stagingDirectory = reserveLockedStagingDirectory (parent, stagingLock);
     }
 
     AutomaticPluginSampler::~AutomaticPluginSampler()

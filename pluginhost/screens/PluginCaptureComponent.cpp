@@ -320,13 +320,10 @@ namespace kalvor::pluginhost
     {
         JUCE_ASSERT_MESSAGE_THREAD
 
-        workflowedge::run (edge, step, [this, &restore] (const std::string& message)
-                           {
-                               if (restore)
-                                   restore();
-
-                               setStatus (studio::juceText (message), true);
-                               refreshControls(); });
+        workflowedge::runRestoring (edge, step, restore, [this] (const std::string& message)
+                                    {
+                                        setStatus (studio::juceText (message), true);
+                                        refreshControls(); });
     }
 
     void PluginCaptureComponent::runAtEdge (const juce::Component::SafePointer<PluginCaptureComponent>& page,
@@ -335,14 +332,7 @@ namespace kalvor::pluginhost
                                             const std::function<void (PluginCaptureComponent&)>& restore)
     {
         if (auto* component = page.getComponent())
-            component->runAtEdge (
-                edge, [&]
-                { step (*component); },
-                [&]
-                {
-                    if (restore)
-                        restore (*component);
-                });
+            component->runAtEdge (edge, workflowedge::boundTo (step, *component), workflowedge::boundTo (restore, *component));
     }
 
     std::function<void()> PluginCaptureComponent::atEdge (std::string_view edge, std::function<void()> step)

@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <limits>
-#include <new>
-#include <vector>
 
 namespace kalvor::pluginhost
 {
@@ -80,30 +77,10 @@ namespace kalvor::pluginhost
                 if (name == nullptr)
                     return sb::kInvalidArgument;
 
-                const auto text = juce::File::getSpecialLocation (juce::File::currentApplicationFile).getFileNameWithoutExtension();
-                constexpr std::size_t capacity = sizeof (vst::String128) / sizeof (vst::TChar);
-                std::size_t length = 0;
-
-                for (const auto character : text)
-                {
-                    const auto codePoint = static_cast<std::uint32_t> (character);
-                    const std::size_t units = codePoint >= 0x10000 ? 2 : 1;
-
-                    if (length + units >= capacity)
-                        break;
-
-                    if (units == 2)
-                    {
-                        name[length++] = static_cast<vst::TChar> (0xd800 + ((codePoint - 0x10000) >> 10));
-                        name[length++] = static_cast<vst::TChar> (0xdc00 + ((codePoint - 0x10000) & 0x3ff));
-                    }
-                    else
-                    {
-                        name[length++] = static_cast<vst::TChar> (codePoint);
-                    }
-                }
-
-                name[length] = 0;
+                // Cut to the buffer at a whole character, with its terminating zero.
+                juce::File::getSpecialLocation (juce::File::currentApplicationFile)
+                    .getFileNameWithoutExtension()
+                    .copyToUTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (name), sizeof (vst::String128));
                 return sb::kResultOk;
             }
 
@@ -114,112 +91,6 @@ namespace kalvor::pluginhost
 
                 return sb::kNotImplemented;
             }
-        };
-
-        /** The component's state on its way to the controller, in memory. */
-        class StateStream final : public Counted<sb::IBStream>
-        {
-        public:
-            sb::tresult PLUGIN_API queryInterface (const sb::TUID queried, void** obj) override
-            {
-                return answerFor (queried, sb::IBStream_iid, obj);
-            }
-
-            sb::tresult PLUGIN_API read (void* buffer, sb::int32 numBytes, sb::int32* numBytesRead) override
-            {
-                if (numBytesRead != nullptr)
-                    *numBytesRead = 0;
-
-                if (numBytes < 0 || (buffer == nullptr && numBytes > 0))
-                    return sb::kInvalidArgument;
-
-                const auto size = static_cast<sb::int64> (bytes.size());
-                const auto count = static_cast<sb::int32> (std::clamp<sb::int64> (size - position, 0, numBytes));
-
-                if (count > 0)
-                    std::memcpy (buffer, bytes.data() + position, static_cast<std::size_t> (count));
-
-                position += count;
-
-                if (numBytesRead != nullptr)
-                    *numBytesRead = count;
-
-                return sb::kResultOk;
-            }
-
-            sb::tresult PLUGIN_API write (void* buffer, sb::int32 numBytes, sb::int32* numBytesWritten) override
-            {
-                if (numBytesWritten != nullptr)
-                    *numBytesWritten = 0;
-
-                if (numBytes < 0 || (buffer == nullptr && numBytes > 0))
-                    return sb::kInvalidArgument;
-
-                // A plug-in's own calls: an allocation failure must not unwind through it.
-                try
-                {
-                    const auto end = static_cast<std::size_t> (position) + static_cast<std::size_t> (numBytes);
-
-                    if (end > bytes.size())
-                        bytes.resize (end);
-                }
-                catch (const std::bad_alloc&)
-                {
-                    return sb::kOutOfMemory;
-                }
-                catch (const std::length_error&)
-                {
-                    return sb::kOutOfMemory;
-                }
-
-                if (numBytes > 0)
-                    std::memcpy (bytes.data() + position, buffer, static_cast<std::size_t> (numBytes));
-
-                position += numBytes;
-
-                if (numBytesWritten != nullptr)
-                    *numBytesWritten = numBytes;
-
-                return sb::kResultOk;
-            }
-
-            sb::tresult PLUGIN_API seek (sb::int64 pos, sb::int32 mode, sb::int64* result) override
-            {
-                sb::int64 base = 0;
-
-                if (mode == kIBSeekCur)
-                    base = position;
-                else if (mode == kIBSeekEnd)
-                    base = static_cast<sb::int64> (bytes.size());
-                else if (mode != kIBSeekSet)
-                    return sb::kInvalidArgument;
-
-                // Positions stay within what a vector can hold, so a write there cannot overflow.
-                constexpr auto limit = static_cast<sb::int64> (std::numeric_limits<std::int32_t>::max());
-
-                if (pos < -limit || pos > limit || base + pos < 0 || base + pos > limit)
-                    return sb::kInvalidArgument;
-
-                position = base + pos;
-
-                if (result != nullptr)
-                    *result = position;
-
-                return sb::kResultOk;
-            }
-
-            sb::tresult PLUGIN_API tell (sb::int64* pos) override
-            {
-                if (pos == nullptr)
-                    return sb::kInvalidArgument;
-
-                *pos = position;
-                return sb::kResultOk;
-            }
-
-        private:
-            std::vector<char> bytes;
-            sb::int64 position = 0;
         };
 
         template <typename Object>
@@ -273,9 +144,10 @@ namespace kalvor::pluginhost
 
         controller = made;
 
-        // The framework hands its controller the component's state the same way; a
-        // controller that cannot take it still answers with its defaults.
-        const auto state = makeOwned<StateStream>();
+        // The framework hands its controller the component's state the same way, in the
+        // SDK's memory stream; a controller that cannot take it still answers with its
+        // defaults.
+        const auto state = makeOwned<sb::MemoryStream>();
 
         if (component.getState (state.get()) == sb::kResultOk && state->seek (0, sb::IBStream::kIBSeekSet, nullptr) == sb::kResultOk)
             controller->setComponentState (state.get());

@@ -1,8 +1,9 @@
 #pragma once
 
 // The VST3 SDK's interfaces, which come with the framework, for the plug-in host's few files
-// that speak to a VST3 plug-in directly (its note names). Only their sources include this, so
-// no SDK type reaches further. The SDK's headers compile with the framework's warnings off.
+// that speak to a VST3 plug-in directly (its note names), and the SDK's memory stream, whose
+// code the framework compiles with its VST3 host. Only their sources include this, so no SDK
+// type reaches further. The SDK's headers compile with the framework's warnings off.
 
 #include <juce_core/juce_core.h>
 
@@ -22,4 +23,5 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wnon-virtual-dtor",
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivsthostapplication.h>
 #include <pluginterfaces/vst/ivstunits.h>
+#include <public.sdk/source/common/memorystream.h>
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE

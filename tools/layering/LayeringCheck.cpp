@@ -2,6 +2,7 @@
 #include "app/Utf8Paths.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -18,30 +19,49 @@ namespace kalvor::layering
         struct Layer
         {
             int subsystem;
+            /** The place of a foundation library in the foundation's own order (1 the
+                platform layer, 2 text, ...); 0 in every other subsystem. */
+            int step;
             std::set<int> uses;
         };
 
         constexpr const char* applicationLibrary = "kalvor_application";
+        constexpr int foundation = 1;
+
+        /** The foundation's libraries in the order they are built, by their places. */
+        const std::vector<std::string> foundationSteps { "", "platform", "text", "resources", "style", "app", "crash" };
+
+        /** Libraries whose place is not that of their folder. */
+        std::optional<Layer> layerOfLibraryName (const std::string& name)
+        {
+            if (name == applicationLibrary)
+                return Layer { 11, 0, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 } };
+
+            if (name == "kalvor_text")
+                return Layer { foundation, 2, {} };
+
+            return std::nullopt;
+        }
 
         /** The subsystem of a folder of the layout, with what it may use. */
         std::optional<Layer> layerOfFolder (const std::string& folder)
         {
             static const std::map<std::string, Layer> layers {
-                { "app/platform", { 1, {} } },
-                { "app", { 1, {} } },
-                { "app/crash", { 1, {} } },
-                { "ui/style", { 1, {} } },
-                { "resources", { 1, {} } },
-                { "sound", { 2, { 1 } } },
-                { "soundeditor", { 3, { 1, 2 } } },
-                { "kit", { 4, { 1, 2 } } },
-                { "kit/transfer", { 4, { 1, 2 } } },
-                { "kiteditor", { 5, { 1, 2, 4 } } },
-                { "pluginhost/engine", { 6, { 1, 2 } } },
-                { "pluginhost/screens", { 7, { 1, 2, 6 } } },
-                { "pluginhost/bulk", { 8, { 1, 2, 4, 6, 7 } } },
-                { "main", { 9, { 1, 2, 3, 4, 5, 6, 7, 8 } } },
-                { "engine", { 10, { 1, 2 } } },
+                { "app/platform", { foundation, 1, {} } },
+                { "resources", { foundation, 3, {} } },
+                { "ui/style", { foundation, 4, {} } },
+                { "app", { foundation, 5, {} } },
+                { "app/crash", { foundation, 6, {} } },
+                { "sound", { 2, 0, { 1 } } },
+                { "soundeditor", { 3, 0, { 1, 2 } } },
+                { "kit", { 4, 0, { 1, 2 } } },
+                { "kit/transfer", { 4, 0, { 1, 2 } } },
+                { "kiteditor", { 5, 0, { 1, 2, 4 } } },
+                { "pluginhost/engine", { 6, 0, { 1, 2 } } },
+                { "pluginhost/screens", { 7, 0, { 1, 2, 6 } } },
+                { "pluginhost/bulk", { 8, 0, { 1, 2, 4, 6, 7 } } },
+                { "main", { 9, 0, { 1, 2, 3, 4, 5, 6, 7, 8 } } },
+                { "engine", { 10, 0, { 1, 2 } } },
             };
 
             const auto found = layers.find (folder);
@@ -56,22 +76,52 @@ namespace kalvor::layering
 
         std::optional<Layer> layerOf (const Library& library)
         {
-            if (library.name == applicationLibrary)
-                return Layer { 11, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 } };
+            if (auto byName = layerOfLibraryName (library.name))
+                return byName;
 
             return layerOfFolder (library.folder);
+        }
+
+        bool mayUse (const Layer& user, const Layer& used)
+        {
+            if (used.subsystem == user.subsystem)
+                return used.step <= user.step;
+
+            return user.uses.count (used.subsystem) != 0;
         }
 
         std::string describe (const Library& library, const std::optional<Layer>& layer)
         {
             const auto place = ! layer                              ? std::string()
                                : library.name == applicationLibrary ? std::string (", the application")
+                               : layer->step != 0                   ? ", subsystem 1: " + foundationSteps.at (static_cast<std::size_t> (layer->step))
                                                                     : ", subsystem " + std::to_string (layer->subsystem);
             return library.name + " (" + library.folder + place + ")";
         }
 
+        std::string listed (const std::vector<std::string>& items)
+        {
+            std::string text;
+            for (std::size_t i = 0; i < items.size(); ++i)
+                text += (i == 0 ? "" : i + 1 == items.size() ? " and "
+                                                             : ", ")
+                        + items[i];
+
+            return text;
+        }
+
         std::string usesText (const Layer& layer)
         {
+            if (layer.step != 0)
+            {
+                const std::vector<std::string> before (foundationSteps.begin() + 1, foundationSteps.begin() + layer.step);
+
+                if (before.empty())
+                    return "it uses no other library";
+
+                return "it may use only the " + listed (before) + " librar" + (before.size() > 1 ? "ies" : "y") + " of subsystem 1";
+            }
+
             if (layer.uses.empty())
                 return "it uses no other subsystem";
 
@@ -97,10 +147,102 @@ namespace kalvor::layering
             if (! usedLayer)
                 return {}; // reported for that library itself
 
-            if (usedLayer->subsystem == userLayer->subsystem || userLayer->uses.count (usedLayer->subsystem) != 0)
+            if (mayUse (*userLayer, *usedLayer))
                 return {};
 
             return describe (used, usedLayer) + ", but " + usesText (*userLayer);
+        }
+
+        /** A header of the operating system (the Windows SDK, POSIX and the other Unix
+            interfaces, the X window system, the system's font service), by its name in an
+            angle-bracket #include. */
+        bool isSystemHeader (std::string name)
+        {
+            static const std::set<std::string> names {
+                // Windows (its headers are found whatever their letter case).
+                "windows.h",
+                "winbase.h",
+                "windef.h",
+                "winnt.h",
+                "winuser.h",
+                "wingdi.h",
+                "winerror.h",
+                "winreg.h",
+                "winsock.h",
+                "winsock2.h",
+                "ws2tcpip.h",
+                "shlobj.h",
+                "shlwapi.h",
+                "shellapi.h",
+                "shobjidl.h",
+                "objbase.h",
+                "combaseapi.h",
+                "ole2.h",
+                "knownfolders.h",
+                "tlhelp32.h",
+                "psapi.h",
+                "dbghelp.h",
+                "processthreadsapi.h",
+                "synchapi.h",
+                "fileapi.h",
+                "handleapi.h",
+                "memoryapi.h",
+                "libloaderapi.h",
+                "errhandlingapi.h",
+                "sysinfoapi.h",
+                "winternl.h",
+                "ntstatus.h",
+                "io.h",
+                "direct.h",
+                "process.h",
+                "conio.h",
+                "commctrl.h",
+                "commdlg.h",
+                "mmsystem.h",
+                "userenv.h",
+                "aclapi.h",
+                "sddl.h",
+                // POSIX and the other Unix interfaces.
+                "unistd.h",
+                "fcntl.h",
+                "dlfcn.h",
+                "signal.h",
+                "poll.h",
+                "spawn.h",
+                "dirent.h",
+                "pwd.h",
+                "grp.h",
+                "pthread.h",
+                "sched.h",
+                "semaphore.h",
+                "termios.h",
+                "syslog.h",
+                "glob.h",
+                "fnmatch.h",
+                "libgen.h",
+                "execinfo.h",
+                "ucontext.h",
+                "link.h",
+                "elf.h",
+                "ft2build.h"
+            };
+            static const std::vector<std::string> folders { "sys/", "x11/", "linux/", "asm/", "netinet/", "arpa/", "net/", "fontconfig/", "freetype/", "alsa/" };
+
+            std::transform (name.begin(), name.end(), name.begin(), [] (unsigned char c)
+                            { return static_cast<char> (std::tolower (c)); });
+
+            return names.count (name) != 0 || std::any_of (folders.begin(), folders.end(), [&name] (const std::string& folder)
+                                                           { return name.rfind (folder, 0) == 0; });
+        }
+
+        /** The sources outside the platform layer that may include operating-system
+            headers: the fallback-font lookups, which ask the system's font service. */
+        bool mayIncludeSystemHeaders (const Library& library, const std::string& relativeFile)
+        {
+            const auto layer = layerOf (library);
+
+            return (layer && layer->subsystem == foundation && layer->step == 1)
+                   || relativeFile == "ui/style/FallbackFontsGdi.cpp" || relativeFile == "ui/style/FallbackFontsFontconfig.cpp";
         }
 
         std::string relativeText (const fs::path& file, const fs::path& root)
@@ -114,9 +256,10 @@ namespace kalvor::layering
             return std::regex_search (relativeFile, pattern);
         }
 
-        /** Which library each source and header of the layout belongs to. A header goes with
-            the library that compiles the source of the same name beside it, else with the
-            first library of its folder. */
+        /** Which library each source and header of the layout belongs to. A header goes
+            with the library that compiles the source of the same name beside it or lists
+            the header among its sources, else with its folder's own library (the first of
+            the folder without a place of its own, such as kalvor_app in app). */
         class Owners
         {
         public:
@@ -124,10 +267,15 @@ namespace kalvor::layering
             {
                 for (const auto& library : libraries)
                 {
-                    firstOfFolder.try_emplace (library.folder, &library);
+                    if (! layerOfLibraryName (library.name))
+                        ofFolders.try_emplace (library.folder, &library);
+
                     for (const auto& source : library.sources)
                         byStem[stemKey (source)] = &library;
                 }
+
+                for (const auto& library : libraries)
+                    ofFolders.try_emplace (library.folder, &library);
             }
 
             const Library* ownerOf (const fs::path& file) const
@@ -135,17 +283,13 @@ namespace kalvor::layering
                 if (const auto found = byStem.find (stemKey (file)); found != byStem.end())
                     return found->second;
 
-                const auto folder = relativeText (file.parent_path(), root);
-                if (const auto found = firstOfFolder.find (folder); found != firstOfFolder.end())
-                    return found->second;
-
-                return nullptr;
+                return ofFolder (relativeText (file.parent_path(), root));
             }
 
             const Library* ofFolder (const std::string& folder) const
             {
-                const auto found = firstOfFolder.find (folder);
-                return found != firstOfFolder.end() ? found->second : nullptr;
+                const auto found = ofFolders.find (folder);
+                return found != ofFolders.end() ? found->second : nullptr;
             }
 
         private:
@@ -153,7 +297,7 @@ namespace kalvor::layering
 
             fs::path root;
             std::map<std::string, const Library*> byStem;
-            std::map<std::string, const Library*> firstOfFolder;
+            std::map<std::string, const Library*> ofFolders;
         };
 
         void checkIncludes (const Library& library, const fs::path& file, const Owners& owners, const fs::path& root, std::vector<std::string>& violations)
@@ -172,6 +316,13 @@ namespace kalvor::layering
                 const auto name = match[2].str();
                 const Library* used = nullptr;
                 std::string usedFolder;
+                const auto where = relativeText (file, root) + ":" + std::to_string (number) + " of " + library.name;
+
+                if (match[1] == "<" && isSystemHeader (name) && ! mayIncludeSystemHeaders (library, relativeText (file, root)))
+                {
+                    violations.push_back (where + " includes <" + name + ">, an operating-system header outside the platform layer (app/platform)");
+                    continue;
+                }
 
                 if (match[1] == "<")
                 {
@@ -192,8 +343,6 @@ namespace kalvor::layering
                     used = owners.ownerOf (target);
                     usedFolder = relativeText (target.parent_path(), root);
                 }
-
-                const auto where = relativeText (file, root) + ":" + std::to_string (number) + " of " + library.name;
 
                 if (used == nullptr)
                 {
@@ -246,7 +395,7 @@ namespace kalvor::layering
             byName[library.name] = &library;
 
         const Owners owners (libraries, sourceRoot);
-        std::set<fs::path> headersSeen;
+        std::set<fs::path> filesSeen;
 
         for (const auto& library : libraries)
         {
@@ -268,14 +417,15 @@ namespace kalvor::layering
             // Its compiled sources, and the headers of its folder that go with it.
             std::vector<fs::path> files;
             for (const auto& source : library.sources)
-                if (kalvor::studio::utf8Of (source.lexically_normal()).rfind (kalvor::studio::utf8Of (sourceRoot.lexically_normal()), 0) == 0 && fs::exists (source))
+                if (kalvor::studio::utf8Of (source.lexically_normal()).rfind (kalvor::studio::utf8Of (sourceRoot.lexically_normal()), 0) == 0 && fs::exists (source)
+                    && filesSeen.insert (source.lexically_normal()).second)
                     files.push_back (source);
 
             std::error_code ignored;
             for (const auto& entry : fs::directory_iterator (sourceRoot / library.folder, ignored))
             {
                 const auto extension = entry.path().extension();
-                if ((extension == ".h" || extension == ".hpp") && owners.ownerOf (entry.path()) == &library && headersSeen.insert (entry.path()).second)
+                if ((extension == ".h" || extension == ".hpp") && owners.ownerOf (entry.path()) == &library && filesSeen.insert (entry.path().lexically_normal()).second)
                     files.push_back (entry.path());
             }
 

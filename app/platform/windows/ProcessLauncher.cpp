@@ -1,5 +1,6 @@
 #include "app/platform/ProcessLauncher.h"
 
+#include "app/platform/windows/CommandLine.h"
 #include "app/platform/windows/SystemHandles.h"
 #include "app/platform/windows/WindowsText.h"
 
@@ -16,52 +17,6 @@ namespace kalvor::studio::platform
         [[noreturn]] void throwError (DWORD error, const char* what)
         {
             throw windows::systemErrorOf (error, what);
-        }
-
-        /** One argument as the C runtime's command-line parser reads it back: quoted when
-            it is empty or holds a blank, a tab or a quote; a quote and the backslashes
-            before a quote or the closing quote are escaped. */
-        std::wstring quoted (const std::wstring& argument)
-        {
-            if (! argument.empty() && argument.find_first_of (L" \t\n\v\"") == std::wstring::npos)
-                return argument;
-
-            std::wstring result = L"\"";
-            std::size_t backslashes = 0;
-
-            for (const auto character : argument)
-            {
-                if (character == L'\\')
-                {
-                    ++backslashes;
-                    continue;
-                }
-
-                result.append (character == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-                result += character;
-                backslashes = 0;
-            }
-
-            result.append (backslashes * 2, L'\\');
-            return result + L"\"";
-        }
-
-        /** The program's own path always in quotes, as the system itself writes it. */
-        std::wstring commandLineOf (const std::vector<std::string>& arguments)
-        {
-            std::wstring line;
-
-            for (std::size_t i = 0; i < arguments.size(); ++i)
-            {
-                const auto wide = windows::wideFromUtf8 (arguments[i]);
-
-                if (i == 0)
-                    line = wide.find (L'"') == std::wstring::npos ? L"\"" + wide + L"\"" : quoted (wide);
-                else
-                    line += L" " + quoted (wide);
-            }
-
-            return line;
         }
 
         void setInheritable (const std::vector<SystemHandle>& handles, bool inheritable) noexcept
@@ -119,7 +74,7 @@ namespace kalvor::studio::platform
 
     ProcessHandle ProcessLauncher::launch (const std::string& path, const std::vector<std::string>& arguments)
     {
-        auto commandLine = commandLineOf (arguments);
+        auto commandLine = windows::commandLineOf (arguments);
         const auto program = windows::wideFromUtf8 (path);
 
         STARTUPINFOEXW startup {};

@@ -379,6 +379,14 @@ INSTANTIATE_TEST_SUITE_P (EveryScript,
                           [] (const ::testing::TestParamInfo<PresetNames>& naming)
                           { return std::string (naming.param.label); });
 
+namespace workflowedge
+{
+    inline void PrintTo (FaultPlace place, std::ostream* out)
+    {
+        *out << (place == FaultPlace::afterStep ? "half-way" : "before the step");
+    }
+} // namespace workflowedge
+
 namespace
 {
     struct PageEdge
@@ -389,6 +397,8 @@ namespace
         /** False where the page only logs the failure (its timer). */
         bool shown = true;
         bool loaded = true;
+        /** Whether the step, once it ran, has a chooser open that waits for the user. */
+        bool opensChooser = false;
     };
 
     void PrintTo (const PageEdge& edge, std::ostream* out)
@@ -397,9 +407,15 @@ namespace
     }
 
     class BulkPageEdges : public BulkCapturePageTest,
-                          public ::testing::WithParamInterface<PageEdge>
+                          public ::testing::WithParamInterface<std::tuple<PageEdge, workflowedge::FaultPlace>>
     {
     };
+
+    std::string nameOf (const ::testing::TestParamInfo<std::tuple<PageEdge, workflowedge::FaultPlace>>& test)
+    {
+        const auto name = juce::String (std::get<0> (test.param).edge).replaceCharacter (' ', '_').replaceCharacter ('-', '_');
+        return (name + (std::get<1> (test.param) == workflowedge::FaultPlace::afterStep ? "_half_way" : "")).toStdString();
+    }
 
     bool loggedLine (const std::string& line)
     {
@@ -408,11 +424,11 @@ namespace
     }
 } // namespace
 
-// A fault at an edge of the page (a button, a chooser's or a box's answer, its timer) shows
-// on the status line and leaves the page idle and working.
+// A fault at an edge of the page (a button, a chooser's or a box's answer, its timer),
+// before its step or half-way, shows on the status line and leaves the page idle and working.
 TEST_P (BulkPageEdges, AFaultIsShownAndThePageGoesOn)
 {
-    const auto& edge = GetParam();
+    const auto& [edge, place] = GetParam();
     writePreset (userFolder.getChildFile ("Mine.json"), instrumentConfiguration ("Mine"));
     if (edge.loaded)
         loadPage();
@@ -423,7 +439,8 @@ TEST_P (BulkPageEdges, AFaultIsShownAndThePageGoesOn)
         const workflowedge::ScopedFault fault ([name, sentence] (std::string_view at)
                                                {
                                                    if (at == name)
-                                                       throw std::runtime_error (sentence); });
+                                                       throw std::runtime_error (sentence); },
+                                               place);
         std::function<void (juce::File)> chooserAnswer = [this] (juce::File file)
         { choosers.back().answer (file); };
         if (! edge.loaded)
@@ -439,6 +456,13 @@ TEST_P (BulkPageEdges, AFaultIsShownAndThePageGoesOn)
 
         EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
                                                      { return loggedLine ("[error]: " + name + " failed: " + sentence); }));
+    }
+
+    // A chooser the step opened is still the user's to answer; the user cancels it.
+    if (place == workflowedge::FaultPlace::afterStep && edge.opensChooser)
+    {
+        ASSERT_EQ (choosers.size(), 1u);
+        choosers.back().answer ({});
     }
 
     ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
@@ -461,25 +485,28 @@ TEST_P (BulkPageEdges, AFaultIsShownAndThePageGoesOn)
 INSTANTIATE_TEST_SUITE_P (
     EveryEdge,
     BulkPageEdges,
-    ::testing::Values (
-        PageEdge { "load preset button", [] (auto& page, auto&)
-                   { page.getLoadPresetButton().triggerClick(); } },
-        PageEdge { "preset chooser", [] (auto& page, auto& choosers)
-                   {
-                       page.getLoadPresetButton().triggerClick();
-                       testsupport::deliverPostedMessages();
-                       choosers ({});
-                   } },
-        PageEdge { "preset delete answer", [] (auto& page, auto&)
-                   {
-                       page.getPresetCombo().setSelectedId (1, juce::sendNotificationSync);
-                       page.getDeletePresetButton().triggerClick();
-                       testsupport::deliverPostedMessages();
-                       testsupport::findAlertButton (*page.getOpenBox(), "Delete")->triggerClick();
-                   } },
-        PageEdge { "setting change", [] (auto& page, auto&)
-                   { page.getPassesSlider().setValue (7, juce::sendNotificationSync); } },
-        PageEdge { "kit capture page timer", [] (auto&, auto&) {}, false },
-        PageEdge { "plug-in load result", [] (auto&, auto&) {}, true, false }),
-    [] (const ::testing::TestParamInfo<PageEdge>& naming)
-    { return juce::String (naming.param.edge).replaceCharacter (' ', '_').replaceCharacter ('-', '_').toStdString(); });
+    ::testing::Combine (::testing::Values (
+                            PageEdge { "load preset button", [] (auto& page, auto&)
+                                       { page.getLoadPresetButton().triggerClick(); },
+                                       true,
+                                       true,
+                                       true },
+                            PageEdge { "preset chooser", [] (auto& page, auto& choosers)
+                                       {
+                                           page.getLoadPresetButton().triggerClick();
+                                           testsupport::deliverPostedMessages();
+                                           choosers ({});
+                                       } },
+                            PageEdge { "preset delete answer", [] (auto& page, auto&)
+                                       {
+                                           page.getPresetCombo().setSelectedId (1, juce::sendNotificationSync);
+                                           page.getDeletePresetButton().triggerClick();
+                                           testsupport::deliverPostedMessages();
+                                           testsupport::findAlertButton (*page.getOpenBox(), "Delete")->triggerClick();
+                                       } },
+                            PageEdge { "setting change", [] (auto& page, auto&)
+                                       { page.getPassesSlider().setValue (7, juce::sendNotificationSync); } },
+                            PageEdge { "kit capture page timer", [] (auto&, auto&) {}, false },
+                            PageEdge { "plug-in load result", [] (auto&, auto&) {}, true, false }),
+                        ::testing::Values (workflowedge::FaultPlace::beforeStep, workflowedge::FaultPlace::afterStep)),
+    nameOf);

@@ -3,16 +3,29 @@
 #include "testsupport/Exceptions.h"
 #include "testsupport/TestFolder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace kalvor::pluginhost;
 using kalvor::testsupport::messageOf;
 using kalvor::testsupport::noException;
 using kalvor::testsupport::TestFolder;
+using kalvor::testsupport::writeFile;
 
 namespace
 {
     using kalvor::studio::fileOf;
+
+    /** Every file and folder under the folder, '/'-separated, sorted. */
+    std::vector<std::string> everythingUnder (const std::filesystem::path& root)
+    {
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator (root))
+            entries.push_back (kalvor::studio::genericUtf8Of (std::filesystem::relative (entry.path(), root)));
+
+        std::sort (entries.begin(), entries.end());
+        return entries;
+    }
 
     const juce::String tooLong = "The capture path is too long for Windows. Save the kit in a shorter folder location and try again: ";
 } // namespace
@@ -172,4 +185,36 @@ TEST (CaptureFolders, BusFoldersAndCaptureFilesAreNumbered)
     EXPECT_EQ (captureWavFile (folder, 0, 7).getFullPathName(), fileOf (kalvor::testsupport::fileSystemRoot() / "captures/01-Kick_In/001-v007.wav").getFullPathName());
     EXPECT_EQ (captureWavFile (folder, 1, 127).getFileName(), "002-v127.wav");
     EXPECT_EQ (captureWavFile (folder, 1234, 127).getFileName(), "1235-v127.wav");
+}
+
+TEST (CaptureFolders, AnUnfinishedReservationKilledAtAnyPointLeavesNothingTheNextRunKeeps)
+{
+    TestFolder folder ("reserve");
+    const auto parent = folder / "kit";
+    writeFile (parent / "Kick" / "Kick.k-studio", "{}");
+    const auto before = everythingUnder (parent);
+
+    std::vector<std::vector<std::string>> leftByKills;
+    auto reserved = reserveUnfinishedCaptureDirectory (fileOf (parent), "Kick", [&]
+                                                       {
+                                                           // A process killed here leaves the disk as it is now and holds no lock: a copy.
+                                                           const auto killed = folder / ("killed-" + std::to_string (leftByKills.size()));
+                                                           std::filesystem::copy (parent, killed, std::filesystem::copy_options::recursive);
+                                                           removeAbandonedCaptureDirectories (fileOf (killed));
+                                                           leftByKills.push_back (everythingUnder (killed));
+
+                                                           // Another studio starting a run beside this one leaves it alone.
+                                                           removeAbandonedCaptureDirectories (fileOf (parent)); });
+
+    ASSERT_FALSE (leftByKills.empty());
+    for (std::size_t kill = 0; kill < leftByKills.size(); ++kill)
+        EXPECT_EQ (leftByKills[kill], before) << "killed after change " << kill + 1;
+
+    EXPECT_EQ (reserved.folder, fileOf (parent / "Kick-2"));
+    EXPECT_TRUE (reserved.mark.isHeld());
+    EXPECT_EQ (everythingUnder (parent), (std::vector<std::string> { "Kick", "Kick-2", "Kick-2/.kalvor-unfinished", "Kick/Kick.k-studio" }));
+
+    // Its own writer takes it away, marker last.
+    EXPECT_TRUE (reserved.mark.removeFolder());
+    EXPECT_EQ (everythingUnder (parent), before);
 }

@@ -263,6 +263,8 @@ namespace
         bool loaded = true;
         /** False where the page only logs the failure (its timer). */
         bool shown = true;
+        /** Whether the step, once it ran, has asked to go back. */
+        bool goesBack = false;
     };
 
     bool loggedLine (const std::string& line)
@@ -272,8 +274,9 @@ namespace
     }
 } // namespace
 
-// A fault at an edge of the page (a button, a control, a load's result, its timer) shows on
-// the status line, and the page is left idle with its way back open.
+// A fault at an edge of the page (a button, a control, a load's result, its timer), before
+// its step or half-way, shows on the status line, and the page is left idle with its way
+// back open.
 TEST_F (CapturePageTest, AFaultAtAnEdgeIsShownAndThePageGoesOn)
 {
     const std::vector<CapturePageEdge> edges {
@@ -285,44 +288,50 @@ TEST_F (CapturePageTest, AFaultAtAnEdgeIsShownAndThePageGoesOn)
         { "setting change", [] (Page& p)
           { p.getPassesSlider().setValue (3, juce::sendNotificationSync); } },
         { "capture back button", [] (Page& p)
-          { p.getBackButton().triggerClick(); } },
+          { p.getBackButton().triggerClick(); },
+          true,
+          true,
+          true },
         { "capture page timer", [] (Page&) {}, true, false },
     };
 
-    for (const auto& edge : edges)
-    {
-        const std::string name = edge.edge;
-        const auto sentence = "Injected fault at the " + name;
-        SCOPED_TRACE (name);
-        page.reset();
-        returns = 0;
-
-        if (edge.loaded)
-            loadPage();
-
+    for (const auto place : { workflowedge::FaultPlace::beforeStep, workflowedge::FaultPlace::afterStep })
+        for (const auto& edge : edges)
         {
-            const workflowedge::ScopedFault fault ([name, sentence] (std::string_view at)
-                                                   {
-                                                       if (at == name)
-                                                           throw std::runtime_error (sentence); });
-            if (! edge.loaded)
-                makePage();
+            const std::string name = edge.edge;
+            const auto sentence = "Injected fault at the " + name;
+            SCOPED_TRACE (name + (place == workflowedge::FaultPlace::afterStep ? ", half-way" : ""));
+            page.reset();
+            returns = 0;
 
-            edge.trigger (*page);
+            if (edge.loaded)
+                loadPage();
 
-            if (edge.shown)
             {
-                EXPECT_TRUE (waitForStatus (juce::String (sentence))) << status();
+                const workflowedge::ScopedFault fault ([name, sentence] (std::string_view at)
+                                                       {
+                                                       if (at == name)
+                                                           throw std::runtime_error (sentence); },
+                                                       place);
+                if (! edge.loaded)
+                    makePage();
+
+                edge.trigger (*page);
+
+                if (edge.shown)
+                {
+                    EXPECT_TRUE (waitForStatus (juce::String (sentence))) << status();
+                }
+
+                EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
+                                                             { return loggedLine ("[error]: " + name + " failed: " + sentence); }));
             }
 
-            EXPECT_TRUE (testsupport::pumpMessagesUntil ([&]
-                                                         { return loggedLine ("[error]: " + name + " failed: " + sentence); }));
+            EXPECT_TRUE (testsupport::pumpMessagesUntil ([this]
+                                                         { return ! page->isBusy(); }));
+            const auto wentBack = place == workflowedge::FaultPlace::afterStep && edge.goesBack ? 1 : 0;
+            EXPECT_EQ (returns, wentBack);
+            click (page->getBackButton());
+            EXPECT_EQ (returns, wentBack + 1);
         }
-
-        EXPECT_TRUE (testsupport::pumpMessagesUntil ([this]
-                                                     { return ! page->isBusy(); }));
-        EXPECT_EQ (returns, 0);
-        click (page->getBackButton());
-        EXPECT_EQ (returns, 1);
-    }
 }

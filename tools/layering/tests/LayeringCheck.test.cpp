@@ -109,12 +109,76 @@ TEST (Layering, IncludesFollowTheOrderAndNewFoldersJoinWithTheirPlace)
 
     EXPECT_EQ (sorted (findViolations (tree.libraries, tree.root.path())),
                sorted ({
-                   "app/Preview.cpp:2 of kalvor_app includes main/MainComponent.h of kalvor_main (main, subsystem 9), but it uses no other subsystem",
-                   "app/Stray.h:2 of kalvor_app includes kit/KitDocument.h of kalvor_kit (kit, subsystem 4), but it uses no other subsystem",
+                   "app/Preview.cpp:2 of kalvor_app includes main/MainComponent.h of kalvor_main (main, subsystem 9), but it may use only the platform, text, resources and style libraries of subsystem 1",
+                   "app/Stray.h:2 of kalvor_app includes kit/KitDocument.h of kalvor_kit (kit, subsystem 4), but it may use only the platform, text, resources and style libraries of subsystem 1",
                    "sound/Player.cpp:2 of kalvor_sound includes kit/KitDocument.h of kalvor_kit (kit, subsystem 4), but it may use subsystem 1",
                    "sound/Player.h:2 of kalvor_sound includes testsupport/TestFolder.h of kalvor_testsupport (testsupport), which is test support or a tool",
                    "main/MainComponent.h:2 of kalvor_main includes app/MainWindow.h of kalvor_application (app, the application), but it may use subsystems 1, 2, 3, 4, 5, 6, 7, 8",
                    "kalvor_kiteditor (kiteditor, subsystem 5) links kalvor_soundeditor (soundeditor, subsystem 3), but it may use subsystems 1, 2, 4",
                    "kalvor_widgets (widgets) is in a folder that has no place in the order of building",
                }));
+}
+
+TEST (Layering, TheFoundationsLibrariesAreBuiltOneAfterAnotherAndOnlyThePlatformLayerSeesTheSystem)
+{
+    struct Case
+    {
+        const char* file;
+        const char* include;
+        /** The library that compiles the file; empty for a header. */
+        const char* library;
+        /** The violation reported, empty when the include is in order. */
+        std::string violation;
+    };
+
+    const std::vector<Case> cases {
+        // Each foundation library uses only those built before it.
+        { "app/platform/linux/Files.cpp", "\"app/Utf8Text.h\"", "kalvor_platform", "app/platform/linux/Files.cpp:2 of kalvor_platform includes app/Utf8Text.h of kalvor_text (app, subsystem 1: text), but it uses no other library" },
+        { "app/Utf8Text.cpp", "\"app/RegularFiles.h\"", "kalvor_text", "app/Utf8Text.cpp:2 of kalvor_text includes app/RegularFiles.h of kalvor_app (app, subsystem 1: app), but it may use only the platform library of subsystem 1" },
+        { "app/Utf8Text.h", "\"app/Utf8Paths.h\"", "", "" },
+        { "app/TextCase.cpp", "\"app/platform/TextCase.h\"", "kalvor_text", "" },
+        { "ui/style/Look.cpp", "\"app/TextCase.h\"", "kalvor_style", "" },
+        { "ui/style/Fonts.cpp", "\"app/Logging.h\"", "kalvor_style", "ui/style/Fonts.cpp:2 of kalvor_style includes app/Logging.h of kalvor_app (app, subsystem 1: app), but it may use only the platform, text and resources libraries of subsystem 1" },
+        { "ui/style/Picture.cpp", "<BinaryData.h>", "kalvor_style", "" },
+        { "app/Dialog.cpp", "\"ui/style/Look.h\"", "kalvor_app", "" },
+        { "app/crash/Report.cpp", "\"app/Logging.h\"", "kalvor_crash", "" },
+        { "app/Logging.cpp", "\"app/crash/Report.h\"", "kalvor_app", "app/Logging.cpp:2 of kalvor_app includes app/crash/Report.h of kalvor_crash (app/crash, subsystem 1: crash), but it may use only the platform, text, resources and style libraries of subsystem 1" },
+        // Operating-system headers only in the platform layer and the fallback-font lookups.
+        { "app/platform/linux/Lock.cpp", "<sys/file.h>", "kalvor_platform", "" },
+        { "app/platform/windows/Lock.cpp", "<windows.h>", "kalvor_platform", "" },
+        { "ui/style/FallbackFontsGdi.cpp", "<windows.h>", "kalvor_style", "" },
+        { "ui/style/FallbackFontsFontconfig.cpp", "<fontconfig/fontconfig.h>", "kalvor_style", "" },
+        { "ui/style/Look.h", "<Windows.h>", "", "ui/style/Look.h:2 of kalvor_style includes <Windows.h>, an operating-system header outside the platform layer (app/platform)" },
+        { "app/Settings.cpp", "<unistd.h>", "kalvor_app", "app/Settings.cpp:2 of kalvor_app includes <unistd.h>, an operating-system header outside the platform layer (app/platform)" },
+        { "kit/Pictures.cpp", "<sys/stat.h>", "kalvor_kit", "kit/Pictures.cpp:2 of kalvor_kit includes <sys/stat.h>, an operating-system header outside the platform layer (app/platform)" },
+        { "main/Window.cpp", "<X11/Xlib.h>", "kalvor_main", "main/Window.cpp:2 of kalvor_main includes <X11/Xlib.h>, an operating-system header outside the platform layer (app/platform)" },
+        { "kit/Archive.cpp", "<csignal>", "kalvor_kit", "" },
+        { "kit/tests/Pictures.test.cpp", "<sys/stat.h>", "kalvor_kit", "" },
+        { "testsupport/Spawn.cpp", "<windows.h>", "kalvor_testsupport", "" },
+    };
+
+    FixtureTree tree;
+    tree.library ("kalvor_platform", "app/platform");
+    tree.library ("kalvor_text", "app", { "kalvor_platform" });
+    tree.library ("kalvor_app", "app", { "kalvor_text", "kalvor_style" });
+    tree.library ("kalvor_crash", "app/crash", { "kalvor_app" });
+    tree.library ("kalvor_style", "ui/style", { "kalvor_text", "kalvor_resources" });
+    tree.library ("kalvor_resources", "resources");
+    tree.library ("kalvor_kit", "kit", { "kalvor_app" });
+    tree.library ("kalvor_main", "main", { "kalvor_kit" });
+    tree.library ("kalvor_testsupport", "testsupport", { "kalvor_main" });
+
+    // A header the text library lists as its own, though it compiles no source of its name.
+    named (tree.libraries, "kalvor_text").sources.push_back (tree.root / "app/Utf8Paths.h");
+    tree.file ("app/Utf8Paths.h", "<string>");
+
+    std::vector<std::string> expected;
+    for (const auto& c : cases)
+    {
+        tree.file (c.file, c.include, c.library);
+        if (! c.violation.empty())
+            expected.push_back (c.violation);
+    }
+
+    EXPECT_EQ (sorted (findViolations (tree.libraries, tree.root.path())), sorted (expected));
 }
