@@ -144,7 +144,6 @@ namespace kalvor::studio::platform
         }
     } // namespace
 
-
     std::filesystem::path weaklyCanonicalPath (const std::filesystem::path& path)
     {
         // The system takes dot components out of a path before it looks at the disk.
@@ -185,7 +184,7 @@ namespace kalvor::studio::platform
             rest = rest.empty() ? existing.filename() : existing.filename() / rest;
             existing = existing.parent_path();
         }
-
+    }
 
     std::vector<std::filesystem::path> openEntriesInside (const std::filesystem::path& folder)
     {
