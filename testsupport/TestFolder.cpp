@@ -1,5 +1,6 @@
 #include "testsupport/TestFolder.h"
 #include "app/Utf8Paths.h"
+#include "app/platform/FolderWalk.h"
 
 #include <fstream>
 #include <random>
@@ -33,7 +34,8 @@ namespace kalvor::testsupport
     {
         std::error_code ignored;
         std::filesystem::permissions (folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all (folder, ignored);
+        // Never through a link a test made: that would empty what the link leads to.
+        kalvor::studio::platform::removeAll (folder, ignored);
     }
 
     std::filesystem::path fileSystemRoot()

@@ -24,7 +24,8 @@ namespace kalvor::studio::platform
     /** True when something (file, folder or symbolic link, even a dangling one) is at the path. */
     bool entryExists (const std::filesystem::path& path) noexcept;
 
-    /** True when the path itself is a symbolic link (not followed). */
+    /** True when the path itself is a link (not followed): entryKind (FileEntries.h)
+        answers link, which on Windows takes in junctions and other name surrogates. */
     bool isSymbolicLink (const std::filesystem::path& path) noexcept;
 
     /** Waits until the file's content has reached the disk (fsync). A writer calls it

@@ -1,4 +1,5 @@
 #include "app/platform/PlatformFiles.h"
+#include "app/platform/FileEntries.h"
 #include "app/platform/windows/WindowsText.h"
 
 #include <windows.h>
@@ -27,10 +28,8 @@ namespace kalvor::studio::platform
 
     bool isSymbolicLink (const std::filesystem::path& path) noexcept
     {
-        WIN32_FILE_ATTRIBUTE_DATA data {};
-
-        return ::GetFileAttributesExW (path.c_str(), GetFileExInfoStandard, &data)
-               && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        std::error_code ignored;
+        return entryKind (path, ignored) == EntryKind::link;
     }
 
     bool syncFile (const std::filesystem::path& file) noexcept
