@@ -1,13 +1,14 @@
 #include "pluginhost/bulk/PresetPaths.h"
 
 #include "app/Utf8Text.h"
+#include "app/platform/FileEntries.h"
 #include "kit/KitFileUtilities.h"
 
 namespace kalvor::pluginhost
 {
     std::filesystem::path canonicalPathOf (const juce::File& file)
     {
-        return std::filesystem::weakly_canonical (studio::pathOf (file));
+        return studio::platform::weaklyCanonical (studio::pathOf (file));
     }
 
     bool isWithinDirectory (const std::filesystem::path& path, const std::filesystem::path& folder)
@@ -18,7 +19,7 @@ namespace kalvor::pluginhost
     bool isRegularFile (const juce::File& file)
     {
         std::error_code error;
-        const auto status = std::filesystem::symlink_status (studio::pathOf (file), error);
-        return ! error && std::filesystem::is_regular_file (status);
+        const auto kind = studio::platform::entryKind (studio::pathOf (file), error);
+        return ! error && kind == studio::platform::EntryKind::file;
     }
 } // namespace kalvor::pluginhost
