@@ -30,9 +30,9 @@ namespace kalvor::studio::platform
     };
 
     /** Shows `visit` every entry below the folder (not the folder itself), each folder
-        before what it holds, and goes into each folder for which it answers yes. It never
-        goes into a link, whatever the link leads to; the answer for anything but a folder
-        is not asked for. The order within a folder is the system's.
+        before what it holds, and goes into each folder for which it answers yes (its
+        answer for anything else does not matter). It never goes into a link, whatever the
+        link leads to. The order within a folder is the system's.
 
         Throws std::filesystem::filesystem_error when a folder cannot be listed or an
         entry cannot be looked at; whatever `visit` throws ends the walk too. */
