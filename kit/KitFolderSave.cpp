@@ -2,6 +2,7 @@
 
 #include "app/AudioFilesLayout.h"
 #include "app/JsonParsing.h"
+#include "app/StoredPaths.h"
 #include "app/Temporaries.h"
 #include "app/TextCase.h"
 #include "app/Utf8Paths.h"
@@ -65,6 +66,11 @@ namespace kalvor::studio
 
                 kitdocument::collectAssetReferences (kit, [this] (const std::string& reference, kitdocument::ReferenceKind kind)
                                                      {
+                                                         // A path that may not be opened here is passed over
+                                                         // like a missing file, without touching it.
+                                                         if (! kitdocument::isLocalStoredPath (reference))
+                                                             return;
+
                                                          const auto file = oldLocation (reference, kind);
 
                                                          // The kit's own references to files other than sound projects are its
@@ -200,8 +206,8 @@ namespace kalvor::studio
 
                 const auto registerAudioFile = [&] (const rapidjson::Value& file)
                 {
-                    if (file.GetStringLength() > 0)
-                        registerLinkedFile (resolveAssetReference (project, jsonStringOf (file)), false);
+                    if (const auto reference = jsonStringOf (file); ! reference.empty() && kitdocument::isLocalStoredPath (reference))
+                        registerLinkedFile (resolveAssetReference (project, reference), false);
                 };
 
                 for (const auto& track : audioFiles->value.GetArray())
@@ -217,8 +223,10 @@ namespace kalvor::studio
 
             void rewriteKit (rapidjson::Document& kit, const std::string& kitName) const
             {
+                // A path that may not be opened here is kept as it stands.
                 kitdocument::rewriteAssetReferences (kit, [this] (const std::string& reference, kitdocument::ReferenceKind kind)
-                                                     { return referenceText (relocatedPath (relocation, oldLocation (reference, kind)), relocation.targetFolder); });
+                                                     { return kitdocument::isLocalStoredPath (reference) ? referenceText (relocatedPath (relocation, oldLocation (reference, kind)), relocation.targetFolder)
+                                                                                                         : reference; });
 
                 rapidjson::Value name (kitName.c_str(), static_cast<rapidjson::SizeType> (kitName.size()), kit.GetAllocator());
 
@@ -239,7 +247,8 @@ namespace kalvor::studio
                     const auto newFolder = relocatedPath (relocation, project).parent_path();
 
                     kitdocument::rewriteAudioFileReferences (document["audioFiles"], document.GetAllocator(), [&] (const std::string& reference)
-                                                             { return referenceText (relocatedPath (relocation, resolveAssetReference (project, reference)), newFolder); });
+                                                             { return kitdocument::isLocalStoredPath (reference) ? referenceText (relocatedPath (relocation, resolveAssetReference (project, reference)), newFolder)
+                                                                                                                 : reference; });
                 }
             }
 

@@ -78,6 +78,10 @@ namespace ProjectShare
 
     std::filesystem::path resolveReference (const std::filesystem::path& holderFile, const std::string& reference)
     {
+        // Refused before any file call: opening it could contact a server or a device.
+        if (! kitdocument::isLocalStoredPath (reference))
+            fail ("cannot resolve path: ", kitdocument::pathFromStoredText (reference));
+
         return resolvePath (kitdocument::resolveStoredPath (reference, holderFile.parent_path()));
     }
 

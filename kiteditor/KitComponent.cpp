@@ -4,6 +4,7 @@
 #include "kiteditor/KitComponent.h"
 
 #include "app/JsonFiles.h"
+#include "app/StoredPaths.h"
 #include "app/WorkflowEdge.h"
 #include "app/platform/FileEntries.h"
 #include "kit/InstrumentIdentities.h"
@@ -475,6 +476,10 @@ void KitComponent::refreshSoundTrackNames (const std::filesystem::path& soundFil
 //==============================================================================
 std::filesystem::path KitComponent::resolveKitPath (const std::filesystem::path& stored) const
 {
+    // Someone else's kit can name a server or a device, which no file call may touch.
+    if (! kitdocument::isLocalStoredPath (kalvor::studio::genericUtf8Of (stored)))
+        return {};
+
     if (stored.empty() || stored.is_absolute() || kitFile.empty())
         return stored;
 
