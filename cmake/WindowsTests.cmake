@@ -12,7 +12,7 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     app/tests/JsonFiles.test.cpp
     # Named pipes (mkfifo) and device files (/dev/zero) where a file is expected.
     app/tests/RegularFiles.test.cpp
-    main/tests/HostileKits.test.cpp
+    main/tests/HostileKitsPosix.test.cpp
     pluginhost/bulk/tests/BulkCapturePresetJson.test.cpp
     pluginhost/bulk/tests/BulkCapturePresetStore.test.cpp
     pluginhost/bulk/tests/DestinationKitCheck.test.cpp
