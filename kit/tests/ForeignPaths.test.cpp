@@ -6,6 +6,7 @@
 // Wine the share and the drive really hold the files, so a reader that opened them would
 // read them.
 
+#include "app/JsonParsing.h"
 #include "app/StoredPaths.h"
 #include "app/Utf8Text.h"
 #include "kit/InstrumentIdentities.h"
