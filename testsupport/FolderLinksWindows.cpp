@@ -40,6 +40,15 @@ namespace kalvor::testsupport
             return text;
         }
 
+        /** A program of the system's own folder by its full path: the process starter looks
+            for a bare name in the current folder only. */
+        std::string systemProgram (const wchar_t* name)
+        {
+            std::wstring folder (MAX_PATH, L'\0');
+            folder.resize (::GetSystemDirectoryW (folder.data(), static_cast<UINT> (folder.size())));
+            return studio::utf8Of (std::filesystem::path (folder) / name);
+        }
+
         /** Runs a program to its end, its output into a file of its own that then goes. */
         void run (const std::vector<std::string>& arguments)
         {
@@ -63,12 +72,12 @@ namespace kalvor::testsupport
         if (const auto convert = wineUnixFileName())
         {
             // Wine's start.exe runs a Unix program when given its Unix path.
-            run ({ "start.exe", "/wait", "/unix", "/bin/ln", "-s", unixPathOf (convert, target), unixPathOf (convert, link) });
+            run ({ systemProgram (L"start.exe"), "/wait", "/unix", "/bin/ln", "-s", unixPathOf (convert, target), unixPathOf (convert, link) });
         }
         else if (! ::CreateSymbolicLinkW (link.c_str(), std::filesystem::absolute (target).c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
         {
             // Without developer mode or the privilege, a junction: any user may make one.
-            run ({ "cmd.exe", "/c", "mklink", "/J", studio::utf8Of (link), studio::utf8Of (std::filesystem::absolute (target)) });
+            run ({ systemProgram (L"cmd.exe"), "/c", "mklink", "/J", studio::utf8Of (link), studio::utf8Of (std::filesystem::absolute (target)) });
         }
 
         if (studio::platform::entryKind (link) != studio::platform::EntryKind::link)
