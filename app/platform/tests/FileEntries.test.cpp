@@ -56,6 +56,7 @@ TEST (FileEntries, WeaklyCanonicalFormsResolveFolderLinks)
 {
     TestFolder folder;
     std::filesystem::create_directories (folder / "real/inner");
+    writeFile (folder / "real/inner/file.wav", "x");
     makeFolderLink (folder / "real", folder / "via");
 
     const auto base = platform::weaklyCanonical (folder.path());
@@ -63,6 +64,7 @@ TEST (FileEntries, WeaklyCanonicalFormsResolveFolderLinks)
 
     EXPECT_EQ (platform::weaklyCanonical (folder / "via/inner/missing/../new.txt"), base / "real/inner/new.txt");
     EXPECT_EQ (platform::weaklyCanonical (folder / "via"), base / "real");
+    EXPECT_EQ (platform::weaklyCanonical (folder / "via/inner/file.wav"), base / "real/inner/file.wav") << "no trailing separator";
     EXPECT_EQ (platform::weaklyCanonical (folder / "missing/via"), base / "missing/via");
 }
 

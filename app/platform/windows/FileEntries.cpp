@@ -129,7 +129,12 @@ namespace kalvor::studio::platform
             DWORD error = 0;
 
             if (const auto resolved = finalPathOf (existing, error); ! resolved.empty())
-                return (std::filesystem::path (withoutLongPathPrefix (resolved)) / rest).lexically_normal();
+            {
+                // Joining an empty rest would leave a trailing separator, which names a
+                // folder: a file's path would no longer open.
+                std::filesystem::path whole (withoutLongPathPrefix (resolved));
+                return (rest.empty() ? whole : whole / rest).lexically_normal();
+            }
 
             if (! meansMissing (error))
                 throw std::filesystem::filesystem_error ("weakly canonical", path, windows::errorCodeOf (error));
