@@ -2,6 +2,7 @@
 
 #include "app/Utf8Paths.h"
 #include "app/platform/EntryLock.h"
+#include "app/platform/FolderWalk.h"
 
 #include <cstdint>
 #include <vector>
@@ -81,8 +82,8 @@ namespace temporaries
     bool isUnfinishedFolder (const std::filesystem::path& folder)
     {
         std::error_code error;
-        const auto marker = std::filesystem::symlink_status (folder / unfinishedFolderMarkerName, error);
-        return ! error && std::filesystem::is_regular_file (marker);
+        const auto kind = kalvor::studio::platform::entryKind (folder / unfinishedFolderMarkerName, error);
+        return ! error && kind == kalvor::studio::platform::EntryKind::file;
     }
 
     void removeUnheldUnfinishedFolders (const std::filesystem::path& parent) noexcept
@@ -93,7 +94,7 @@ namespace temporaries
             std::error_code error;
 
             for (std::filesystem::directory_iterator entry (parent, error), end; ! error && entry != end; entry.increment (error))
-                if (entry->is_directory (error) && ! entry->is_symlink (error) && isUnfinishedFolder (entry->path()))
+                if (kalvor::studio::platform::entryKind (entry->path(), error) == kalvor::studio::platform::EntryKind::folder && isUnfinishedFolder (entry->path()))
                     candidates.push_back (entry->path());
 
             for (const auto& candidate : candidates)
@@ -130,12 +131,13 @@ namespace temporaries
             if (error)
                 return false;
 
+            // A link left in the folder goes itself, never what it leads to.
             for (const auto& entry : contents)
-                if (std::filesystem::remove_all (entry, error) == static_cast<std::uintmax_t> (-1) || error)
+                if (kalvor::studio::platform::removeAll (entry, error) == static_cast<std::uintmax_t> (-1) || error)
                     return false;
 
             markerLock.release();
-            std::filesystem::remove_all (folder, error);
+            kalvor::studio::platform::removeAll (folder, error);
             return ! error;
         }
         catch (...)
@@ -161,7 +163,7 @@ namespace temporaries
                 // while it goes, so a writer cannot start on it meanwhile.
                 kalvor::studio::platform::EntryLock lock;
                 if (lock.tryLock (candidate))
-                    std::filesystem::remove_all (candidate, error);
+                    kalvor::studio::platform::removeAll (candidate, error);
             }
         }
         catch (...)

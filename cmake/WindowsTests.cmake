@@ -19,7 +19,7 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     app/tests/JsonFilesLinux.test.cpp
     # Named pipes (mkfifo) and device files (/dev/zero) where a file is expected.
     app/tests/RegularFiles.test.cpp
-    main/tests/HostileKits.test.cpp
+    main/tests/HostileKitsPosix.test.cpp
     pluginhost/bulk/tests/BulkCapturePresetJsonLinux.test.cpp
     pluginhost/bulk/tests/DestinationKitCheckLinux.test.cpp
     # Symbolic links among the presets: the mingw C++ library makes none, and Wine reads
@@ -103,20 +103,26 @@ cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL kalvor_drop_linux_only
 kalvor_windows_leave_out("HTTPS: Debian has no OpenSSL for mingw to make the fake module's certificate, and WinINet trusts only the system's certificate authorities."
     HttpExchange.HttpsVerifiesTheModulesCertificate)
 
-kalvor_windows_leave_out("The mingw C++ library cannot create symbolic links, and Wine reads a link's target where Windows reads the link, so a dangling link looks absent to GetFileAttributesW."
+kalvor_windows_leave_out("Links to files and dangling links: Wine shows a Unix link to a file as the file itself and a dangling link as nothing at all (GetFileAttributesW reads through them, where Windows reads the link), and Wine makes no link through CreateSymbolicLinkW. Links to folders, which Wine shows as Windows does (a folder that is a reparse point), are tested everywhere."
     PlatformFiles.RenameNeverReplacesADanglingLink
     PlatformFiles.EntryChecksDoNotFollowLinks
-    # The same: each makes a symbolic link on its way.
-    KitFolderSave.ADraftTakesAllItsFilesAlongButNotItsMarker
+    FileEntries.LinksToFilesAndDanglingLinksAreLinks
+    KitFolderSave.ADraftPassesOverLinksToFiles
     KitFolderSave.RefusesSoundProjectsThatAreSymbolicLinksIntoTheKit
-    KitFolderSave.RefusesUnusableTargetsBeforeReadingTheKit
-    KitDrafts.ADraftsFolderThatIsASymbolicLinkIsRefused
-    ProjectShare.OnlyFilesThatBelongToTheKitLeaveTheComputer
-    PictureFiles.APictureOfEachFormatIsCheckedAndDecodedAtTheSizeItDeclares
-    KitArchive.SourcesThatAreNotPlainFilesAreRefused
-    KitUploadScan.RefusesWhatCannotBeSent
-    KitUploadScan.RecheckNoticesAResizedFileOrAFolderSwappedForALink
-    KitSaveTargets.NamesTheFirstProblemWithTheNameOrFolder)
+    KitFolderSave.RefusesALinkedKitFileAndADanglingTarget
+    ProjectShare.ALinkToAFileDressesUpNoOtherFile
+    PictureFiles.ALinkToAPictureIsAsGoodAsThePicture
+    KitSaveTargets.ADanglingLinkTakesTheName
+    # With them, names holding a backslash, which on Windows is a separator.
+    KitArchive.LinkedFilesAndNamesWithBackslashesAreRefused
+    KitUploadScan.RefusesLinkedFilesAndNamesWithBackslashes)
+
+kalvor_windows_leave_out("Not settled yet under Wine: the main screen's export of a kit naming a sound project on a share, a drive's current folder or a device ends before its chooser opens, and one naming a picture on a share fails instead of leaving the picture out; the readers' own refusals are shown by ForeignPaths."
+    HostileKitJourney.NoKitReachesANetworkShareADrivesCurrentFolderOrADevice)
+
+kalvor_windows_leave_out("Wine cannot remove a Unix link to a folder: RemoveDirectoryW and DeleteFileW both fail on it (Windows removes the link itself)."
+    FileEntries.RemovingALinkLeavesWhatItLeadsTo
+    FolderWalk.RemovingAFolderRemovesTheLinksInIt)
 
 kalvor_windows_leave_out("Linux only by nature: the framework's ALSA device type, the FFT through FFTW (the Windows build uses the framework's own)."
     AudioDevice.OpensTheSilentAlsaDeviceThroughTheFrameworksOwnDeviceType

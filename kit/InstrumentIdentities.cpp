@@ -66,7 +66,9 @@ namespace kitdocument
             {
                 const auto soundPath = detail::textMember (*chosen, "soundPath");
                 const auto stored = pathFromStoredText (soundPath);
-                const bool resolvable = stored.is_absolute() || kitFile != juce::File();
+                // A path that may not be opened here is not read: the name falls back to
+                // the file's, as for a missing project.
+                const bool resolvable = (stored.is_absolute() || kitFile != juce::File()) && isLocalStoredPath (soundPath);
 
                 if (resolvable)
                 {

@@ -5,6 +5,7 @@
 #include "app/TargetTemporaryFile.h"
 #include "app/Temporaries.h"
 #include "app/ZipEntryTime.h"
+#include "app/platform/FileEntries.h"
 #include "kit/KitArchiveInputStream.h"
 #include "kit/KitFileUtilities.h"
 #include "kit/WriterTemporaries.h"
@@ -67,15 +68,15 @@ namespace kalvor::studio
     bool kitArchiveTargetExists (const juce::File& target)
     {
         std::error_code error;
-        const auto status = std::filesystem::symlink_status (kalvor::studio::pathOf (target), error);
+        const auto kind = kalvor::studio::platform::entryKind (kalvor::studio::pathOf (target), error);
 
-        if (error && error != std::errc::no_such_file_or_directory)
+        if (error)
             fail ("Could not inspect kit archive '" + fullPath (target) + "': " + error.message());
 
-        if (status.type() == std::filesystem::file_type::not_found)
+        if (kind == kalvor::studio::platform::EntryKind::missing)
             return false;
 
-        if (status.type() != std::filesystem::file_type::regular)
+        if (kind != kalvor::studio::platform::EntryKind::file)
             fail ("Kit archive target is not a regular file: '" + fullPath (target) + "'");
 
         return true;
@@ -124,12 +125,12 @@ namespace kalvor::studio
                 continue;
 
             std::error_code error;
-            const auto status = std::filesystem::symlink_status (kalvor::studio::pathOf (file), error);
+            const auto kind = kalvor::studio::platform::entryKind (kalvor::studio::pathOf (file), error);
 
-            if (! error && status.type() == std::filesystem::file_type::directory)
+            if (! error && kind == kalvor::studio::platform::EntryKind::folder)
                 continue;
 
-            if (error || status.type() != std::filesystem::file_type::regular)
+            if (error || kind != kalvor::studio::platform::EntryKind::file)
                 fail ("Kit source must be a regular file: " + fullPath (file));
 
             const auto name = entryName (file, exportFolder);

@@ -6,6 +6,7 @@
 
 #include "app/TextCase.h"
 #include "app/platform/EntryLock.h"
+#include "app/platform/FolderWalk.h"
 #include "app/platform/PlatformFiles.h"
 
 #include <algorithm>
@@ -27,6 +28,12 @@ namespace kalvor::studio
         std::filesystem::path normalised (const std::filesystem::path& path)
         {
             return std::filesystem::absolute (path).lexically_normal();
+        }
+
+        /** Whether the path itself is a link; throws when that cannot be told. */
+        bool isLink (const std::filesystem::path& path)
+        {
+            return platform::entryKind (path) == platform::EntryKind::link;
         }
 
         // Exactly the lower-case 8-4-4-4-12 form that a UUID's canonical text has.
@@ -86,7 +93,7 @@ namespace kalvor::studio
         Written writtenPart (const std::filesystem::path& file, const std::string& expected)
         {
             std::error_code error;
-            if (! std::filesystem::is_regular_file (std::filesystem::symlink_status (file, error)) || error)
+            if (platform::entryKind (file, error) != platform::EntryKind::file || error)
                 return Written::other;
 
             const auto size = std::filesystem::file_size (file, error);
@@ -110,7 +117,7 @@ namespace kalvor::studio
             const auto id = genericUtf8Of (folder.filename());
             std::error_code error;
 
-            if (! isCanonicalUuidText (id) || ! std::filesystem::is_directory (std::filesystem::symlink_status (folder, error)) || error)
+            if (! isCanonicalUuidText (id) || platform::entryKind (folder, error) != platform::EntryKind::folder || error)
                 return false;
 
             const auto kitText = jsonFileText (newDraftKit());
@@ -149,7 +156,7 @@ namespace kalvor::studio
                 if (lock.tryLock (folder) && isHalfMadeDraft (folder))
                 {
                     std::error_code ignored;
-                    std::filesystem::remove_all (folder, ignored);
+                    platform::removeAll (folder, ignored);
                 }
             }
             catch (const std::exception&)
@@ -177,7 +184,7 @@ namespace kalvor::studio
     {
         const auto drafts = draftsFolderOf (root);
 
-        if (std::filesystem::is_symlink (drafts))
+        if (isLink (drafts))
             throw std::runtime_error ("The draft folder cannot be a symbolic link.");
 
         std::filesystem::create_directories (drafts);
@@ -211,9 +218,7 @@ namespace kalvor::studio
             if (draftFolder.parent_path().filename() != "drafts" || file.filename() != draftKitFileName)
                 return false;
 
-            if (std::filesystem::is_symlink (draftFolder)
-                || std::filesystem::is_symlink (file)
-                || std::filesystem::is_symlink (draftFolder / draftMarkerFileName))
+            if (isLink (draftFolder) || isLink (file) || isLink (draftFolder / draftMarkerFileName))
                 return false;
 
             if (! std::filesystem::is_regular_file (std::filesystem::status (file)))
@@ -233,7 +238,7 @@ namespace kalvor::studio
         {
             const auto drafts = draftsFolderOf (root);
 
-            if (std::filesystem::is_symlink (drafts))
+            if (isLink (drafts))
                 return false;
 
             if (normalised (kitFile).parent_path().parent_path() != drafts)
@@ -250,9 +255,9 @@ namespace kalvor::studio
     std::vector<DraftKit> findDraftKits (const std::filesystem::path& root)
     {
         const auto drafts = draftsFolderOf (root);
-        const auto status = std::filesystem::symlink_status (drafts);
+        const auto kind = platform::entryKind (drafts);
 
-        if (! std::filesystem::exists (status) || std::filesystem::is_symlink (status))
+        if (kind == platform::EntryKind::missing || kind == platform::EntryKind::link)
             return {};
 
         std::vector<DraftKit> found;
@@ -292,6 +297,7 @@ namespace kalvor::studio
         if (! isManagedDraftKit (kitFile, root))
             throw std::runtime_error ("Only Studio's managed draft folders can be discarded.");
 
-        std::filesystem::remove_all (normalised (kitFile).parent_path());
+        // A link the user put into the draft goes, never what it leads to.
+        platform::removeAll (normalised (kitFile).parent_path());
     }
 } // namespace kalvor::studio

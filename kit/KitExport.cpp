@@ -113,7 +113,14 @@ namespace kalvor::studio
                         throw std::runtime_error ("Controller groups exceed Kalvor's limit of 16 sounds per kit. Reduce the number of sounds in controller groups before exporting.");
                 }
 
-                record.soundPath = normalisedSoundPath (kitdocument::resolveStoredPath (soundPath, kitFolder));
+                const auto soundFile = kitdocument::resolveStoredPath (soundPath, kitFolder);
+
+                // Refused as the export would refuse a sound project it cannot open, but
+                // before any file call: opening it could contact a server or a device.
+                if (! kitdocument::isLocalStoredPath (soundPath))
+                    throw std::runtime_error ("can't open: " + utf8Of (soundFile));
+
+                record.soundPath = normalisedSoundPath (soundFile);
                 record.mapping = mapping;
                 entry.articulations.push_back (std::move (record));
             }

@@ -2,11 +2,13 @@
 
 #include "app/AudioFilesLayout.h"
 #include "app/JsonParsing.h"
+#include "app/StoredPaths.h"
 #include "app/Temporaries.h"
 #include "app/TextCase.h"
 #include "app/Utf8Paths.h"
 #include "app/Utf8Text.h"
 #include "app/WindowsPathLength.h"
+#include "app/platform/FolderWalk.h"
 #include "app/platform/PlatformFiles.h"
 #include "kit/AssetReferences.h"
 #include "kit/KitDocument.h"
@@ -36,9 +38,12 @@ namespace kalvor::studio
         /** Stores the entries of the folder and of every folder inside it on disk. */
         void syncFolders (const std::filesystem::path& folder)
         {
-            for (const auto& entry : std::filesystem::recursive_directory_iterator (folder))
-                if (entry.is_directory() && ! entry.is_symlink())
-                    platform::syncFolder (entry.path());
+            platform::walkFolder (folder, [] (const platform::WalkEntry& entry)
+                                  {
+                                      if (entry.kind == platform::EntryKind::folder)
+                                          platform::syncFolder (entry.path);
+
+                                      return platform::WalkInto::yes; });
 
             platform::syncFolder (folder);
         }
@@ -62,6 +67,11 @@ namespace kalvor::studio
 
                 kitdocument::collectAssetReferences (kit, [this] (const std::string& reference, kitdocument::ReferenceKind kind)
                                                      {
+                                                         // A path that may not be opened here is passed over
+                                                         // like a missing file, without touching it.
+                                                         if (! kitdocument::isLocalStoredPath (reference))
+                                                             return;
+
                                                          const auto file = oldLocation (reference, kind);
 
                                                          // The kit's own references to files other than sound projects are its
@@ -149,26 +159,26 @@ namespace kalvor::studio
                 const auto& folder = relocation.currentKitFolder;
                 const auto marker = folder / draftMarkerFileName;
 
-                for (auto entry = std::filesystem::recursive_directory_iterator (folder); entry != std::filesystem::recursive_directory_iterator(); ++entry)
-                {
-                    if (isWriterTemporaryName (utf8Of (entry->path().filename()))
-                        || (entry->is_directory() && ! entry->is_symlink() && temporaries::isUnfinishedFolder (entry->path())))
-                    {
-                        entry.disable_recursion_pending();
-                        continue;
-                    }
+                // Links are never gone through: a link to a folder elsewhere would take in
+                // files from outside the draft, one to a folder above it would never end.
+                platform::walkFolder (folder, [&] (const platform::WalkEntry& entry)
+                                      {
+                                          if (isWriterTemporaryName (utf8Of (entry.path.filename()))
+                                              || (entry.kind == platform::EntryKind::folder && temporaries::isUnfinishedFolder (entry.path)))
+                                              return platform::WalkInto::no;
 
-                    if (entry->is_symlink())
-                    {
-                        if (entry->path().extension() == ".k-studio")
-                            throw std::runtime_error (linkedSoundMessage (entry->path()));
+                                          if (entry.kind == platform::EntryKind::link)
+                                          {
+                                              if (entry.path.extension() == ".k-studio")
+                                                  throw std::runtime_error (linkedSoundMessage (entry.path));
 
-                        continue;
-                    }
+                                              return platform::WalkInto::no;
+                                          }
 
-                    if (entry->path() != marker)
-                        registerLinkedFile (std::filesystem::weakly_canonical (entry->path()), false);
-                }
+                                          if (entry.path != marker)
+                                              registerLinkedFile (platform::weaklyCanonical (entry.path), false);
+
+                                          return platform::WalkInto::yes; });
             }
 
             // Reading a project can register further projects (an audio entry ending in
@@ -199,8 +209,8 @@ namespace kalvor::studio
 
                 const auto registerAudioFile = [&] (const rapidjson::Value& file)
                 {
-                    if (file.GetStringLength() > 0)
-                        registerLinkedFile (resolveAssetReference (project, jsonStringOf (file)), false);
+                    if (const auto reference = jsonStringOf (file); ! reference.empty() && kitdocument::isLocalStoredPath (reference))
+                        registerLinkedFile (resolveAssetReference (project, reference), false);
                 };
 
                 for (const auto& track : audioFiles->value.GetArray())
@@ -216,8 +226,10 @@ namespace kalvor::studio
 
             void rewriteKit (rapidjson::Document& kit, const std::string& kitName) const
             {
+                // A path that may not be opened here is kept as it stands.
                 kitdocument::rewriteAssetReferences (kit, [this] (const std::string& reference, kitdocument::ReferenceKind kind)
-                                                     { return referenceText (relocatedPath (relocation, oldLocation (reference, kind)), relocation.targetFolder); });
+                                                     { return kitdocument::isLocalStoredPath (reference) ? referenceText (relocatedPath (relocation, oldLocation (reference, kind)), relocation.targetFolder)
+                                                                                                         : reference; });
 
                 rapidjson::Value name (kitName.c_str(), static_cast<rapidjson::SizeType> (kitName.size()), kit.GetAllocator());
 
@@ -238,7 +250,8 @@ namespace kalvor::studio
                     const auto newFolder = relocatedPath (relocation, project).parent_path();
 
                     kitdocument::rewriteAudioFileReferences (document["audioFiles"], document.GetAllocator(), [&] (const std::string& reference)
-                                                             { return referenceText (relocatedPath (relocation, resolveAssetReference (project, reference)), newFolder); });
+                                                             { return kitdocument::isLocalStoredPath (reference) ? referenceText (relocatedPath (relocation, resolveAssetReference (project, reference)), newFolder)
+                                                                                                                 : reference; });
                 }
             }
 
@@ -353,7 +366,7 @@ namespace kalvor::studio
 
         std::filesystem::path canonicalForm (const std::filesystem::path& path)
         {
-            auto canonical = std::filesystem::weakly_canonical (std::filesystem::absolute (path).lexically_normal());
+            auto canonical = platform::weaklyCanonical (std::filesystem::absolute (path).lexically_normal());
 
             // "Parent/Rock/" names the folder Rock, not an empty name inside it.
             if (canonical.filename().empty() && canonical.has_relative_path())
@@ -370,7 +383,7 @@ namespace kalvor::studio
     {
         validateKitFolderName (kitName);
 
-        if (std::filesystem::is_symlink (currentKitFile))
+        if (platform::entryKind (currentKitFile) == platform::EntryKind::link)
             throw std::runtime_error ("Open the actual kit project instead of its file symlink before saving a copy.");
 
         KitRelocation relocation;

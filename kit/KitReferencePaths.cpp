@@ -1,6 +1,7 @@
 #include "kit/KitReferencePaths.h"
 
 #include "app/StoredPaths.h"
+#include "app/platform/FileEntries.h"
 #include "kit/KitFileUtilities.h"
 
 #include <stdexcept>
@@ -18,7 +19,7 @@ namespace kalvor::studio
 
     std::filesystem::path resolveAssetReference (const std::filesystem::path& holderFile, std::string_view reference)
     {
-        return std::filesystem::weakly_canonical (absoluteReference (holderFile, reference));
+        return platform::weaklyCanonical (absoluteReference (holderFile, reference));
     }
 
     std::string linkedSoundMessage (const std::filesystem::path& link)
@@ -31,11 +32,11 @@ namespace kalvor::studio
                                                  const std::filesystem::path& currentKitFolder)
     {
         const auto path = absoluteReference (kitFile, reference);
-        const auto resolved = std::filesystem::weakly_canonical (path.parent_path()) / path.filename();
+        const auto resolved = platform::weaklyCanonical (path.parent_path()) / path.filename();
 
-        if (std::filesystem::is_symlink (resolved)
+        if (platform::entryKind (resolved) == platform::EntryKind::link
             && (isWithinFolder (resolved, currentKitFolder)
-                || isWithinFolder (std::filesystem::weakly_canonical (resolved), currentKitFolder)))
+                || isWithinFolder (platform::weaklyCanonical (resolved), currentKitFolder)))
             throw std::runtime_error (linkedSoundMessage (resolved));
 
         return resolved;

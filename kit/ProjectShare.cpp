@@ -2,6 +2,7 @@
 
 #include "app/JsonParsing.h"
 #include "app/WindowsPathLength.h"
+#include "app/platform/FileEntries.h"
 #include "kit/KitFileUtilities.h"
 #include "kit/PictureFiles.h"
 #include "kit/TemporaryFolder.h"
@@ -45,7 +46,7 @@ namespace ProjectShare
         {
         public:
             explicit KitMembership (const std::filesystem::path& kitFolder)
-                : folder (std::filesystem::weakly_canonical (kitFolder))
+                : folder (kalvor::studio::platform::weaklyCanonical (kitFolder))
             {
             }
 
@@ -54,14 +55,14 @@ namespace ProjectShare
                 if (isInside (file))
                     return true;
 
-                const auto extension = lowerCase (genericUtf8Of (std::filesystem::weakly_canonical (file).extension()));
+                const auto extension = lowerCase (genericUtf8Of (kalvor::studio::platform::weaklyCanonical (file).extension()));
                 return std::find (extensions.begin(), extensions.end(), extension) != extensions.end();
             }
 
             /** True when the file, its links followed, lies inside the kit's folder. */
             bool isInside (const std::filesystem::path& file) const
             {
-                return kalvor::studio::isWithinFolder (std::filesystem::weakly_canonical (file), folder);
+                return kalvor::studio::isWithinFolder (kalvor::studio::platform::weaklyCanonical (file), folder);
             }
 
         private:
@@ -310,8 +311,7 @@ namespace ProjectShare
         requireRegularFile (kit, "kit file");
 
         std::error_code error;
-        const auto existing = std::filesystem::symlink_status (share, error);
-        if ((error && error != std::errc::no_such_file_or_directory) || existing.type() != std::filesystem::file_type::not_found)
+        if (kalvor::studio::platform::entryKind (share, error) != kalvor::studio::platform::EntryKind::missing || error)
             throw std::runtime_error ("share folder already exists: " + genericUtf8Of (share));
 
         const auto parent = share.parent_path();

@@ -4,6 +4,7 @@
 #include "kit/KitFileUtilities.h"
 #include "kit/ProjectShare.h"
 
+#include <algorithm>
 #include <fstream>
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
@@ -78,6 +79,15 @@ namespace ProjectShare
 
     std::filesystem::path resolveReference (const std::filesystem::path& holderFile, const std::string& reference)
     {
+        // Refused before any file call: opening it could contact a server or a device.
+        if (! kitdocument::isLocalStoredPath (reference))
+        {
+            // Named as stored: a path's generic form folds a share's leading "//" into one.
+            auto shown = reference;
+            std::replace (shown.begin(), shown.end(), '\\', '/');
+            throw std::runtime_error ("cannot resolve path: " + shown);
+        }
+
         return resolvePath (kitdocument::resolveStoredPath (reference, holderFile.parent_path()));
     }
 

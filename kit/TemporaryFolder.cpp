@@ -1,5 +1,7 @@
 #include "kit/TemporaryFolder.h"
 
+#include "app/platform/FolderWalk.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -48,8 +50,9 @@ namespace kalvor::studio
         if (folder.empty())
             return;
 
+        // Never through a link that someone put into it meanwhile.
         std::error_code ignored;
-        std::filesystem::remove_all (folder, ignored);
+        platform::removeAll (folder, ignored);
         folder.clear();
         lock.release();
     }

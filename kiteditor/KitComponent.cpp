@@ -4,7 +4,9 @@
 #include "kiteditor/KitComponent.h"
 
 #include "app/JsonFiles.h"
+#include "app/StoredPaths.h"
 #include "app/WorkflowEdge.h"
+#include "app/platform/FileEntries.h"
 #include "kit/InstrumentIdentities.h"
 #include "kit/InstrumentImages.h"
 #include "kit/KitDocument.h"
@@ -474,6 +476,10 @@ void KitComponent::refreshSoundTrackNames (const std::filesystem::path& soundFil
 //==============================================================================
 std::filesystem::path KitComponent::resolveKitPath (const std::filesystem::path& stored) const
 {
+    // Someone else's kit can name a server or a device, which no file call may touch.
+    if (! kitdocument::isLocalStoredPath (kalvor::studio::genericUtf8Of (stored)))
+        return {};
+
     if (stored.empty() || stored.is_absolute() || kitFile.empty())
         return stored;
 
@@ -485,17 +491,18 @@ std::filesystem::path KitComponent::makeKitRelativePath (const std::filesystem::
     if (kitFile.empty() || chosen.empty())
         return chosen;
 
-    std::error_code error;
-    const auto canonicalChosen = std::filesystem::weakly_canonical (chosen, error);
-    if (error)
-        return chosen;
+    try
+    {
+        const auto canonicalChosen = kalvor::studio::platform::weaklyCanonical (chosen);
+        const auto canonicalFolder = kalvor::studio::platform::weaklyCanonical (kitFile.parent_path());
 
-    const auto canonicalFolder = std::filesystem::weakly_canonical (kitFile.parent_path(), error);
-    if (error)
+        auto relative = kalvor::studio::lexicallyRelative (canonicalChosen, canonicalFolder);
+        return relative.empty() ? chosen : relative;
+    }
+    catch (const std::filesystem::filesystem_error&)
+    {
         return chosen;
-
-    auto relative = kalvor::studio::lexicallyRelative (canonicalChosen, canonicalFolder);
-    return relative.empty() ? chosen : relative;
+    }
 }
 
 juce::String KitComponent::readSoundDisplayName (const std::filesystem::path& soundFile)

@@ -333,7 +333,8 @@ public:
     // Paths and names.
 
     /** A stored path resolved against the kit folder: unchanged when empty, absolute, or
-        when no kit file is set. */
+        when no kit file is set; empty, naming no file, when it may not be opened here (a
+        network or device path, kitdocument::isLocalStoredPath). */
     std::filesystem::path resolveKitPath (const std::filesystem::path& stored) const;
     /** A chosen file relative to the kit folder when a relative path exists; otherwise,
         or without a kit file, unchanged. */

@@ -1,6 +1,7 @@
 #include "main/KitShareJob.h"
 
 #include "app/Utf8Text.h"
+#include "app/platform/FileEntries.h"
 
 #include <fmt/format.h>
 #include <stdexcept>
@@ -18,13 +19,8 @@ namespace kalvor::studio
     {
         const auto isTaken = [] (const std::filesystem::path& candidate)
         {
-            std::error_code error;
-            const auto status = std::filesystem::symlink_status (candidate, error);
-
-            if (error && error != std::errc::no_such_file_or_directory)
-                throw std::filesystem::filesystem_error ("status", candidate, error);
-
-            return std::filesystem::exists (status);
+            // A link, dangling or not, takes the name too.
+            return platform::entryKind (candidate) != platform::EntryKind::missing;
         };
 
         auto candidate = parent / pathFromUtf8 (name);

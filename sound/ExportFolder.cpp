@@ -1,5 +1,7 @@
 #include "sound/ExportFolder.h"
 
+#include "app/platform/FolderWalk.h"
+
 #include <system_error>
 #include <utility>
 
@@ -41,8 +43,9 @@ void ExportFolder::removeOwnedFolder() noexcept
     if (! ownsFolder || path.empty())
         return;
 
+    // Never through a link that someone put into it meanwhile.
     std::error_code ignored;
-    std::filesystem::remove_all (path, ignored);
+    kalvor::studio::platform::removeAll (path, ignored);
     ownsFolder = false;
     lock.release();
 }

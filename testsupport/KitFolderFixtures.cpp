@@ -1,6 +1,7 @@
 #include "testsupport/KitFolderFixtures.h"
 
 #include "app/Utf8Text.h"
+#include "app/platform/FolderWalk.h"
 #include "testsupport/TestFolder.h"
 
 #include <algorithm>
@@ -182,9 +183,12 @@ namespace kalvor::testsupport
     {
         std::vector<std::string> files;
 
-        for (const auto& entry : std::filesystem::recursive_directory_iterator (folder))
-            if (entry.is_regular_file() && ! entry.is_symlink())
-                files.push_back (kalvor::studio::genericUtf8Of (entry.path().lexically_relative (folder)));
+        studio::platform::walkFolder (folder, [&] (const studio::platform::WalkEntry& entry)
+                                      {
+                                          if (entry.kind == studio::platform::EntryKind::file)
+                                              files.push_back (studio::genericUtf8Of (entry.path.lexically_relative (folder)));
+
+                                          return studio::platform::WalkInto::yes; });
 
         std::sort (files.begin(), files.end());
         return files;

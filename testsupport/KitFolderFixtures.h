@@ -45,7 +45,8 @@ namespace kalvor::testsupport
         kept, so kits can share sounds. */
     ExampleKitFolder writeKitFolder (const std::filesystem::path& parent, const std::string& name, std::string kitText);
 
-    /** Every regular file below the folder, as sorted relative paths with "/" separators. */
+    /** Every regular file below the folder, as sorted relative paths with "/" separators;
+        links are not followed. */
     std::vector<std::string> filesUnder (const std::filesystem::path& folder);
 
     /** The names of the entries directly in the folder (files, folders, links), sorted. */

@@ -1,6 +1,7 @@
 #include "testsupport/TestFolder.h"
 #include "app/Utf8Paths.h"
 #include "app/WindowsPathLength.h"
+#include "app/platform/FolderWalk.h"
 
 #include <algorithm>
 
@@ -36,7 +37,8 @@ namespace kalvor::testsupport
     {
         std::error_code ignored;
         std::filesystem::permissions (folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all (folder, ignored);
+        // Never through a link a test made: that would empty what the link leads to.
+        kalvor::studio::platform::removeAll (folder, ignored);
     }
 
     std::filesystem::path fileSystemRoot()

@@ -43,17 +43,9 @@ namespace kalvor::studio::platform
     /** True when something (file, folder or symbolic link, even a dangling one) is at the path. */
     bool entryExists (const std::filesystem::path& path) noexcept;
 
-    /** True when the path itself is a symbolic link (not followed). */
+    /** True when the path itself is a link (not followed): entryKind (FileEntries.h)
+        answers link, which on Windows takes in junctions and other name surrogates. */
     bool isSymbolicLink (const std::filesystem::path& path) noexcept;
-
-    /** The path as the file system names it: absolute, its longest existing leading part
-        resolved (links followed, dot components removed, and on Windows the letter case and
-        long names the disk holds, so that two spellings of one folder compare equal), the
-        rest appended without dot components. It is the standard library's weakly canonical
-        path as each system's own library gives it; the mingw library's keeps a Windows
-        path's letters as they were typed. Throws std::filesystem::filesystem_error when
-        the existing part cannot be resolved. */
-    std::filesystem::path weaklyCanonicalPath (const std::filesystem::path& path);
 
     /** Waits until the file's content has reached the disk (fsync). A writer calls it
         before the rename that publishes the file: otherwise a power cut soon after the

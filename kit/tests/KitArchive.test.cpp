@@ -6,6 +6,7 @@
 #include "app/Utf8Text.h"
 #include "testsupport/ComponentQueries.h"
 #include "testsupport/FileSizeLimit.h"
+#include "testsupport/FolderLinks.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestFolder.h"
@@ -50,6 +51,18 @@ namespace
             kalvor::studio::writeKitArchive (fileOf (folder), fileOf (target), overwrite, progress, onProgress);
         }
     };
+
+    /** The message with which archiving an export folder that `prepare` changed fails;
+        no archive is left. */
+    std::string refusal (const std::function<void (const std::filesystem::path&)>& prepare)
+    {
+        ExportFolder archive;
+        prepare (archive.folder);
+        const auto message = messageOf ([&]
+                                        { archive.write(); });
+        EXPECT_EQ (entryNames (archive.root.path()), std::vector<std::string> { "export" });
+        return message;
+    }
 
     std::vector<std::string> sorted (std::vector<std::string> names)
     {
@@ -163,25 +176,25 @@ TEST (KitArchive, UnusableTargetsAndFoldersAreRefused)
 
 TEST (KitArchive, SourcesThatAreNotPlainFilesAreRefused)
 {
-    const auto refusal = [] (const std::function<void (const std::filesystem::path&)>& prepare)
+    // A folder link is refused, not gone through or passed over, also where it leads
+    // back into the folder.
+    for (const auto* name : { "outside", "Snare/loop" })
     {
-        ExportFolder archive;
-        prepare (archive.folder);
-        const auto message = messageOf ([&]
-                                        { archive.write(); });
-        EXPECT_EQ (entryNames (archive.root.path()), std::vector<std::string> { "export" });
-        return message;
-    };
+        std::filesystem::path link;
+        const auto message = refusal ([&] (const std::filesystem::path& folder)
+                                      {
+                                          link = folder / name;
+                                          kalvor::testsupport::makeFolderLink (link.filename() == "loop" ? folder : std::filesystem::temp_directory_path(), link); });
+        EXPECT_EQ (message, "Kit source must be a regular file: " + fullPath (link));
+    }
+}
 
+TEST (KitArchive, LinkedFilesAndNamesWithBackslashesAreRefused)
+{
     std::filesystem::path link;
     auto message = refusal ([&] (const std::filesystem::path& folder)
                             { link = folder / "linked.wav";
                               std::filesystem::create_symlink (folder / "Snare/Snare-1.wav", link); });
-    EXPECT_EQ (message, "Kit source must be a regular file: " + fullPath (link));
-
-    message = refusal ([&] (const std::filesystem::path& folder)
-                       { link = folder / "outside";
-                         std::filesystem::create_directory_symlink ("/etc", link); });
     EXPECT_EQ (message, "Kit source must be a regular file: " + fullPath (link));
 
     // A backslash is part of a file name here, and would climb out of the folder once

@@ -4,6 +4,7 @@
 
 #include "app/Utf8Paths.h"
 #include "kit/tests/KitTestHelpers.h"
+#include "testsupport/FolderLinks.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/TestFolder.h"
 
@@ -161,12 +162,33 @@ TEST (KitDrafts, DiscardingRefusesAnythingButAManagedDraft)
     EXPECT_TRUE (std::filesystem::is_directory (root / "data/drafts"));
 }
 
+// The user's own folder links in a draft are theirs: discarding the draft leaves what
+// they lead to.
+TEST (KitDrafts, DiscardingADraftLeavesWhatALinkInItLeadsTo)
+{
+    TestFolder root;
+    writeFile (root / "samples/kick.wav", "kick");
+    const auto draft = createDraftKit (root / "data");
+    kalvor::testsupport::makeFolderLink (root / "samples", draft.kitFile.parent_path() / "samples");
+
+    try
+    {
+        discardDraftKit (draft.kitFile, root / "data");
+    }
+    catch (const std::filesystem::filesystem_error&)
+    {
+        // Wine cannot remove a link to a folder; what matters is what the link led to.
+    }
+
+    EXPECT_EQ (filesUnder (root / "samples"), std::vector<std::string> { "kick.wav" });
+}
+
 TEST (KitDrafts, ADraftsFolderThatIsASymbolicLinkIsRefused)
 {
     TestFolder root;
     const auto real = createDraftKit (root / "real");
     std::filesystem::create_directories (root / "linked");
-    std::filesystem::create_directory_symlink (root / "real/drafts", root / "linked/drafts");
+    kalvor::testsupport::makeFolderLink (root / "real/drafts", root / "linked/drafts");
 
     const auto throughLink = root / "linked/drafts" / real.kitFile.parent_path().filename() / draftKitFileName;
 

@@ -6,6 +6,7 @@
 #include "kit/KitFileUtilities.h"
 #include "kit/KitFolderName.h"
 #include "kit/tests/KitTestHelpers.h"
+#include "testsupport/FolderLinks.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/PictureFixtures.h"
 #include "testsupport/TestFolder.h"
@@ -15,6 +16,7 @@
 using namespace kalvor::studio;
 using kalvor::testsupport::entryNames;
 using kalvor::testsupport::filesUnder;
+using kalvor::testsupport::makeFolderLink;
 using kalvor::testsupport::readFile;
 using kalvor::testsupport::TestFolder;
 using kalvor::testsupport::writeExampleKitFolder;
@@ -167,7 +169,12 @@ TEST (KitFolderSave, ADraftTakesAllItsFilesAlongButNotItsMarker)
     kalvor::testsupport::writeTestWav (folder / "sounds/takes/1.wav");
     writeFile (folder / "notes.txt", "unreferenced");
     writeFile (folder / "sub/.kalvor-draft.json", "{}");
-    std::filesystem::create_symlink (folder / "notes.txt", folder / "linked.png");
+
+    // Folder links are passed over, never gone through: neither what lies outside nor a
+    // loop back to the draft comes along.
+    writeFile (root / "outside/private.wav", "private");
+    makeFolderLink (root / "outside", folder / "linked");
+    makeFolderLink (folder, folder / "sub/loop");
 
     std::filesystem::create_directories (root / "kits");
     const auto newKitFile = saveKitToFolder (draft.kitFile, root / "kits/Rock", "Rock", {});
@@ -175,6 +182,19 @@ TEST (KitFolderSave, ADraftTakesAllItsFilesAlongButNotItsMarker)
     EXPECT_EQ (filesUnder (newKitFile.parent_path()), (std::vector<std::string> { "Rock.k-studio-kit", "notes.txt", "sounds/Snare.k-studio", "sounds/takes/1.wav", "sub/.kalvor-draft.json" }));
     EXPECT_EQ (compact (readJsonFile (newKitFile)), "{'name':'Rock','instruments':[{'articulations':[{'soundPath':'sounds/Snare.k-studio','mapping':'snare'}]}]}");
     EXPECT_TRUE (isManagedDraftKit (draft.kitFile, root / "data"));
+}
+
+TEST (KitFolderSave, ADraftPassesOverLinksToFiles)
+{
+    TestFolder root;
+    const auto draft = createDraftKit (root / "data");
+    const auto folder = draft.kitFile.parent_path();
+    writeFile (folder / "notes.txt", "unreferenced");
+    std::filesystem::create_symlink (folder / "notes.txt", folder / "linked.png");
+
+    const auto newKitFile = saveKitToFolder (draft.kitFile, root / "Rock", "Rock", {});
+
+    EXPECT_EQ (filesUnder (newKitFile.parent_path()), (std::vector<std::string> { "Rock.k-studio-kit", "notes.txt" }));
 }
 
 TEST (KitFolderSave, RefusesSoundProjectsThatAreSymbolicLinksIntoTheKit)
@@ -197,6 +217,19 @@ TEST (KitFolderSave, RefusesSoundProjectsThatAreSymbolicLinksIntoTheKit)
                           { saveKitToFolder (example.kitFile, root / "Rock", "Rock", {}); }),
                "Cannot relocate a linked sound file inside the kit folder: Snare.k-studio. Use the actual sound project file instead.");
     EXPECT_EQ (entryNames (root.path()), (std::vector<std::string> { "data", "elsewhere", "kits" }));
+}
+
+TEST (KitFolderSave, RefusesALinkNamedAsASoundProjectInADraft)
+{
+    TestFolder root;
+    const auto draft = createDraftKit (root / "data");
+    writeFile (root / "elsewhere/Tom.k-studio", kalvor::testsupport::soundProjectText ("Tom", "[]"));
+    makeFolderLink (root / "elsewhere", draft.kitFile.parent_path() / "Tom.k-studio");
+
+    EXPECT_EQ (messageOf ([&]
+                          { saveKitToFolder (draft.kitFile, root / "Rock", "Rock", {}); }),
+               "Cannot relocate a linked sound file inside the kit folder: Tom.k-studio. Use the actual sound project file instead.");
+    EXPECT_EQ (entryNames (root.path()), (std::vector<std::string> { "data", "elsewhere" }));
 }
 
 TEST (KitFolderSave, RefusesAKitNameThatWouldOverwriteAFileOfTheKit)
@@ -345,9 +378,9 @@ TEST (KitFolderSave, RefusesUnusableTargetsBeforeReadingTheKit)
 {
     TestFolder root;
     const auto example = writeExampleKitFolder (root / "kits", "Drums");
-    std::filesystem::create_symlink (example.kitFile, root / "link.k-studio-kit");
     std::filesystem::create_directories (root / "Taken");
-    std::filesystem::create_symlink (root / "nowhere", root / "Dangling");
+    std::filesystem::create_directories (root / "elsewhere/Linked");
+    makeFolderLink (root / "elsewhere/Linked", root / "Linked");
 
     struct Case
     {
@@ -358,10 +391,9 @@ TEST (KitFolderSave, RefusesUnusableTargetsBeforeReadingTheKit)
     };
 
     const Case cases[] = {
-        { root / "link.k-studio-kit", root / "Rock", "Rock", "Open the actual kit project instead of its file symlink before saving a copy." },
         { example.kitFile, root / "rock", "Rock", "The kit folder must have the same name as the kit." },
         { example.kitFile, root / "Taken", "Taken", "A folder with this kit name already exists. Choose another name or location." },
-        { example.kitFile, root / "Dangling", "Dangling", "A folder with this kit name already exists. Choose another name or location." },
+        { example.kitFile, root / "Linked", "Linked", "A folder with this kit name already exists. Choose another name or location." },
         { example.kitFile, root / "missing/Rock", "Rock", "The chosen parent folder does not exist." },
         { example.kitFile, example.folder / "sounds/Rock", "Rock", "Save the new kit outside its current folder." },
         { example.kitFile, root / "Rock.", "Rock.", "Choose a kit name without path separators or reserved filename characters." },
@@ -428,6 +460,21 @@ TEST (KitFolderSave, RefusesAKitWhoseLongestPathWouldBeTooLongForWindows)
             EXPECT_TRUE (entryNames (parent).empty()) << "nothing is left behind";
         }
     }
+}
+
+TEST (KitFolderSave, RefusesALinkedKitFileAndADanglingTarget)
+{
+    TestFolder root;
+    const auto example = writeExampleKitFolder (root / "kits", "Drums");
+    std::filesystem::create_symlink (example.kitFile, root / "link.k-studio-kit");
+    std::filesystem::create_symlink (root / "nowhere", root / "Dangling");
+
+    EXPECT_EQ (messageOf ([&]
+                          { saveKitToFolder (root / "link.k-studio-kit", root / "Rock", "Rock", {}); }),
+               "Open the actual kit project instead of its file symlink before saving a copy.");
+    EXPECT_EQ (messageOf ([&]
+                          { saveKitToFolder (example.kitFile, root / "Dangling", "Dangling", {}); }),
+               "A folder with this kit name already exists. Choose another name or location.");
 }
 
 TEST (KitFolderSave, RefusesSoundProjectsWithoutUsableAudioFiles)

@@ -4,6 +4,7 @@
 
 #include "app/Utf8Text.h"
 #include "testsupport/ComponentQueries.h"
+#include "testsupport/FolderLinks.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/TestFolder.h"
 #include "ui/style/StudioColours.h"
@@ -54,7 +55,7 @@ TEST (KitSaveTargets, NamesTheFirstProblemWithTheNameOrFolder)
     const auto folder = fileOf (root.path());
     writeFile (root / "Taken", "a file");
     std::filesystem::create_directories (root / "Used");
-    std::filesystem::create_symlink (root / "nowhere", root / "Dangling");
+    kalvor::testsupport::makeFolderLink (root / "Used", root / "Linked");
 
     const juce::String forbidden = "The kit name cannot contain < > : \" / \\ | ? *.";
     const juce::String control = "The kit name cannot contain control characters.";
@@ -85,7 +86,7 @@ TEST (KitSaveTargets, NamesTheFirstProblemWithTheNameOrFolder)
         { juce::String::repeatedString (juce::String::charToString (0xe9), 122), tooLong },
         { "Taken", exists },
         { "Used", exists },
-        { "Dangling", exists },
+        { "Linked", exists },
         { "Rock", {} },
     };
 
@@ -94,6 +95,14 @@ TEST (KitSaveTargets, NamesTheFirstProblemWithTheNameOrFolder)
 
     EXPECT_EQ (validateKitSaveTarget ("Rock", folder.getChildFile ("missing")), "Choose an existing folder to save the kit in.");
     EXPECT_EQ (validateKitSaveTarget ("Rock", folder.getChildFile ("Taken")), "Choose an existing folder to save the kit in.");
+}
+
+TEST (KitSaveTargets, ADanglingLinkTakesTheName)
+{
+    TestFolder root;
+    std::filesystem::create_symlink (root / "nowhere", root / "Dangling");
+
+    EXPECT_EQ (validateKitSaveTarget ("Dangling", kalvor::studio::fileOf (root.path())), "A file or folder with this kit name already exists here.");
 }
 
 TEST (KitSavePanels, StatusLineAndSaveButtonFollowTheName)

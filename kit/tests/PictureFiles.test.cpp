@@ -49,8 +49,19 @@ TEST (PictureFiles, APictureOfEachFormatIsCheckedAndDecodedAtTheSizeItDeclares)
         ASSERT_TRUE (image.isValid());
         EXPECT_EQ (image.getWidth(), side);
         EXPECT_TRUE (picturefiles::isPictureToShip (file));
+    }
+}
 
-        // A link to a picture is as good as the picture.
+TEST (PictureFiles, ALinkToAPictureIsAsGoodAsThePicture)
+{
+    TestFolder folder;
+
+    for (const auto format : allFormats)
+    {
+        SCOPED_TRACE (kalvor::testsupport::formatName (format));
+        const auto file = folder / (std::string ("small-") + kalvor::testsupport::formatName (format));
+        writePicture (file, smallPictureBytes (format));
+
         std::filesystem::create_symlink (file, kalvor::studio::utf8Of (file) + ".link");
         EXPECT_EQ (picturefiles::checkFile (std::filesystem::path (kalvor::studio::utf8Of (file) + ".link")).verdict, Verdict::picture);
     }

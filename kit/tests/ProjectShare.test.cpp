@@ -8,6 +8,7 @@
 
 #include "app/WindowsPathLength.h"
 #include "testsupport/FileSizeLimit.h"
+#include "testsupport/FolderLinks.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/PictureFixtures.h"
 #include "testsupport/TestFolder.h"
@@ -298,13 +299,11 @@ TEST (ProjectShare, OnlyFilesThatBelongToTheKitLeaveTheComputer)
     writePicture (kitFolder / "images/custom/bomb.png", pictureDeclaringSize (PictureFormat::png, 100000, 100000));
     writeTestPng (kitFolder / "images/custom/cover.png");
     writeTestPng (root / "pics" / "bg.png");
-    std::filesystem::create_symlink (secret, kitFolder / "images/custom/linked.png");
     const auto secretPath = utf8 (secret);
 
     // Only pictures that decode, of a size the studio takes, go with the kit, wherever they
     // lie; the others are left out, and the result says which.
     writeKit (kitFile, "{'picture': '" + secretPath + "', 'instruments': ["
-                                                      "{'imagePath': 'images/custom/linked.png', 'articulations': []},"
                                                       "{'imagePath': 'images/custom/notes.png', 'articulations': []},"
                                                       "{'imagePath': 'images/custom/bomb.png', 'articulations': []},"
                                                       "{'imagePath': 'images/custom/cover.png', 'articulations': []},"
@@ -312,9 +311,9 @@ TEST (ProjectShare, OnlyFilesThatBelongToTheKitLeaveTheComputer)
 
     const auto result = ProjectShare::create (kitFile, root / "Share", {});
 
-    EXPECT_EQ (result.skippedFiles, (std::vector<std::filesystem::path> { kitFolder / "images/custom/linked.png", kitFolder / "images/custom/notes.png", kitFolder / "images/custom/bomb.png", secret }));
+    EXPECT_EQ (result.skippedFiles, (std::vector<std::filesystem::path> { kitFolder / "images/custom/notes.png", kitFolder / "images/custom/bomb.png", secret }));
     EXPECT_EQ (filesUnder (root / "Share"), (std::vector<std::string> { "Kit.k-studio-kit", "files/Kit/images/custom/cover.png", "files/pics/bg.png" }));
-    EXPECT_EQ (compact (readJson (result.kitFile)), "{'picture':'','instruments':[{'imagePath':'','articulations':[]},{'imagePath':'','articulations':[]},{'imagePath':'','articulations':[]},"
+    EXPECT_EQ (compact (readJson (result.kitFile)), "{'picture':'','instruments':[{'imagePath':'','articulations':[]},{'imagePath':'','articulations':[]},"
                                                     "{'imagePath':'files/Kit/images/custom/cover.png','articulations':[]},{'imagePath':'files/pics/bg.png','articulations':[]}]}");
 
     // A sound project or an audio file of another kind refuses the share.
@@ -322,6 +321,20 @@ TEST (ProjectShare, OnlyFilesThatBelongToTheKitLeaveTheComputer)
     EXPECT_EQ (messageOf ([&]
                           { ProjectShare::create (kitFile, root / "Share 2", {}); }),
                "referenced sound file is outside the kit folder and not a sound project: " + utf8 (root / "private/settings.json"));
+
+    // A folder link in the kit is followed first: what it leads to lies outside.
+    kalvor::testsupport::makeFolderLink (root / "private", kitFolder / "sounds/linked");
+    writeKit (kitFile, "{'instruments': [{'articulations': [{'soundPath': 'sounds/linked/settings.json'}]}]}");
+    EXPECT_EQ (messageOf ([&]
+                          { ProjectShare::create (kitFile, root / "Share 2", {}); }),
+               "referenced sound file is outside the kit folder and not a sound project: " + utf8 (kitFolder / "sounds/linked/settings.json"));
+
+    writeFile (kitFolder / "sounds/s.k-studio", soundProjectText ("S", "[\"linked/id_rsa\"]"));
+    writeKit (kitFile, "{'instruments': [{'articulations': [{'soundPath': 'sounds/s.k-studio'}]}]}");
+    EXPECT_EQ (messageOf ([&]
+                          { ProjectShare::create (kitFile, root / "Share 2", {}); }),
+               "referenced audio file is outside the kit folder and not an audio file: " + utf8 (kitFolder / "sounds/linked/id_rsa"));
+    EXPECT_FALSE (std::filesystem::exists (root / "Share 2"));
 
     writeFile (kitFolder / "sounds/s.k-studio", soundProjectText ("S", "[\"" + secretPath + "\"]"));
     writeKit (kitFile, "{'instruments': [{'articulations': [{'soundPath': 'sounds/s.k-studio'}]}]}");
@@ -338,6 +351,22 @@ TEST (ProjectShare, OnlyFilesThatBelongToTheKitLeaveTheComputer)
                           { ProjectShare::create (kitFile, root / "Share 4", {}); }),
                "key.wav is not an audio file Studio can read");
     EXPECT_FALSE (std::filesystem::exists (root / "Share 4"));
+}
+
+TEST (ProjectShare, ALinkToAFileDressesUpNoOtherFile)
+{
+    TestFolder root;
+    const auto kitFolder = root / "Kit";
+    const auto kitFile = kitFolder / "Kit.k-studio-kit";
+    writeFile (root / "private/id_rsa", "secret key");
+    std::filesystem::create_directories (kitFolder / "images/custom");
+    std::filesystem::create_symlink (root / "private/id_rsa", kitFolder / "images/custom/linked.png");
+    writeKit (kitFile, "{'instruments': [{'imagePath': 'images/custom/linked.png', 'articulations': []}]}");
+
+    const auto result = ProjectShare::create (kitFile, root / "Share", {});
+
+    EXPECT_EQ (result.skippedFiles, (std::vector<std::filesystem::path> { kitFolder / "images/custom/linked.png" }));
+    EXPECT_EQ (filesUnder (root / "Share"), std::vector<std::string> { "Kit.k-studio-kit" });
 }
 
 TEST (ProjectShare, CopyCutShortByTheDiskFails)

@@ -3,6 +3,7 @@
 // transfer and abandoning it when anything goes wrong.
 
 #include "app/Utf8Text.h"
+#include "app/platform/FolderWalk.h"
 #include "kit/transfer/KitNetworkTransfer.h"
 
 #include <algorithm>
@@ -80,43 +81,42 @@ namespace kalvor::studio
     {
         jassert (totalBytes == 0);
 
-        // symlink_status throws for real file-system errors but answers not_found for a
-        // missing path, which is refused like any other non-folder.
-        if (fs::symlink_status (exportFolder).type() != fs::file_type::directory)
+        // The kind throws for real file-system errors but answers missing for a missing
+        // path, which is refused like any other non-folder.
+        if (platform::entryKind (exportFolder) != platform::EntryKind::folder)
             throw Error (Error::invalidKit, "The exported kit must be a directory, not a symbolic link.");
 
         std::vector<ExportedFile> files;
 
-        for (fs::recursive_directory_iterator walk (exportFolder, fs::directory_options::none), end; walk != end; ++walk)
-        {
+        // A link is refused, never gone through: it could bring in files from anywhere.
+        platform::walkFolder (exportFolder, [&] (const platform::WalkEntry& entry)
+                              {
             throwIfCancelled (cancelled);
 
-            const auto& entry = *walk;
-            const auto type = fs::symlink_status (entry.path()).type();
+            if (entry.kind == platform::EntryKind::folder)
+                return platform::WalkInto::yes;
 
-            if (type == fs::file_type::directory)
-                continue;
-
-            if (type != fs::file_type::regular)
+            if (entry.kind != platform::EntryKind::file)
                 throw Error (Error::invalidKit, "The exported kit contains a symbolic link or an unsupported file.");
 
-            const auto relative = entry.path().lexically_relative (exportFolder);
+            const auto relative = entry.path.lexically_relative (exportFolder);
             const auto relativeText = genericUtf8Of (relative);
 
             if (relative.empty() || relative.is_absolute() || *relative.begin() == ".." || relativeText.find ('\\') != std::string::npos)
                 throw Error (Error::invalidKit, "An exported file has an invalid relative path.");
 
-            const auto size = static_cast<std::uint64_t> (fs::file_size (entry.path()));
+            const auto size = static_cast<std::uint64_t> (fs::file_size (entry.path));
 
             if (size > largestExactJsonInteger || totalBytes > largestExactJsonInteger - size)
                 throw Error (Error::invalidKit, "The exported kit is too large to send.");
 
             totalBytes += size;
-            files.push_back ({ entry.path(), relativeText, size });
+            files.push_back ({ entry.path, relativeText, size });
 
             if (files.size() > maximumFileCount)
                 throw Error (Error::invalidKit, "The exported kit contains too many files to send.");
-        }
+
+            return platform::WalkInto::no; });
 
         if (files.empty())
             throw Error (Error::invalidKit, "The exported kit contains no files.");
@@ -128,7 +128,7 @@ namespace kalvor::studio
 
     bool KitNetworkTransfer::fileUnchanged (const fs::path& exportFolder, const ExportedFile& file)
     {
-        if (fs::symlink_status (exportFolder).type() != fs::file_type::directory)
+        if (platform::entryKind (exportFolder) != platform::EntryKind::folder)
             return false;
 
         // Each step is looked at without following links, so a folder swapped for a
@@ -140,12 +140,12 @@ namespace kalvor::studio
         {
             const auto slash = file.relativePath.find ('/', start);
             current /= pathFromUtf8 (file.relativePath.substr (start, slash == std::string::npos ? std::string::npos : slash - start));
-            const auto type = fs::symlink_status (current).type();
+            const auto kind = platform::entryKind (current);
 
             if (slash == std::string::npos)
-                return type == fs::file_type::regular && static_cast<std::uint64_t> (fs::file_size (current)) == file.size;
+                return kind == platform::EntryKind::file && static_cast<std::uint64_t> (fs::file_size (current)) == file.size;
 
-            if (type != fs::file_type::directory)
+            if (kind != platform::EntryKind::folder)
                 return false;
 
             start = slash + 1;

@@ -4,6 +4,7 @@
 #include "app/Temporaries.h"
 #include "app/TextCase.h"
 #include "app/Utf8Text.h"
+#include "app/platform/FileEntries.h"
 #include "app/platform/PlatformFiles.h"
 #include "pluginhost/bulk/BulkCapturePresetJson.h"
 #include "pluginhost/bulk/BulkPresetList.h"
@@ -151,21 +152,21 @@ namespace kalvor::pluginhost
     bool BulkCapturePresetStore::checkDestination (const std::filesystem::path& destination, bool replacementApproved) const
     {
         std::error_code error;
-        const auto status = std::filesystem::symlink_status (destination, error);
+        const auto kind = studio::platform::entryKind (destination, error);
 
-        if (error && error != std::errc::no_such_file_or_directory)
+        if (error)
             throw std::runtime_error ("Could not inspect the bulk capture preset destination: " + error.message());
 
         bool exists = false;
 
-        if (status.type() == std::filesystem::file_type::regular)
+        if (kind == studio::platform::EntryKind::file)
         {
             if (! replacementApproved)
                 throw std::invalid_argument ("The bulk capture preset already exists; approve replacement or choose another filename");
 
             exists = true;
         }
-        else if (status.type() != std::filesystem::file_type::not_found)
+        else if (kind != studio::platform::EntryKind::missing)
         {
             throw std::invalid_argument ("The bulk capture preset destination must be a regular file, not a link or folder");
         }
@@ -287,10 +288,9 @@ namespace kalvor::pluginhost
     {
         const auto path = studio::pathOf (listFile);
         std::error_code error;
-        const auto status = std::filesystem::symlink_status (path, error);
+        const auto kind = studio::platform::entryKind (path, error);
 
-        if (studio::platform::isSymbolicLink (path)
-            || (status.type() != std::filesystem::file_type::not_found && ! error && status.type() != std::filesystem::file_type::regular))
+        if (! error && kind != studio::platform::EntryKind::missing && kind != studio::platform::EntryKind::file)
             throw std::runtime_error ("Could not remember the capture profile: the profile list is not a regular file");
 
         if (isWithinFactoryDirectory (canonicalPathOf (listFile)))

@@ -209,7 +209,10 @@ namespace kalvor::pluginhost
             addOnce (fileName);
 
         // Only a regular file is read: a kit may name a pipe or a device, whose reading
-        // would block the message thread.
+        // would block the message thread. A network or device path is not even looked at.
+        if (! kitdocument::isLocalStoredPath (soundPath.toStdString()))
+            return;
+
         if (const auto name = kitdocument::readSoundProjectName (resolved))
             if (const auto text = studio::juceText (*name); text.isNotEmpty())
                 addOnce (text);

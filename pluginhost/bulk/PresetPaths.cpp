@@ -1,7 +1,7 @@
 #include "pluginhost/bulk/PresetPaths.h"
 
 #include "app/Utf8Text.h"
-#include "app/platform/PlatformFiles.h"
+#include "app/platform/FileEntries.h"
 #include "kit/KitFileUtilities.h"
 
 namespace kalvor::pluginhost
@@ -10,7 +10,7 @@ namespace kalvor::pluginhost
     {
         // The system's own resolution: on Windows it also gives the letter case the disk
         // holds, so a factory folder typed in other letters is still found.
-        return studio::platform::weaklyCanonicalPath (studio::pathOf (file));
+        return studio::platform::weaklyCanonical (studio::pathOf (file));
     }
 
     bool isWithinDirectory (const std::filesystem::path& path, const std::filesystem::path& folder)
@@ -21,7 +21,7 @@ namespace kalvor::pluginhost
     bool isRegularFile (const juce::File& file)
     {
         std::error_code error;
-        const auto status = std::filesystem::symlink_status (studio::pathOf (file), error);
-        return ! error && std::filesystem::is_regular_file (status);
+        const auto kind = studio::platform::entryKind (studio::pathOf (file), error);
+        return ! error && kind == studio::platform::EntryKind::file;
     }
 } // namespace kalvor::pluginhost

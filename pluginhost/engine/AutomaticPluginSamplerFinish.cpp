@@ -4,6 +4,7 @@
 #include "pluginhost/engine/AutomaticPluginSampler.h"
 
 #include "app/Utf8Text.h"
+#include "app/platform/FolderWalk.h"
 #include "app/platform/PlatformFiles.h"
 #include "pluginhost/engine/CaptureFolders.h"
 #include "pluginhost/engine/CaptureWavFiles.h"
@@ -25,21 +26,25 @@ namespace kalvor::pluginhost
             folder's entries. False when one of them could not be stored. */
         bool storeOnDisk (const std::filesystem::path& folder)
         {
-            std::error_code error;
             bool stored = true;
 
-            for (std::filesystem::recursive_directory_iterator entry (folder, error), end; ! error && entry != end; entry.increment (error))
+            try
             {
-                if (entry->is_symlink (error))
-                    continue;
+                studio::platform::walkFolder (folder, [&stored] (const studio::platform::WalkEntry& entry)
+                                              {
+                                                  if (entry.kind == studio::platform::EntryKind::file)
+                                                      stored = studio::platform::syncFile (entry.path) && stored;
+                                                  else if (entry.kind == studio::platform::EntryKind::folder)
+                                                      stored = studio::platform::syncFolder (entry.path) && stored;
 
-                if (entry->is_regular_file (error))
-                    stored = studio::platform::syncFile (entry->path()) && stored;
-                else if (entry->is_directory (error))
-                    stored = studio::platform::syncFolder (entry->path()) && stored;
+                                                  return studio::platform::WalkInto::yes; });
+            }
+            catch (const std::filesystem::filesystem_error&)
+            {
+                return false;
             }
 
-            return ! error && studio::platform::syncFolder (folder) && stored;
+            return studio::platform::syncFolder (folder) && stored;
         }
     } // namespace
 

@@ -146,9 +146,4 @@ namespace kalvor::studio::platform
         };
         return ::lstat (path.c_str(), &info) == 0 && S_ISLNK (info.st_mode);
     }
-
-    std::filesystem::path weaklyCanonicalPath (const std::filesystem::path& path)
-    {
-        return std::filesystem::weakly_canonical (path);
-    }
 } // namespace kalvor::studio::platform

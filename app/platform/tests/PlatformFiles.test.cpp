@@ -1,6 +1,7 @@
 #include "app/platform/PlatformFiles.h"
 
 #include "app/platform/EntryLock.h"
+#include "app/platform/FileEntries.h"
 #include "testsupport/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -183,10 +184,10 @@ TEST (PlatformFiles, WeaklyCanonicalPathResolvesWhatExistsAndTidiesTheRest)
 {
     TestFolder folder;
     std::filesystem::create_directories (folder / "real" / "inner");
-    const auto base = platform::weaklyCanonicalPath (folder.path());
+    const auto base = platform::weaklyCanonical (folder.path());
 
     EXPECT_TRUE (base.is_absolute()) << base;
-    EXPECT_EQ (platform::weaklyCanonicalPath (folder / "real" / "." / "inner" / ".." / "missing" / "." / "file.json"),
+    EXPECT_EQ (platform::weaklyCanonical (folder / "real" / "." / "inner" / ".." / "missing" / "." / "file.json"),
                base / "real" / "missing" / "file.json");
-    EXPECT_EQ (platform::weaklyCanonicalPath (folder / "real" / "inner"), base / "real" / "inner");
+    EXPECT_EQ (platform::weaklyCanonical (folder / "real" / "inner"), base / "real" / "inner");
 }

@@ -1,4 +1,5 @@
 #include "app/platform/PlatformFiles.h"
+#include "app/platform/FileEntries.h"
 #include "app/platform/windows/WindowsText.h"
 
 #include <windows.h>
@@ -124,67 +125,7 @@ namespace kalvor::studio::platform
             if (const auto open = openEntriesInside (from); ! open.empty())
                 throw std::filesystem::filesystem_error ("rename of a folder with an entry open inside", from, open.front(), std::make_error_code (std::errc::device_or_resource_busy));
         }
-
-        /** The final path of an open file or folder, without the "\\?\" the system puts
-            before it ("\\?\UNC\server" becomes "\\server"). */
-        std::filesystem::path finalPathWithoutPrefix (HANDLE handle, const std::filesystem::path& opened)
-        {
-            const auto path = finalPathOf (handle);
-
-            if (path.empty())
-                throw std::filesystem::filesystem_error ("weakly canonical path", opened, windows::lastError());
-
-            if (path.rfind (L"\\\\?\\UNC\\", 0) == 0)
-                return L"\\\\" + path.substr (8);
-
-            if (path.rfind (L"\\\\?\\", 0) == 0)
-                return path.substr (4);
-
-            return path;
-        }
     } // namespace
-
-    std::filesystem::path weaklyCanonicalPath (const std::filesystem::path& path)
-    {
-        // The system takes dot components out of a path before it looks at the disk.
-        const auto full = std::filesystem::absolute (path).lexically_normal();
-        auto existing = full;
-        std::filesystem::path rest;
-
-        for (;;)
-        {
-            // No rights asked: a folder opens too, and so does a file another program holds.
-            const auto handle = ::CreateFileW (existing.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-
-            if (handle != INVALID_HANDLE_VALUE)
-            {
-                std::filesystem::path resolved;
-
-                try
-                {
-                    resolved = finalPathWithoutPrefix (handle, existing);
-                }
-                catch (...)
-                {
-                    ::CloseHandle (handle);
-                    throw;
-                }
-
-                ::CloseHandle (handle);
-                return rest.empty() ? resolved : resolved / rest;
-            }
-
-            if (const auto error = windows::lastError(); error != std::errc::no_such_file_or_directory)
-                throw std::filesystem::filesystem_error ("weakly canonical path", existing, error);
-
-            // Nothing of the path exists, not even its drive: it stays as it was written.
-            if (! existing.has_relative_path())
-                return full;
-
-            rest = rest.empty() ? existing.filename() : existing.filename() / rest;
-            existing = existing.parent_path();
-        }
-    }
 
     std::vector<std::filesystem::path> openEntriesInside (const std::filesystem::path& folder)
     {
@@ -243,10 +184,8 @@ namespace kalvor::studio::platform
 
     bool isSymbolicLink (const std::filesystem::path& path) noexcept
     {
-        WIN32_FILE_ATTRIBUTE_DATA data {};
-
-        return ::GetFileAttributesExW (path.c_str(), GetFileExInfoStandard, &data)
-               && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        std::error_code ignored;
+        return entryKind (path, ignored) == EntryKind::link;
     }
 
     bool syncFile (const std::filesystem::path& file) noexcept

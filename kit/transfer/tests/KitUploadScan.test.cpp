@@ -1,8 +1,10 @@
 #include "kit/transfer/tests/TransferTestSupport.h"
+#include "testsupport/FolderLinks.h"
 
 #include <fstream>
 
 using namespace kalvor::kittransfertests;
+using kalvor::testsupport::makeFolderLink;
 using kalvor::testsupport::TestFolder;
 using kalvor::testsupport::writeFile;
 
@@ -49,27 +51,37 @@ TEST (KitUploadScan, RefusesWhatCannotBeSent)
     EXPECT_EQ (scanFailure (folder / "missing"), expected (6, "The exported kit must be a directory, not a symbolic link."));
 
     fs::create_directories (folder / "real/empty");
-    fs::create_directory_symlink (folder / "real", folder / "linked");
+    makeFolderLink (folder / "real", folder / "linked");
     EXPECT_EQ (scanFailure (folder / "linked"), expected (6, "The exported kit must be a directory, not a symbolic link."));
     EXPECT_EQ (scanFailure (folder / "real"), expected (6, "The exported kit contains no files."));
 
+    writeFile (folder / "real/a.wav", "a");
+    EXPECT_EQ (scanFailure (folder / "real", []
+                            { return true; }),
+               expected (0, "Sending the kit was cancelled."));
+    EXPECT_EQ (scanFailure (folder / "real"), "no error");
+
+    // A folder link is refused, never gone through: neither one to a folder elsewhere nor
+    // one that loops back to the kit.
+    writeFile (folder / "withLink/a.wav", "a");
+    makeFolderLink (folder / "real/empty", folder / "withLink/sub");
+    EXPECT_EQ (scanFailure (folder / "withLink"), unsupportedEntry);
+
+    writeFile (folder / "withLoop/a.wav", "a");
+    makeFolderLink (folder / "withLoop", folder / "withLoop/sub/loop");
+    EXPECT_EQ (scanFailure (folder / "withLoop"), unsupportedEntry);
+}
+
+TEST (KitUploadScan, RefusesLinkedFilesAndNamesWithBackslashes)
+{
+    TestFolder folder ("export");
     writeFile (folder / "real/a.wav", "a");
     fs::create_symlink (folder / "real/a.wav", folder / "real/b.wav");
     EXPECT_EQ (scanFailure (folder / "real"), unsupportedEntry);
 
     fs::remove (folder / "real/b.wav");
-    fs::create_directory_symlink (folder / "real/empty", folder / "real/sub");
-    EXPECT_EQ (scanFailure (folder / "real"), unsupportedEntry);
-
-    fs::remove (folder / "real/sub");
     writeFile (folder / "real/back\\slash.wav", "x");
     EXPECT_EQ (scanFailure (folder / "real"), expected (6, "An exported file has an invalid relative path."));
-
-    fs::remove (folder / "real/back\\slash.wav");
-    EXPECT_EQ (scanFailure (folder / "real", []
-                            { return true; }),
-               expected (0, "Sending the kit was cancelled."));
-    EXPECT_EQ (scanFailure (folder / "real"), "no error");
 }
 
 TEST (KitUploadScan, AcceptsAHundredThousandFilesButNotOneMore)
@@ -101,11 +113,10 @@ TEST (KitUploadScan, RecheckNoticesAResizedFileOrAFolderSwappedForALink)
     writeFile (folder / "sounds/kick.wav", "kick!");
     EXPECT_FALSE (Transfer::fileUnchanged (folder.path(), kick));
 
-    // Same size behind a link: still refused, the path no longer runs through real folders.
     fs::remove_all (folder / "sounds");
-    fs::create_directory_symlink (folder / "elsewhere", folder / "sounds");
     EXPECT_FALSE (Transfer::fileUnchanged (folder.path(), kick));
 
-    fs::remove (folder / "sounds");
+    // Same size behind a link: still refused, the path no longer runs through real folders.
+    makeFolderLink (folder / "elsewhere", folder / "sounds");
     EXPECT_FALSE (Transfer::fileUnchanged (folder.path(), kick));
 }
