@@ -11,7 +11,7 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     # Reads are watched with inotify; a failing write goes to /dev/full.
     app/tests/JsonFiles.test.cpp
     # Named pipes (mkfifo) and device files (/dev/zero) where a file is expected.
-    app/tests/RegularFiles.test.cpp
+    app/tests/SpecialFiles.test.cpp
     main/tests/HostileKits.test.cpp
     pluginhost/bulk/tests/BulkCapturePresetJson.test.cpp
     pluginhost/bulk/tests/BulkCapturePresetStore.test.cpp
