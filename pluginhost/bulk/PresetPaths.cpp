@@ -14,11 +14,4 @@ namespace kalvor::pluginhost
     {
         return studio::isWithinFolder (path, folder);
     }
-
-    bool isRegularFile (const juce::File& file)
-    {
-        std::error_code error;
-        const auto status = std::filesystem::symlink_status (studio::pathOf (file), error);
-        return ! error && std::filesystem::is_regular_file (status);
-    }
 } // namespace kalvor::pluginhost

@@ -6,6 +6,7 @@
 #include "pluginhost/bulk/tests/BulkFixtures.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/FileSizeLimit.h"
+#include "testsupport/OpenSwaps.h"
 #include "testsupport/TestFolder.h"
 
 #include <algorithm>
@@ -168,6 +169,33 @@ TEST (BulkCapturePresetStore, ListsReadablePresetsOnceInListOrder)
     EXPECT_EQ (listed[3].file.getFileName(), "A.json");
     EXPECT_EQ (listed[4].file.getFileName(), "b.json");
     EXPECT_EQ (listed[1].file.getFullPathName(), fileAt (folders.factory / "drums.json").getFullPathName());
+}
+
+// A preset of the folders is read only as the regular file it was listed as: a link or a
+// FIFO put in its place by the time it is opened is neither followed nor waited for.
+TEST (BulkCapturePresetStore, APresetSwappedAsItIsOpenedIsNotListed)
+{
+    Folders folders;
+    writePreset (folders.elsewhere / "other.json", named ("Other"));
+    const auto preset = folders.user / "mine.json";
+
+    const std::pair<const char*, std::function<void()>> swaps[] = {
+        { "link", [&]
+          { kalvor::testsupport::replaceWithLink (preset, folders.elsewhere / "other.json"); } },
+        { "fifo", [&]
+          { kalvor::testsupport::replaceWithFifo (preset); } },
+    };
+
+    for (const auto& [name, swap] : swaps)
+    {
+        SCOPED_TRACE (name);
+        writePreset (preset, named ("Mine"));
+
+        const kalvor::testsupport::ScopedOpenSwap swapAtOpen (preset, swap);
+        EXPECT_TRUE (folders.store().listPresets().empty());
+        EXPECT_TRUE (swapAtOpen.swapped());
+        fs::remove (preset);
+    }
 }
 
 TEST (BulkCapturePresetStore, ListOrderAndFactoryPresetForAPlugin)
