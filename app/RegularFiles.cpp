@@ -39,29 +39,6 @@ namespace kalvor::studio
         }
     } // namespace
 
-    FileAccess checkRegularFile (const std::filesystem::path& path, std::uintmax_t sizeLimit) noexcept
-    {
-        if (path.empty())
-            return FileAccess::notARegularFile;
-
-        // The status, not an open: opening a FIFO waits for its writer.
-        std::error_code error;
-        const auto status = std::filesystem::status (path, error);
-        if (error || ! std::filesystem::is_regular_file (status))
-            return FileAccess::notARegularFile;
-
-        const auto size = std::filesystem::file_size (path, error);
-        if (error)
-            return FileAccess::notARegularFile;
-
-        return size > sizeLimit ? FileAccess::tooLarge : FileAccess::readable;
-    }
-
-    FileAccess checkRegularFile (const juce::File& file, std::uintmax_t sizeLimit) noexcept
-    {
-        return checkRegularFile (pathOrNothing (file), sizeLimit);
-    }
-
     bool isRegularFile (const std::filesystem::path& path, FinalLink finalLink) noexcept
     {
         if (path.empty() || (finalLink == FinalLink::refuse && platform::isSymbolicLink (path)))

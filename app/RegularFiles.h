@@ -46,13 +46,6 @@ namespace kalvor::studio
         unreadable
     };
 
-    /** Looks at what the path leads to (following symbolic links) without opening it, so
-        it never blocks. Never throws. */
-    FileAccess checkRegularFile (const std::filesystem::path& path, std::uintmax_t sizeLimit = anySize) noexcept;
-
-    /** The same for a juce::File (its full path taken as UTF-8). */
-    FileAccess checkRegularFile (const juce::File& file, std::uintmax_t sizeLimit = anySize) noexcept;
-
     /** True when the path leads to a regular file of any size; with FinalLink::refuse, a
         path whose last component is a symbolic link (or another reparse point) gives false.
         A question about the path only: nothing is opened, and a reader must not take the
