@@ -1,96 +1,108 @@
 #include "app/RegularFiles.h"
 
 #include "app/Utf8Text.h"
+#include "app/platform/PlatformFiles.h"
 
 #include <algorithm>
-#include <fstream>
-#include <utility>
 
 namespace kalvor::studio
 {
     namespace
     {
-        /** The verdict and, for a regular file, its size. */
-        std::pair<FileAccess, std::uintmax_t> inspect (const std::filesystem::path& path, std::uintmax_t sizeLimit) noexcept
+        FileAccess accessOf (platform::ReadOnlyFile::Refusal refusal) noexcept
         {
-            if (path.empty())
-                return { FileAccess::notARegularFile, 0 };
+            switch (refusal)
+            {
+                case platform::ReadOnlyFile::Refusal::none:
+                    return FileAccess::readable;
+                case platform::ReadOnlyFile::Refusal::tooLarge:
+                    return FileAccess::tooLarge;
+                case platform::ReadOnlyFile::Refusal::cannotOpen:
+                    return FileAccess::unreadable;
+                case platform::ReadOnlyFile::Refusal::notARegularFile:
+                    break;
+            }
 
-            // The status, not an open: opening a FIFO waits for its writer.
-            std::error_code error;
-            const auto status = std::filesystem::status (path, error);
-            if (error || ! std::filesystem::is_regular_file (status))
-                return { FileAccess::notARegularFile, 0 };
+            return FileAccess::notARegularFile;
+        }
 
-            const auto size = std::filesystem::file_size (path, error);
-            if (error)
-                return { FileAccess::notARegularFile, 0 };
-
-            return { size > sizeLimit ? FileAccess::tooLarge : FileAccess::readable, size };
+        std::filesystem::path pathOrNothing (const juce::File& file) noexcept
+        {
+            try
+            {
+                return pathOf (file);
+            }
+            catch (...)
+            {
+                return {};
+            }
         }
     } // namespace
 
-    FileAccess checkRegularFile (const std::filesystem::path& path, std::uintmax_t sizeLimit) noexcept
+    bool isRegularFile (const std::filesystem::path& path, FinalLink finalLink) noexcept
     {
-        return inspect (path, sizeLimit).first;
+        if (path.empty() || (finalLink == FinalLink::refuse && platform::isSymbolicLink (path)))
+            return false;
+
+        std::error_code error;
+        const auto status = std::filesystem::status (path, error);
+        return ! error && std::filesystem::is_regular_file (status);
     }
 
-    FileAccess checkRegularFile (const juce::File& file, std::uintmax_t sizeLimit) noexcept
+    bool isRegularFile (const juce::File& file, FinalLink finalLink) noexcept
     {
-        try
-        {
-            return checkRegularFile (pathOf (file), sizeLimit);
-        }
-        catch (...)
-        {
-            return FileAccess::notARegularFile;
-        }
+        return isRegularFile (pathOrNothing (file), finalLink);
     }
 
-    bool isRegularFile (const std::filesystem::path& path) noexcept
+    OpenedFile openRegularFile (const std::filesystem::path& path, std::uintmax_t sizeLimit, FinalLink finalLink)
     {
-        return checkRegularFile (path) == FileAccess::readable;
+        auto file = platform::ReadOnlyFile::open (path, finalLink, sizeLimit);
+
+        OpenedFile opened;
+        opened.access = accessOf (file.refusal());
+        opened.error = file.error();
+
+        if (opened.access == FileAccess::readable)
+            opened.stream = std::make_unique<RegularFileStream> (std::move (file));
+
+        return opened;
     }
 
-    FileContent readRegularFile (const std::filesystem::path& path, std::uintmax_t sizeLimit)
+    OpenedFile openRegularFile (const juce::File& file, std::uintmax_t sizeLimit, FinalLink finalLink)
+    {
+        return openRegularFile (pathOf (file), sizeLimit, finalLink);
+    }
+
+    FileContent readRest (RegularFileStream& file, std::uintmax_t sizeLimit)
     {
         FileContent content;
-        const auto [access, size] = inspect (path, sizeLimit);
-        content.access = access;
+        content.access = FileAccess::readable;
 
-        if (content.access != FileAccess::readable)
-            return content;
+        const auto size = file.getTotalLength();
+        const auto start = file.getPosition();
+        if (size > start)
+            content.bytes.reserve (static_cast<std::size_t> (std::min<std::uintmax_t> (static_cast<std::uintmax_t> (size - start), sizeLimit)));
 
-        content.bytes.reserve (static_cast<std::size_t> (size));
-
-        std::ifstream in (path, std::ios::binary);
-        if (! in.is_open())
-        {
-            content.access = FileAccess::unreadable;
-            return content;
-        }
-
-        // Read in pieces up to one byte past the limit: the size looked at a moment ago
-        // is no promise, and a file that grew meanwhile must not be taken whole.
+        // Read in pieces up to one byte past the limit: the size seen at the open is no
+        // promise, and a file that grew meanwhile must not be taken whole.
         constexpr std::size_t pieceSize = 65536;
-        const auto mostToRead = sizeLimit == std::numeric_limits<std::uintmax_t>::max() ? sizeLimit : sizeLimit + 1;
+        const auto mostToRead = sizeLimit == anySize ? sizeLimit : sizeLimit + 1;
         std::uintmax_t readSoFar = 0;
 
         while (readSoFar < mostToRead)
         {
-            const auto piece = static_cast<std::size_t> (std::min<std::uintmax_t> (pieceSize, mostToRead - readSoFar));
+            const auto piece = static_cast<int> (std::min<std::uintmax_t> (pieceSize, mostToRead - readSoFar));
             const auto oldSize = content.bytes.size();
-            content.bytes.resize (oldSize + piece);
-            in.read (content.bytes.data() + oldSize, static_cast<std::streamsize> (piece));
-            const auto got = static_cast<std::size_t> (std::max<std::streamsize> (in.gcount(), 0));
-            content.bytes.resize (oldSize + got);
-            readSoFar += got;
+            content.bytes.resize (oldSize + static_cast<std::size_t> (piece));
+            const auto got = file.read (content.bytes.data() + oldSize, piece);
+            content.bytes.resize (oldSize + static_cast<std::size_t> (got));
+            readSoFar += static_cast<std::uintmax_t> (got);
 
-            if (got < piece)
+            if (got == 0)
                 break;
         }
 
-        if (in.bad())
+        if (file.failed())
             content.access = FileAccess::unreadable;
         else if (readSoFar > sizeLimit)
             content.access = FileAccess::tooLarge;
@@ -101,8 +113,18 @@ namespace kalvor::studio
         return content;
     }
 
-    FileContent readRegularFile (const juce::File& file, std::uintmax_t sizeLimit)
+    FileContent readRegularFile (const std::filesystem::path& path, std::uintmax_t sizeLimit, FinalLink finalLink)
     {
-        return readRegularFile (pathOf (file), sizeLimit);
+        auto opened = openRegularFile (path, sizeLimit, finalLink);
+
+        if (opened.access != FileAccess::readable)
+            return { opened.access, {} };
+
+        return readRest (*opened.stream, sizeLimit);
+    }
+
+    FileContent readRegularFile (const juce::File& file, std::uintmax_t sizeLimit, FinalLink finalLink)
+    {
+        return readRegularFile (pathOf (file), sizeLimit, finalLink);
     }
 } // namespace kalvor::studio

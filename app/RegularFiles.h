@@ -3,14 +3,21 @@
 // Reading a file whose path comes from outside the reader's control: a path held in a kit
 // or a sound project, a remembered or a chosen file. Such a path can lead to a FIFO (opening
 // it waits for a writer that may never come), to a device ("/dev/zero" never ends), to a
-// folder, or to a file far larger than any the reader means to take. Every such reader asks
-// here what the path leads to before it opens it, and reads at most what it can hold.
+// folder, or to a file far larger than any the reader means to take; and what it leads to
+// can change between a look at it and an open. Every such reader opens the path once here,
+// without waiting, judges what it opened on the open handle, and takes its bytes from that
+// same handle, at most what it can hold.
+
+#include "app/RegularFileStream.h"
+#include "app/platform/ReadOnlyFile.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <juce_core/juce_core.h>
 #include <limits>
+#include <memory>
 #include <string>
+#include <system_error>
 
 namespace kalvor::studio
 {
@@ -20,12 +27,18 @@ namespace kalvor::studio
         than this is no document of the studio, and reading it would only fill the memory. */
     inline constexpr std::uintmax_t largestJsonFile = 64 * 1024 * 1024;
 
-    /** What a path leads to, as a reader that is about to open it sees it. */
+    /** No limit on a file's size. */
+    inline constexpr std::uintmax_t anySize = std::numeric_limits<std::uintmax_t>::max();
+
+    using platform::FinalLink;
+
+    /** What a path leads to, as a reader that opens it sees it. */
     enum class FileAccess
     {
-        /** A regular file (symbolic links followed) within the reader's size limit. */
+        /** A regular file within the reader's size limit. */
         readable,
-        /** Nothing, a folder, a FIFO, a device, a socket, or a path that cannot be inspected. */
+        /** Nothing, a folder, a FIFO, a device, a socket, a link that was to be refused, or
+            a path that cannot be inspected. */
         notARegularFile,
         /** A regular file larger than the reader's size limit. */
         tooLarge,
@@ -33,17 +46,32 @@ namespace kalvor::studio
         unreadable
     };
 
-    /** Looks at what the path leads to (following symbolic links) without opening it, so
-        it never blocks. Never throws. */
-    FileAccess checkRegularFile (const std::filesystem::path& path,
-                                 std::uintmax_t sizeLimit = std::numeric_limits<std::uintmax_t>::max()) noexcept;
+    /** True when the path leads to a regular file of any size; with FinalLink::refuse, a
+        path whose last component is a symbolic link (or another reparse point) gives false.
+        A question about the path only: nothing is opened, and a reader must not take the
+        answer for what it opens later (openRegularFile judges the open file itself). Never
+        throws; an error gives false. */
+    bool isRegularFile (const std::filesystem::path& path, FinalLink finalLink = FinalLink::follow) noexcept;
 
     /** The same for a juce::File (its full path taken as UTF-8). */
-    FileAccess checkRegularFile (const juce::File& file,
-                                 std::uintmax_t sizeLimit = std::numeric_limits<std::uintmax_t>::max()) noexcept;
+    bool isRegularFile (const juce::File& file, FinalLink finalLink = FinalLink::follow) noexcept;
 
-    /** True when the path leads (through symbolic links) to a regular file of any size. */
-    bool isRegularFile (const std::filesystem::path& path) noexcept;
+    /** A file opened for reading, or why it was not. */
+    struct OpenedFile
+    {
+        FileAccess access = FileAccess::notARegularFile;
+        /** The system's error when the open failed (nothing there, no permission). */
+        std::error_code error;
+        /** The open file when `access` is FileAccess::readable, else null. */
+        std::unique_ptr<RegularFileStream> stream;
+    };
+
+    /** Opens the path when it leads to a regular file of at most `sizeLimit` bytes, judged
+        on the open handle. Never waits, never throws for what the path leads to. */
+    OpenedFile openRegularFile (const std::filesystem::path& path, std::uintmax_t sizeLimit, FinalLink finalLink = FinalLink::follow);
+
+    /** The same for a juce::File (its full path taken as UTF-8). */
+    OpenedFile openRegularFile (const juce::File& file, std::uintmax_t sizeLimit, FinalLink finalLink = FinalLink::follow);
 
     /** A file read whole, or why it was not. */
     struct FileContent
@@ -53,11 +81,15 @@ namespace kalvor::studio
         std::string bytes;
     };
 
-    /** Reads a whole file that checkRegularFile accepts. A file that grows past the limit
+    /** Reads a whole file that openRegularFile opens. A file that grows past the limit
         while it is read counts as too large: no more than `sizeLimit` + 1 bytes are read.
         Never throws for what the file is; std::bad_alloc passes through. */
-    FileContent readRegularFile (const std::filesystem::path& path, std::uintmax_t sizeLimit);
+    FileContent readRegularFile (const std::filesystem::path& path, std::uintmax_t sizeLimit, FinalLink finalLink = FinalLink::follow);
 
     /** The same for a juce::File (its full path taken as UTF-8). */
-    FileContent readRegularFile (const juce::File& file, std::uintmax_t sizeLimit);
+    FileContent readRegularFile (const juce::File& file, std::uintmax_t sizeLimit, FinalLink finalLink = FinalLink::follow);
+
+    /** The rest of an opened file, from its position on, read the same way: at most
+        `sizeLimit` bytes, else FileAccess::tooLarge. */
+    FileContent readRest (RegularFileStream& file, std::uintmax_t sizeLimit);
 } // namespace kalvor::studio

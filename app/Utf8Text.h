@@ -38,6 +38,6 @@ namespace kalvor::studio
 
     /** The whole text of a file as juce::File::loadFileAsString reads it, through
         textOfFileData; empty when the file cannot be read, and for anything but a regular
-        file of at most largestJsonFile bytes (app/RegularFiles.h), which is not opened. */
+        file of at most largestJsonFile bytes (app/RegularFiles.h readRegularFile). */
     juce::String readTextFile (const juce::File& file);
 } // namespace kalvor::studio

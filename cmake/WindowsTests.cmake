@@ -18,7 +18,7 @@ set(KALVOR_LINUX_ONLY_TEST_SOURCES
     # a failing write goes to /dev/full.
     app/tests/JsonFilesLinux.test.cpp
     # Named pipes (mkfifo) and device files (/dev/zero) where a file is expected.
-    app/tests/RegularFiles.test.cpp
+    app/tests/SpecialFiles.test.cpp
     main/tests/HostileKitsPosix.test.cpp
     pluginhost/bulk/tests/BulkCapturePresetJsonLinux.test.cpp
     pluginhost/bulk/tests/DestinationKitCheckLinux.test.cpp

@@ -58,10 +58,10 @@ namespace kalvor::studio::kit_archive_detail
         if (maxBytesToRead <= 0 || position == expectedSize)
             return 0;
 
-        const auto wanted = static_cast<int> (std::min<std::int64_t> (maxBytesToRead, expectedSize - position));
-        const auto count = source->read (destination, wanted);
+        const auto wanted = static_cast<std::size_t> (std::min<std::int64_t> (maxBytesToRead, expectedSize - position));
+        const auto count = source.readAt (static_cast<std::uint64_t> (position), destination, wanted);
 
-        if (count <= 0 || source->getStatus().failed())
+        if (count <= 0)
             fail ("Could not read kit source: ", file);
 
         position += count;
@@ -69,16 +69,18 @@ namespace kalvor::studio::kit_archive_detail
         if (onBytesRead)
             onBytesRead (count);
 
-        return count;
+        return static_cast<int> (count);
     }
 
     void ProgressInputStream::openWhenNeeded()
     {
-        if (source != nullptr)
+        if (source.isOpen())
             return;
 
-        auto opened = std::make_unique<juce::FileInputStream> (file);
-        if (! opened->openedOk() || opened->getTotalLength() != expectedSize)
+        // What was listed as a regular file may be a link or a FIFO by now: the open judges
+        // what it opens, and follows no link.
+        auto opened = platform::ReadOnlyFile::open (kalvor::studio::pathOf (file), platform::FinalLink::refuse);
+        if (! opened.isOpen() || opened.size() != static_cast<std::uint64_t> (expectedSize))
             fail ("Could not open kit source or its size changed: ", file);
 
         source = std::move (opened);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/platform/ReadOnlyFile.h"
 #include "kit/KitFileUtilities.h"
 
 #include <cstdint>
@@ -10,7 +11,8 @@
 namespace kalvor::studio::kit_archive_detail
 {
     /** The source of one archive entry, handed to the ZIP writer. The file is opened only
-        when the writer first reads it, so no file is held open before its turn. Exactly the
+        when the writer first reads it, so no file is held open before its turn; the open
+        never waits and takes only a regular file, never a link. Exactly the
         size seen when the entry was listed is delivered; a file that is missing or of
         another size at its turn, that fails to read, or that changed by the time it was
         read to the end throws std::runtime_error naming it, so that a changing source can
@@ -40,7 +42,7 @@ namespace kalvor::studio::kit_archive_detail
         std::int64_t expectedSize = 0;
         std::int64_t position = 0;
         std::function<void (std::int64_t)> onBytesRead;
-        std::unique_ptr<juce::FileInputStream> source;
+        platform::ReadOnlyFile source;
         FileStamp listedStamp;
         bool checkedAtEnd = false;
 

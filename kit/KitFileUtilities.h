@@ -36,8 +36,8 @@ namespace kalvor::studio
 
     /** Reads and parses a whole file whose root must be a JSON object; a UTF-8 byte-order
         mark is skipped. Throws "Cannot read <name>" or "Invalid JSON in <name>"; a path
-        that leads to no regular file, or to one larger than largestJsonFile, is not opened
-        and cannot be read. */
+        that leads to no regular file, or to one larger than largestJsonFile, is not read
+        (app/RegularFiles.h readRegularFile). */
     rapidjson::Document readJsonFile (const std::filesystem::path& path);
 
     /** The text writeJsonFile writes for the value; nothing when it cannot be serialised. */

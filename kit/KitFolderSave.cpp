@@ -2,6 +2,7 @@
 
 #include "app/AudioFilesLayout.h"
 #include "app/JsonParsing.h"
+#include "app/RegularFiles.h"
 #include "app/StoredPaths.h"
 #include "app/Temporaries.h"
 #include "app/TextCase.h"
@@ -324,18 +325,20 @@ namespace kalvor::studio
             {
                 const auto name = fileNameForMessage (source);
 
-                std::ifstream input (source, std::ios::binary);
+                // Opened without waiting: the file stamped a moment ago may be a FIFO by now.
+                const auto opened = openRegularFile (source, anySize);
                 std::ofstream output (destination, std::ios::binary | std::ios::trunc);
 
-                if (! input.is_open() || ! output.is_open())
+                if (opened.stream == nullptr || ! output.is_open())
                     throw std::runtime_error ("Cannot copy " + name);
 
                 std::vector<char> buffer (copyBufferSize);
 
-                while (input)
+                for (;;)
                 {
-                    input.read (buffer.data(), static_cast<std::streamsize> (buffer.size()));
-                    const auto count = input.gcount();
+                    const auto count = opened.stream->read (buffer.data(), static_cast<int> (buffer.size()));
+                    if (count <= 0)
+                        break;
 
                     if (! output.write (buffer.data(), count))
                         throw std::runtime_error ("Cannot write " + name);
@@ -344,7 +347,7 @@ namespace kalvor::studio
                     report (copiedFraction(), "Saving " + name);
                 }
 
-                if (input.bad() || ! input.eof())
+                if (opened.stream->failed())
                     throw std::runtime_error ("Cannot read " + name);
 
                 output.close();

@@ -1,6 +1,7 @@
 #include "kit/PictureFiles.h"
 
 #include "app/RegularFiles.h"
+#include "app/Utf8Text.h"
 #include "kit/PictureDecoders.h"
 
 #include <algorithm>
@@ -207,26 +208,55 @@ namespace picturefiles
             }
         }
 
-        juce::File fileOf (const std::filesystem::path& path)
+        /** The file opened once, within the size limit, read through a buffer: the header
+            is read a byte at a time. Null when it is no regular file of at most largestFile
+            bytes, with `tooLarge` telling a larger one. */
+        std::unique_ptr<juce::InputStream> openPicture (const std::filesystem::path& file, bool& tooLarge)
         {
-            const auto utf8 = path.u8string();
-            return juce::File (juce::String::fromUTF8 (reinterpret_cast<const char*> (utf8.data()), static_cast<int> (utf8.size())));
-        }
+            auto opened = kalvor::studio::openRegularFile (file, largestFile);
+            tooLarge = opened.access == kalvor::studio::FileAccess::tooLarge;
 
-        std::filesystem::path pathOf (const juce::File& file)
-        {
-            const auto utf8 = file.getFullPathName().toStdString();
-            return std::filesystem::path (std::u8string (utf8.begin(), utf8.end()));
-        }
-
-        /** The file's bytes through a buffer: the header is read a byte at a time. */
-        std::unique_ptr<juce::InputStream> openPicture (const juce::File& file)
-        {
-            auto stream = std::make_unique<juce::FileInputStream> (file);
-            if (stream->failedToOpen())
+            if (opened.access != kalvor::studio::FileAccess::readable)
                 return nullptr;
 
-            return std::make_unique<juce::BufferedInputStream> (stream.release(), 8192, true);
+            return std::make_unique<juce::BufferedInputStream> (opened.stream.release(), 8192, true);
+        }
+
+        /** The bytes decoded by the studio's decoder of the format the header declares,
+            when they decode to the size it declares. */
+        juce::Image decodeAs (const Header& header, const juce::MemoryBlock& bytes)
+        {
+            // The studio's own decoders: the framework's crash on some damaged files.
+            juce::Image image;
+
+            switch (header.format)
+            {
+                case Format::png:
+                    image = decodePng (bytes.getData(), bytes.getSize());
+                    break;
+                case Format::jpeg:
+                    image = decodeJpeg (bytes.getData(), bytes.getSize());
+                    break;
+                case Format::gif:
+                    image = decodeGif (bytes.getData(), bytes.getSize());
+                    break;
+            }
+
+            // The declared size is the size decoded; anything else is no picture to trust.
+            if (image.isValid() && (image.getWidth() != header.width || image.getHeight() != header.height))
+                return {};
+
+            return image;
+        }
+
+        /** The bytes from the stream's position to its end, when there are at most largestFile. */
+        std::optional<juce::MemoryBlock> readWhole (juce::InputStream& stream)
+        {
+            juce::MemoryBlock bytes;
+            if (static_cast<std::uintmax_t> (stream.readIntoMemoryBlock (bytes, static_cast<ssize_t> (largestFile) + 1)) > largestFile)
+                return std::nullopt;
+
+            return bytes;
         }
     } // namespace
 
@@ -262,20 +292,12 @@ namespace picturefiles
     Check checkFile (const std::filesystem::path& file)
     {
         Check check;
+        bool tooLarge = false;
+        const auto stream = openPicture (file, tooLarge);
 
-        switch (kalvor::studio::checkRegularFile (file, largestFile))
-        {
-            case kalvor::studio::FileAccess::readable:
-                break;
-            case kalvor::studio::FileAccess::tooLarge:
-                check.verdict = Verdict::tooLarge;
-                return check;
-            case kalvor::studio::FileAccess::notARegularFile:
-            case kalvor::studio::FileAccess::unreadable:
-                return check;
-        }
+        if (tooLarge)
+            check.verdict = Verdict::tooLarge;
 
-        const auto stream = openPicture (fileOf (file));
         if (stream == nullptr)
             return check;
 
@@ -290,7 +312,7 @@ namespace picturefiles
 
     Check checkFile (const juce::File& file)
     {
-        return checkFile (pathOf (file));
+        return checkFile (kalvor::studio::pathOf (file));
     }
 
     juce::Image decode (juce::InputStream& stream)
@@ -301,45 +323,20 @@ namespace picturefiles
         if (! header.has_value() || ! fitsTheStudio (*header) || ! stream.setPosition (start))
             return {};
 
-        juce::MemoryBlock bytes;
-        if (static_cast<std::uintmax_t> (stream.readIntoMemoryBlock (bytes, static_cast<ssize_t> (largestFile) + 1)) > largestFile)
-            return {};
-
-        // The studio's own decoders: the framework's crash on some damaged files.
-        juce::Image image;
-
-        switch (header->format)
-        {
-            case Format::png:
-                image = decodePng (bytes.getData(), bytes.getSize());
-                break;
-            case Format::jpeg:
-                image = decodeJpeg (bytes.getData(), bytes.getSize());
-                break;
-            case Format::gif:
-                image = decodeGif (bytes.getData(), bytes.getSize());
-                break;
-        }
-
-        // The declared size is the size decoded; anything else is no picture to trust.
-        if (image.isValid() && (image.getWidth() != header->width || image.getHeight() != header->height))
-            return {};
-
-        return image;
+        const auto bytes = readWhole (stream);
+        return bytes.has_value() ? decodeAs (*header, *bytes) : juce::Image();
     }
 
     juce::Image loadFile (const std::filesystem::path& file)
     {
-        if (checkFile (file).verdict != Verdict::picture)
-            return {};
-
-        const auto stream = openPicture (fileOf (file));
+        bool tooLarge = false;
+        const auto stream = openPicture (file, tooLarge);
         return stream != nullptr ? decode (*stream) : juce::Image();
     }
 
     juce::Image loadFile (const juce::File& file)
     {
-        return loadFile (pathOf (file));
+        return loadFile (kalvor::studio::pathOf (file));
     }
 
     juce::Image loadFileCached (const juce::File& file)
@@ -361,5 +358,54 @@ namespace picturefiles
     bool isPictureToShip (const std::filesystem::path& file)
     {
         return loadFile (file).isValid();
+    }
+
+    PictureToShip readPictureToShip (juce::InputStream& stream)
+    {
+        PictureToShip picture;
+        const auto start = stream.getPosition();
+        const auto header = readHeader (stream);
+
+        if (! header.has_value())
+            return picture;
+
+        picture.check.header = *header;
+        picture.check.verdict = Verdict::tooLarge;
+
+        if (! fitsTheStudio (*header))
+            return picture;
+
+        picture.check.verdict = Verdict::notAPicture;
+
+        if (! stream.setPosition (start))
+            return picture;
+
+        auto bytes = readWhole (stream);
+        if (! bytes.has_value())
+        {
+            picture.check.verdict = Verdict::tooLarge;
+            return picture;
+        }
+
+        if (decodeAs (*header, *bytes).isValid())
+        {
+            picture.check.verdict = Verdict::picture;
+            picture.bytes = std::move (*bytes);
+        }
+
+        return picture;
+    }
+
+    PictureToShip readPictureToShip (const std::filesystem::path& file)
+    {
+        bool tooLarge = false;
+        const auto stream = openPicture (file, tooLarge);
+
+        if (stream != nullptr)
+            return readPictureToShip (*stream);
+
+        PictureToShip picture;
+        picture.check.verdict = tooLarge ? Verdict::tooLarge : Verdict::notAPicture;
+        return picture;
     }
 } // namespace picturefiles

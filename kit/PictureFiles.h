@@ -73,7 +73,7 @@ namespace picturefiles
     };
 
     /** Looks at the file without decoding it: what it leads to (symbolic links followed;
-        nothing but a regular file is opened, so it never blocks), its size, its header. */
+        judged on the one open, which never waits), its size, its header. */
     Check checkFile (const std::filesystem::path& file);
     Check checkFile (const juce::File& file);
 
@@ -96,4 +96,21 @@ namespace picturefiles
     /** True when the file is a picture (checkFile) that also decodes: only such a file is
         copied, archived or sent as a picture. */
     bool isPictureToShip (const std::filesystem::path& file);
+
+    /** A picture file read whole and judged on the bytes read. */
+    struct PictureToShip
+    {
+        /** Verdict::picture only when the bytes also decode at the size they declare. */
+        Check check;
+        /** The bytes judged, when they are a picture: what a copy of the picture writes. */
+        juce::MemoryBlock bytes;
+    };
+
+    /** Reads the bytes from the stream's position to its end and judges them as
+        isPictureToShip judges a file: a copy made from the result holds exactly the bytes
+        that were judged, whatever the file's name leads to by then. */
+    PictureToShip readPictureToShip (juce::InputStream& stream);
+
+    /** The same for a file, opened once (symbolic links followed). */
+    PictureToShip readPictureToShip (const std::filesystem::path& file);
 } // namespace picturefiles

@@ -1,6 +1,8 @@
 #include "kit/ProjectShare.h"
 
 #include "app/JsonParsing.h"
+#include "app/RegularFiles.h"
+#include "app/Utf8Text.h"
 #include "app/WindowsPathLength.h"
 #include "app/platform/FileEntries.h"
 #include "kit/KitFileUtilities.h"
@@ -69,6 +71,14 @@ namespace ProjectShare
             std::filesystem::path folder;
         };
 
+        /** What a file of the copy list was when it was judged: the copy must read the very
+            same file, whatever its path leads to by then. */
+        struct JudgedFile
+        {
+            kalvor::studio::platform::FileIdentity identity;
+            std::uint64_t size = 0;
+        };
+
         /** The working sets of one share, ordered by path. */
         struct SharePlan
         {
@@ -78,8 +88,21 @@ namespace ProjectShare
             std::vector<std::pair<rapidjson::Value*, std::filesystem::path>> references; ///< rewritten to the copy
             std::vector<rapidjson::Value*> emptiedReferences; ///< pictures left out
             std::vector<std::filesystem::path> skippedFiles;
+            std::map<std::filesystem::path, JudgedFile> judged;
             Places places;
         };
+
+        /** Opens a file to judge it, and keeps which file it is; null when it does not open
+            as a regular file of at most `sizeLimit` bytes. */
+        std::unique_ptr<kalvor::studio::RegularFileStream> openToJudge (SharePlan& plan, const std::filesystem::path& file, std::uintmax_t sizeLimit)
+        {
+            auto opened = kalvor::studio::openRegularFile (file, sizeLimit);
+
+            if (opened.stream != nullptr)
+                plan.judged[file] = { opened.stream->file().identity(), opened.stream->file().size() };
+
+            return std::move (opened.stream);
+        }
 
         std::vector<rapidjson::Value*> instrumentPictureReferences (rapidjson::Value& kit, const std::filesystem::path& kitFile)
         {
@@ -119,7 +142,11 @@ namespace ProjectShare
             if (plan.soundProjects.contains (project))
                 return;
 
-            auto document = readJsonDocument (project, "sound file");
+            const auto opened = openToJudge (plan, project, kalvor::studio::largestJsonFile);
+            if (opened == nullptr)
+                throw std::runtime_error ("cannot open sound file: " + genericUtf8Of (project));
+
+            auto document = readJsonDocument (*opened, project, "sound file");
 
             const auto audioFiles = document->IsObject() ? document->FindMember ("audioFiles") : rapidjson::Value::MemberIterator();
             if (! document->IsObject() || audioFiles == document->MemberEnd() || ! audioFiles->value.IsArray())
@@ -130,15 +157,14 @@ namespace ProjectShare
         }
 
         /** Throws unless the file opens as audio the way the importer opens a recording. */
-        void requireReadableAudio (const std::filesystem::path& file)
+        void requireReadableAudio (SharePlan& plan, const std::filesystem::path& file)
         {
             juce::AudioFormatManager formats;
             formats.registerBasicFormats();
 
-            const auto utf8 = file.u8string();
-            const juce::File audioFile (juce::String::fromUTF8 (reinterpret_cast<const char*> (utf8.data()), static_cast<int> (utf8.size())));
+            auto opened = openToJudge (plan, file, kalvor::studio::anySize);
 
-            if (audiofiles::OpenedAudioFile::open (audioFile, formats) == nullptr)
+            if (opened == nullptr || audiofiles::OpenedAudioFile::open (std::move (opened), kalvor::studio::fileOf (file), formats) == nullptr)
                 throw std::runtime_error (genericUtf8Of (file.filename()) + " is not an audio file Studio can read");
         }
 
@@ -149,7 +175,14 @@ namespace ProjectShare
 
             // Whatever file the reference leads to, inside the kit folder or out, goes into
             // the share only when it is a picture that decodes, of a size the studio takes.
-            if (picturefiles::isPictureToShip (picture))
+            bool ships = false;
+            if (const auto opened = openToJudge (plan, picture, picturefiles::largestFile))
+            {
+                juce::BufferedInputStream stream (*opened, 8192);
+                ships = picturefiles::decode (stream).isValid();
+            }
+
+            if (ships)
             {
                 plan.copyList.insert (picture);
                 plan.references.emplace_back (&reference, picture);
@@ -195,21 +228,29 @@ namespace ProjectShare
             }
         }
 
-        std::uint64_t totalSize (const std::set<std::filesystem::path>& files)
+        /** The sizes of the files on the copy list, as they were when judged. */
+        std::uint64_t totalSize (const SharePlan& plan)
         {
             std::uint64_t total = 0;
 
-            for (const auto& file : files)
-            {
-                std::error_code error;
-                const auto size = std::filesystem::file_size (file, error);
-                if (error)
-                    throw std::runtime_error ("cannot get project file size: " + genericUtf8Of (file));
-
-                total += static_cast<std::uint64_t> (size);
-            }
+            for (const auto& file : plan.copyList)
+                total += plan.judged.at (file).size;
 
             return total;
+        }
+
+        /** Copies a file of the copy list from the file that was judged, and only from it. */
+        void copyJudgedFile (const SharePlan& plan, const std::filesystem::path& file, const std::filesystem::path& place, const std::function<void (std::uint64_t)>& onChunk)
+        {
+            const auto opened = kalvor::studio::openRegularFile (file, kalvor::studio::anySize);
+
+            if (opened.stream == nullptr)
+                throw std::runtime_error ("cannot copy project file: " + genericUtf8Of (file));
+
+            if (opened.stream->file().identity() != plan.judged.at (file).identity)
+                throw std::runtime_error ("project file changed while sharing: " + genericUtf8Of (file));
+
+            copyFile (*opened.stream, file, place, onChunk);
         }
 
         // Creates exactly the share folder, which from then on is removed again unless the
@@ -336,7 +377,9 @@ namespace ProjectShare
             // A file outside the kit that merely has an audio file's name is checked as an
             // export would read it.
             if (! membership.isInside (audioFile))
-                requireReadableAudio (audioFile);
+                requireReadableAudio (plan, audioFile);
+            else if (openToJudge (plan, audioFile, kalvor::studio::anySize) == nullptr)
+                throw std::runtime_error ("cannot get project file size: " + genericUtf8Of (audioFile));
 
             plan.copyList.insert (audioFile);
         }
@@ -350,7 +393,7 @@ namespace ProjectShare
 
         placeFiles (plan, share);
         refuseTooLongPaths (plan, share / kit.filename());
-        const auto total = totalSize (plan.copyList);
+        const auto total = totalSize (plan);
 
         report (0.05);
 
@@ -362,8 +405,8 @@ namespace ProjectShare
             const auto& place = plan.places.at (file);
             std::filesystem::create_directories (place.parent_path());
 
-            copyFile (file, place, [&] (std::uint64_t bytes)
-                      {
+            copyJudgedFile (plan, file, place, [&] (std::uint64_t bytes)
+                            {
                           copied += bytes;
                           if (progress && total != 0)
                               progress (static_cast<double> (copied) * 0.9 / static_cast<double> (total) + 0.05); });

@@ -11,7 +11,11 @@
 // only when they also open as audio the way the importer reads them. A sound project or
 // audio file of another kind refuses the share. A picture, wherever it lies, is copied only
 // when it decodes as a PNG, JPEG or GIF of a size the studio takes (kit/PictureFiles.h);
-// anything else is left out (its reference emptied) and listed in the result.
+// anything else is left out (its reference emptied) and listed in the result. Each file is
+// judged through one open and copied only from that same file: a path that leads to
+// another file by the time it is copied ends the share.
+
+#include "app/RegularFileStream.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -66,6 +70,9 @@ namespace ProjectShare
         <path>" or "cannot parse <what> <path>: <error>". */
     std::unique_ptr<rapidjson::Document> readJsonDocument (const std::filesystem::path& path, const std::string& what);
 
+    /** The same for a file already opened (app/RegularFiles.h openRegularFile), named `path`. */
+    std::unique_ptr<rapidjson::Document> readJsonDocument (kalvor::studio::RegularFileStream& file, const std::filesystem::path& path, const std::string& what);
+
     /** The reference text resolved against the folder of the file that holds it. Throws
         "cannot resolve path: <reference>" for one that may not be opened here (a network
         or device path, kitdocument::isLocalStoredPath). */
@@ -92,9 +99,11 @@ namespace ProjectShare
         are on unrelated filesystem roots". */
     std::filesystem::path commonRoot (const std::set<std::filesystem::path>& files);
 
-    /** Copies the bytes through one 1 MiB buffer, telling `onChunk` each chunk's size.
-        Throws "cannot copy project file: <source>" or "cannot read project file: <source>". */
-    void copyFile (const std::filesystem::path& source,
+    /** Copies the bytes of the opened source file, named `sourcePath`, through one 1 MiB
+        buffer, telling `onChunk` each chunk's size. Throws "cannot copy project file:
+        <source>" or "cannot read project file: <source>". */
+    void copyFile (kalvor::studio::RegularFileStream& source,
+                   const std::filesystem::path& sourcePath,
                    const std::filesystem::path& destination,
                    const std::function<void (std::uint64_t)>& onChunk);
 

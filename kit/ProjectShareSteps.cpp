@@ -23,13 +23,6 @@ namespace ProjectShare
         {
             throw std::runtime_error (message + genericUtf8Of (path));
         }
-
-        bool isRegularFile (const std::filesystem::path& path)
-        {
-            std::error_code error;
-            const auto status = std::filesystem::status (path, error);
-            return ! error && std::filesystem::is_regular_file (status);
-        }
     } // namespace
 
     std::filesystem::path resolvePath (const std::filesystem::path& path)
@@ -47,7 +40,7 @@ namespace ProjectShare
 
     void requireRegularFile (const std::filesystem::path& path, const std::string& what)
     {
-        if (! isRegularFile (path))
+        if (! kalvor::studio::isRegularFile (path))
             fail (what + " does not exist: ", path);
     }
 
@@ -55,7 +48,16 @@ namespace ProjectShare
     {
         // Only a regular file of a document's size is opened: a kit's paths can name a
         // FIFO, a device or a huge file.
-        const auto read = kalvor::studio::readRegularFile (path, kalvor::studio::largestJsonFile);
+        auto opened = kalvor::studio::openRegularFile (path, kalvor::studio::largestJsonFile);
+        if (opened.access != kalvor::studio::FileAccess::readable)
+            fail ("cannot open " + what + ": ", path);
+
+        return readJsonDocument (*opened.stream, path, what);
+    }
+
+    std::unique_ptr<rapidjson::Document> readJsonDocument (kalvor::studio::RegularFileStream& file, const std::filesystem::path& path, const std::string& what)
+    {
+        const auto read = kalvor::studio::readRest (file, kalvor::studio::largestJsonFile);
         if (read.access != kalvor::studio::FileAccess::readable)
             fail ("cannot open " + what + ": ", path);
 
@@ -96,13 +98,13 @@ namespace ProjectShare
                                             const std::string& reference)
     {
         const auto besideProject = resolveReference (soundProject, reference);
-        if (isRegularFile (besideProject))
+        if (kalvor::studio::isRegularFile (besideProject))
             return besideProject;
 
         if (const auto stored = kitdocument::pathFromStoredText (reference); stored.is_relative())
         {
             const auto besideKit = resolvePath (kitFolder / stored);
-            if (besideKit != besideProject && isRegularFile (besideKit))
+            if (besideKit != besideProject && kalvor::studio::isRegularFile (besideKit))
                 return besideKit;
         }
 
@@ -159,39 +161,38 @@ namespace ProjectShare
         return candidate;
     }
 
-    void copyFile (const std::filesystem::path& source,
+    void copyFile (kalvor::studio::RegularFileStream& source,
+                   const std::filesystem::path& sourcePath,
                    const std::filesystem::path& destination,
                    const std::function<void (std::uint64_t)>& onChunk)
     {
-        std::ifstream input (source, std::ios::binary);
         std::ofstream output (destination, std::ios::binary | std::ios::trunc);
 
-        if (! input.is_open() || ! output.is_open())
-            fail ("cannot copy project file: ", source);
+        if (! output.is_open())
+            fail ("cannot copy project file: ", sourcePath);
 
         std::vector<char> buffer (copyBufferSize);
 
-        while (input.good())
+        for (;;)
         {
-            input.read (buffer.data(), static_cast<std::streamsize> (buffer.size()));
-            const auto count = input.gcount();
+            const auto count = source.read (buffer.data(), static_cast<int> (buffer.size()));
             if (count <= 0)
                 break;
 
             if (! output.write (buffer.data(), count))
-                fail ("cannot copy project file: ", source);
+                fail ("cannot copy project file: ", sourcePath);
 
             if (onChunk)
                 onChunk (static_cast<std::uint64_t> (count));
         }
 
-        if (! input.eof() || input.bad())
-            fail ("cannot read project file: ", source);
+        if (source.failed())
+            fail ("cannot read project file: ", sourcePath);
 
         // What the stream still buffers is written here; a copy cut short there must fail.
         output.close();
         if (output.fail())
-            fail ("cannot copy project file: ", source);
+            fail ("cannot copy project file: ", sourcePath);
     }
 
     std::string relativeReference (const std::filesystem::path& target, const std::filesystem::path& baseFolder)

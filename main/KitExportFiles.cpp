@@ -2,12 +2,14 @@
 
 #include "app/JsonFiles.h"
 #include "app/JsonWriting.h"
+#include "app/RegularFiles.h"
 #include "app/TextCase.h"
 #include "app/Utf8Text.h"
 #include "kit/DeviceKitMap.h"
 #include "kit/PictureFiles.h"
 
 #include <fmt/format.h>
+#include <fstream>
 #include <rapidjson/document.h>
 #include <stdexcept>
 
@@ -76,29 +78,45 @@ namespace kalvor::studio
         if (picture.empty())
             return {};
 
-        std::error_code error;
-        const auto status = std::filesystem::status (picture, error);
-        if (error && error != std::errc::no_such_file_or_directory)
-            throw std::filesystem::filesystem_error ("status", picture, error);
+        // The picture path comes from the kit, which can name any file of this computer:
+        // only a picture the studio reads, of a size it takes, goes with the kit. It is
+        // opened once, and the bytes judged are the bytes written, whatever the path leads
+        // to by the time they are.
+        auto opened = openRegularFile (picture, picturefiles::largestFile);
 
-        if (! std::filesystem::is_regular_file (status))
+        if (opened.access == FileAccess::unreadable)
+            throw std::filesystem::filesystem_error ("status", picture, opened.error);
+
+        if (opened.access == FileAccess::notARegularFile)
             throw std::runtime_error (fmt::format ("kit image does not exist: {}", utf8Of (picture)));
 
-        // The picture path comes from the kit, which can name any file of this computer:
-        // only a picture the studio reads, of a size it takes, goes with the kit.
-        const auto check = picturefiles::checkFile (picture);
+        auto shipment = picturefiles::PictureToShip();
+        shipment.check.verdict = picturefiles::Verdict::tooLarge;
 
-        if (check.verdict == picturefiles::Verdict::tooLarge)
-            throw std::runtime_error (fmt::format ("kit image is too large: {}", kalvor::studio::utf8Of (picture)));
+        if (opened.access == FileAccess::readable)
+        {
+            juce::BufferedInputStream stream (*opened.stream, 8192);
+            shipment = picturefiles::readPictureToShip (stream);
+        }
 
-        if (check.verdict != picturefiles::Verdict::picture || ! picturefiles::isPictureToShip (picture))
-            throw std::runtime_error (fmt::format ("kit image is not a PNG, JPEG or GIF picture: {}", kalvor::studio::utf8Of (picture)));
+        if (shipment.check.verdict == picturefiles::Verdict::tooLarge)
+            throw std::runtime_error (fmt::format ("kit image is too large: {}", utf8Of (picture)));
+
+        if (shipment.check.verdict != picturefiles::Verdict::picture)
+            throw std::runtime_error (fmt::format ("kit image is not a PNG, JPEG or GIF picture: {}", utf8Of (picture)));
 
         const auto fileName = picture.filename();
         if (fileName.empty())
             throw std::runtime_error ("kit image filename is empty");
 
-        std::filesystem::copy_file (picture, kitFolder / fileName, std::filesystem::copy_options::overwrite_existing);
+        const auto copy = kitFolder / fileName;
+        std::ofstream out (copy, std::ios::binary | std::ios::trunc);
+        out.write (static_cast<const char*> (shipment.bytes.getData()), static_cast<std::streamsize> (shipment.bytes.getSize()));
+        out.close();
+
+        if (out.fail())
+            throw std::filesystem::filesystem_error ("copy_file", picture, copy, std::make_error_code (std::errc::io_error));
+
         return utf8Of (fileName);
     }
 

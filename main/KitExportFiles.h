@@ -42,7 +42,8 @@ namespace kalvor::studio
     bool isKitExportRootName (std::string_view name);
 
     /** Copies the kit picture into the kit folder, replacing a file of its name, and returns
-        its file name; an empty picture path copies nothing and returns "". Throws
+        its file name; an empty picture path copies nothing and returns "". The picture is
+        opened once and the copy holds the bytes judged through that open. Throws
         "kit image does not exist: <path>" when it is not a regular file, "kit image is not
         a PNG, JPEG or GIF picture: <path>" when it is no picture that decodes, and "kit
         image is too large: <path>" when it declares a size beyond picturefiles' limits. */

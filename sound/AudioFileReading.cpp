@@ -115,22 +115,27 @@ namespace audiofiles
 
     std::unique_ptr<OpenedAudioFile> OpenedAudioFile::open (const juce::File& file, juce::AudioFormatManager& formats)
     {
-        // The status, not an open: opening a FIFO waits for its writer, and a device has no end.
-        if (kalvor::studio::checkRegularFile (file) != kalvor::studio::FileAccess::readable)
+        // One open, judged on the handle: a FIFO is not waited for, a device has no end,
+        // and every byte the decoder reads comes from the file that was judged.
+        auto opened = kalvor::studio::openRegularFile (file, kalvor::studio::anySize);
+        if (opened.access != kalvor::studio::FileAccess::readable)
             return nullptr;
+
+        return open (std::move (opened.stream), file, formats);
+    }
+
+    std::unique_ptr<OpenedAudioFile> OpenedAudioFile::open (std::unique_ptr<juce::InputStream> input, const juce::File& file, juce::AudioFormatManager& formats)
+    {
+        const auto fileSize = input->getTotalLength();
+        auto stream = std::make_unique<EndNoticingStream> (std::move (input));
 
         for (int i = 0; i < formats.getNumKnownFormats(); ++i)
         {
             auto* format = formats.getKnownFormat (i);
 
-            if (! format->canHandleFile (file))
+            if (! format->canHandleFile (file) || ! stream->setPosition (0))
                 continue;
 
-            auto input = std::make_unique<juce::FileInputStream> (file);
-            if (input->failedToOpen())
-                return nullptr;
-
-            auto stream = std::make_unique<EndNoticingStream> (std::move (input));
             std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.get(), false));
 
             if (reader == nullptr)
@@ -142,7 +147,7 @@ namespace audiofiles
 
             // Whatever opening the file read (the framework may scan a file for its length) is no reading of audio.
             noticing.forget();
-            std::unique_ptr<OpenedAudioFile> opened (new OpenedAudioFile (std::move (reader), noticing, file.getSize()));
+            std::unique_ptr<OpenedAudioFile> opened (new OpenedAudioFile (std::move (reader), noticing, fileSize));
             opened->fileName = file.getFileName();
             return opened;
         }

@@ -3,7 +3,7 @@
 // Opening and reading the audio files of a sound's tracks. Their paths come from sound
 // projects, which travel with kits from one computer to another: a path can lead to a FIFO
 // (opening it waits for a writer) or to a device, and a file's header can claim far more
-// audio than the file holds. Only a regular file is opened, and the audio is read in
+// audio than the file holds. Only a regular file is opened, once, and the audio is read in
 // pieces into a buffer that grows with the audio that actually arrives, only while the
 // decoder takes bytes from the file to make it, and never beyond what a track may hold.
 
@@ -34,6 +34,10 @@ namespace audiofiles
         /** Opens the file when it is a regular file that one of the registered formats
             whose extension it has reads, with a channel count a buffer can have. */
         static std::unique_ptr<OpenedAudioFile> open (const juce::File& file, juce::AudioFormatManager& formats);
+
+        /** The same for a file already opened (app/RegularFiles.h openRegularFile), read
+            from its start; `file` names it, and its extension chooses the formats tried. */
+        static std::unique_ptr<OpenedAudioFile> open (std::unique_ptr<juce::InputStream> input, const juce::File& file, juce::AudioFormatManager& formats);
 
         ~OpenedAudioFile();
 

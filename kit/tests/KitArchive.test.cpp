@@ -9,6 +9,7 @@
 #include "testsupport/FolderLinks.h"
 #include "testsupport/KitFolderFixtures.h"
 #include "testsupport/MessageLoop.h"
+#include "testsupport/OpenSwaps.h"
 #include "testsupport/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,42 @@ TEST (KitArchive, SourceChangingBeforeOrWhileItIsReadFailsTheExport)
         ASSERT_TRUE (grown);
         EXPECT_EQ (message, "Kit source changed while it was archived: " + wav.getFullPathName().toStdString());
         EXPECT_EQ (entryNames (root.path()), std::vector<std::string> { "export" });
+    }
+}
+
+// A source is opened as what was listed, a regular file of its size, or not at all: what
+// stands in its place by the time the writer opens it is never archived nor waited for.
+TEST (KitArchive, ASourceSwappedAsItIsOpenedIsRefused)
+{
+    std::vector<std::pair<std::string, std::function<void (const std::filesystem::path&, const std::filesystem::path&)>>> swaps {
+        { "folder", [] (const std::filesystem::path& source, const std::filesystem::path&)
+          {
+              std::filesystem::remove (source);
+              std::filesystem::create_directories (source);
+          } },
+    };
+#if ! defined(_WIN32)
+    swaps.emplace_back ("link to a secret of its size", [] (const std::filesystem::path& source, const std::filesystem::path& secret)
+                        { kalvor::testsupport::replaceWithLink (source, secret); });
+    swaps.emplace_back ("fifo", [] (const std::filesystem::path& source, const std::filesystem::path&)
+                        { kalvor::testsupport::replaceWithFifo (source); });
+#endif
+
+    for (const auto& [name, swap] : swaps)
+    {
+        SCOPED_TRACE (name);
+        ExportFolder archive;
+        const auto source = archive.folder / "all.preset.json";
+        const auto secret = archive.root / "secret";
+        writeFile (secret, "id");
+
+        const kalvor::testsupport::ScopedOpenSwap swapAtOpen (source, [&, &swapSource = swap]
+                                                              { swapSource (source, secret); });
+        EXPECT_EQ (messageOf ([&]
+                              { archive.write(); }),
+                   "Could not open kit source or its size changed: " + fullPath (source));
+        EXPECT_TRUE (swapAtOpen.swapped());
+        EXPECT_FALSE (std::filesystem::exists (archive.target));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "kit/tests/KitTestHelpers.h"
 #include "testsupport/FolderLinks.h"
 #include "testsupport/KitFolderFixtures.h"
+#include "testsupport/OpenSwaps.h"
 #include "testsupport/PictureFixtures.h"
 #include "testsupport/TestFolder.h"
 
@@ -333,6 +334,25 @@ TEST (KitFolderSave, AFileChangedDuringTheSaveEndsItWithoutATargetFolder)
         EXPECT_EQ (entryNames (root.path()), std::vector<std::string> { "kits" }) << c.when << " " << c.changed;
     }
 }
+
+// Linux only: a FIFO where a file is expected.
+#if ! defined(_WIN32)
+TEST (KitFolderSave, AFifoPutInAFilesPlaceBeforeItIsCopiedIsNotWaitedFor)
+{
+    TestFolder root;
+    const auto example = writeExampleKitFolder (root / "kits", "Drums");
+    const auto wav = example.folder / "sounds/Snare/1.wav";
+
+    // Copied in the usual way, the FIFO would hold the save for ever.
+    const kalvor::testsupport::ScopedOpenSwap swapAtOpen (wav, [&]
+                                                          { kalvor::testsupport::replaceWithFifo (wav); });
+    EXPECT_EQ (messageOf ([&]
+                          { saveKitToFolder (example.kitFile, root / "Rock", "Rock", {}); }),
+               "Cannot copy 1.wav");
+    EXPECT_TRUE (swapAtOpen.swapped());
+    EXPECT_EQ (entryNames (root.path()), std::vector<std::string> { "kits" });
+}
+#endif
 
 TEST (KitFolderSave, ATargetFolderThatAppearsBeforeTheRenameIsNeverReplaced)
 {

@@ -1,6 +1,7 @@
 #include "kit/PictureFiles.h"
 
 #include "app/Utf8Paths.h"
+#include "testsupport/OpenSwaps.h"
 #include "testsupport/PictureFixtures.h"
 #include "testsupport/TestFolder.h"
 
@@ -49,6 +50,10 @@ TEST (PictureFiles, APictureOfEachFormatIsCheckedAndDecodedAtTheSizeItDeclares)
         ASSERT_TRUE (image.isValid());
         EXPECT_EQ (image.getWidth(), side);
         EXPECT_TRUE (picturefiles::isPictureToShip (file));
+
+        const auto shipment = picturefiles::readPictureToShip (file);
+        EXPECT_EQ (shipment.check.verdict, Verdict::picture);
+        EXPECT_EQ (std::string (static_cast<const char*> (shipment.bytes.getData()), shipment.bytes.getSize()), smallPictureBytes (format));
     }
 }
 
@@ -154,6 +159,52 @@ TEST (PictureFiles, WhatIsNoPictureIsNeitherOpenedNorDecoded)
     }
 }
 #endif
+
+// A picture's readers judge the file they read, through one open: a file put in the
+// picture's place as it is opened is taken for what it is.
+TEST (PictureFiles, APictureSwappedAsItIsOpenedIsTakenForWhatItIs)
+{
+    TestFolder folder;
+    const auto file = folder / "cover.png";
+
+    const std::vector<std::pair<std::string, std::function<bool()>>> readers {
+        { "checkFile", [&]
+          { return picturefiles::checkFile (file).verdict == Verdict::picture; } },
+        { "loadFile", [&]
+          { return picturefiles::loadFile (file).isValid(); } },
+        { "isPictureToShip", [&]
+          { return picturefiles::isPictureToShip (file); } },
+        { "readPictureToShip", [&]
+          { return picturefiles::readPictureToShip (file).check.verdict == Verdict::picture; } },
+    };
+
+    std::vector<std::pair<std::string, std::function<void()>>> swaps {
+        { "notes", [&]
+          { kalvor::testsupport::replaceWithFile (file, "not a picture"); } },
+        { "bomb", [&]
+          { kalvor::testsupport::replaceWithFile (file, pictureDeclaringSize (PictureFormat::png, 100000, 100000)); } },
+    };
+
+#if ! defined(_WIN32)
+    // Opening the FIFO in the usual way would wait for a writer for ever; this test ends.
+    swaps.emplace_back ("fifo", [&]
+                        { kalvor::testsupport::replaceWithFifo (file); });
+#endif
+
+    for (const auto& [readerName, takesAPicture] : readers)
+    {
+        for (const auto& [swapName, swap] : swaps)
+        {
+            SCOPED_TRACE (readerName + " of " + swapName);
+            std::filesystem::remove (file);
+            writePicture (file, smallPictureBytes (PictureFormat::png));
+
+            const kalvor::testsupport::ScopedOpenSwap swapAtOpen (file, swap);
+            EXPECT_FALSE (takesAPicture());
+            EXPECT_TRUE (swapAtOpen.swapped());
+        }
+    }
+}
 
 TEST (PictureFiles, AJpegFrameHeaderIsFoundBehindLongMarkerSegments)
 {

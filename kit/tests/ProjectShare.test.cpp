@@ -10,6 +10,7 @@
 #include "testsupport/FileSizeLimit.h"
 #include "testsupport/FolderLinks.h"
 #include "testsupport/KitFolderFixtures.h"
+#include "testsupport/OpenSwaps.h"
 #include "testsupport/PictureFixtures.h"
 #include "testsupport/TestFolder.h"
 
@@ -367,6 +368,55 @@ TEST (ProjectShare, ALinkToAFileDressesUpNoOtherFile)
 
     EXPECT_EQ (result.skippedFiles, (std::vector<std::filesystem::path> { kitFolder / "images/custom/linked.png" }));
     EXPECT_EQ (filesUnder (root / "Share"), std::vector<std::string> { "Kit.k-studio-kit" });
+}
+
+// Each file is copied from the very file that was judged for the share: one that is another
+// file by the time it is copied ends the share, and nothing of it leaves.
+TEST (ProjectShare, AFileSwappedBeforeItIsCopiedEndsTheShare)
+{
+    struct Swap
+    {
+        std::string name;
+        std::function<void (const std::filesystem::path& file, const std::filesystem::path& secret)> swap;
+        std::string message;
+    };
+
+    std::vector<Swap> swaps { { "another file", [] (const std::filesystem::path& file, const std::filesystem::path&)
+                                { kalvor::testsupport::replaceWithFile (file, readFile (file)); },
+                                "project file changed while sharing: " } };
+#if ! defined(_WIN32)
+    swaps.push_back ({ "link to a secret", [] (const std::filesystem::path& file, const std::filesystem::path& secret)
+                       { kalvor::testsupport::replaceWithLink (file, secret); },
+                       "project file changed while sharing: " });
+    // Copied in the usual way, the FIFO would hold the share for ever.
+    swaps.push_back ({ "fifo", [] (const std::filesystem::path& file, const std::filesystem::path&)
+                       { kalvor::testsupport::replaceWithFifo (file); },
+                       "cannot copy project file: " });
+#endif
+
+    for (const auto& [swapName, swap, message] : swaps)
+    {
+        for (const auto* relative : { "Kits/Rock/images/custom/x.png", "Sounds/Snare/Snare.k-studio", "Sounds/Snare/1.wav" })
+        {
+            RockKit rock;
+            const auto file = rock.root / relative;
+            const auto secret = rock.root / "secret";
+            const auto share = rock.root / "Share";
+            writeFile (secret, "secret key");
+            SCOPED_TRACE (swapName + " for " + utf8 (file.filename()));
+
+            // The first open judges the file, the second copies it.
+            const kalvor::testsupport::ScopedOpenSwap swapAtCopy (
+                file, [&, &swapFile = swap]
+                { swapFile (file, secret); },
+                2);
+            EXPECT_EQ (messageOf ([&]
+                                  { ProjectShare::create (rock.kitFile, share, {}); }),
+                       message + utf8 (file));
+            EXPECT_TRUE (swapAtCopy.swapped());
+            EXPECT_FALSE (std::filesystem::exists (share));
+        }
+    }
 }
 
 TEST (ProjectShare, CopyCutShortByTheDiskFails)

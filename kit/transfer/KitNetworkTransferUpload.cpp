@@ -4,11 +4,11 @@
 
 #include "app/Utf8Text.h"
 #include "app/platform/FolderWalk.h"
+#include "app/platform/ReadOnlyFile.h"
 #include "kit/transfer/KitNetworkTransfer.h"
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
 
 namespace kalvor::studio
 {
@@ -36,6 +36,22 @@ namespace kalvor::studio
 
             return std::all_of (text.begin(), text.end(), [] (char c)
                                 { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'; });
+        }
+
+        /** Fills the bytes from the file, starting at the offset; false when the file ends
+            first or cannot be read. */
+        bool readExactly (platform::ReadOnlyFile& file, std::uint64_t offset, std::vector<char>& bytes)
+        {
+            for (std::size_t filled = 0; filled < bytes.size();)
+            {
+                const auto got = file.readAt (offset + filled, bytes.data() + filled, bytes.size() - filled);
+                if (got <= 0)
+                    return false;
+
+                filled += static_cast<std::size_t> (got);
+            }
+
+            return true;
         }
 
         bool isStringEqualTo (const juce::var& value, const std::string& expected)
@@ -250,9 +266,16 @@ namespace kalvor::studio
             if (! fileUnchanged (exportFolder, file))
                 throw Error (Error::invalidKit, fileChanged);
 
-            std::ifstream stream (file.fullPath, std::ios::binary);
-            if (! stream.is_open())
+            // The file checked a moment ago may be a link or a FIFO by now: what is sent comes
+            // from a regular file of the checked size, opened without following a link and
+            // without waiting.
+            auto source = platform::ReadOnlyFile::open (file.fullPath, platform::FinalLink::refuse);
+
+            if (source.refusal() == platform::ReadOnlyFile::Refusal::cannotOpen)
                 throw Error (Error::invalidKit, "Could not read an exported kit file.");
+
+            if (! source.isOpen() || source.size() != file.size)
+                throw Error (Error::invalidKit, fileChanged);
 
             for (std::uint64_t offset = 0; offset < file.size;)
             {
@@ -260,9 +283,8 @@ namespace kalvor::studio
 
                 const auto chunk = std::min (file.size - offset, chunkBytes);
                 std::vector<char> bytes (static_cast<std::size_t> (chunk));
-                stream.read (bytes.data(), static_cast<std::streamsize> (chunk));
 
-                if (static_cast<std::uint64_t> (stream.gcount()) != chunk)
+                if (! readExactly (source, offset, bytes))
                     throw Error (Error::invalidKit, fileChanged);
 
                 const auto path = transferPath + "/files/" + std::to_string (index) + "?offset=" + std::to_string (offset);
@@ -280,7 +302,8 @@ namespace kalvor::studio
                     progress (sent, total);
             }
 
-            if (stream.peek() != std::ifstream::traits_type::eof())
+            char beyond = 0;
+            if (source.readAt (file.size, &beyond, 1) != 0)
                 throw Error (Error::invalidKit, fileChanged);
         }
     }

@@ -4,6 +4,7 @@
 #include "app/Utf8Paths.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/KitFolderFixtures.h"
+#include "testsupport/OpenSwaps.h"
 #include "testsupport/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,48 @@ TEST (KitExportFiles, KitPictureIsCopiedUnderItsOwnName)
     EXPECT_EQ (messageOf ([&]
                           { copyKitImage (folder / "missing.png", folder / "kit"); }),
                "kit image does not exist: " + kalvor::studio::utf8Of (folder / "missing.png"));
+}
+
+// The picture is judged and copied through one open: a file put in its place as it is
+// opened is judged for what it is, and nothing is copied.
+TEST (KitExportFiles, APictureSwappedAsItIsOpenedIsNotCopied)
+{
+    TestFolder folder;
+    const auto picture = folder / "pictures/cover.png";
+    kalvor::testsupport::writeFile (folder / "secret", "secret key");
+    std::filesystem::create_directories (folder / "kit");
+
+    struct Case
+    {
+        std::string name;
+        std::function<void()> swap;
+        std::string message;
+    };
+
+    std::vector<Case> cases { { "notes", [&]
+                                { kalvor::testsupport::replaceWithFile (picture, "not a picture"); },
+                                "kit image is not a PNG, JPEG or GIF picture: " } };
+#if ! defined(_WIN32)
+    cases.push_back ({ "link to a secret", [&]
+                       { kalvor::testsupport::replaceWithLink (picture, folder / "secret"); },
+                       "kit image is not a PNG, JPEG or GIF picture: " });
+    cases.push_back ({ "fifo", [&]
+                       { kalvor::testsupport::replaceWithFifo (picture); },
+                       "kit image does not exist: " });
+#endif
+
+    for (const auto& [name, swap, message] : cases)
+    {
+        SCOPED_TRACE (name);
+        kalvor::testsupport::writeTestPng (picture);
+
+        const kalvor::testsupport::ScopedOpenSwap swapAtOpen (picture, swap);
+        EXPECT_EQ (messageOf ([&]
+                              { copyKitImage (picture, folder / "kit"); }),
+                   message + utf8Of (picture));
+        EXPECT_TRUE (swapAtOpen.swapped());
+        EXPECT_FALSE (std::filesystem::exists (folder / "kit/cover.png"));
+    }
 }
 
 TEST (KitExportFiles, ExportRootIsAFreshFolderInTheTemporaryFolder)

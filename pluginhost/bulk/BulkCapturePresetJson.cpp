@@ -69,13 +69,13 @@ namespace kalvor::pluginhost
             return row;
         }
 
-        juce::var parsePresetFile (const juce::File& file)
+        juce::var parsePresetFile (const juce::File& file, studio::FinalLink finalLink)
         {
             const auto path = file.getFullPathName();
 
             // Only a regular file is opened: a FIFO named as a preset would hold the
             // message thread until some writer came, "/dev/zero" would never end.
-            const auto content = path.isEmpty() ? studio::FileContent() : studio::readRegularFile (file, studio::largestJsonFile);
+            const auto content = path.isEmpty() ? studio::FileContent() : studio::readRegularFile (file, studio::largestJsonFile, finalLink);
 
             if (content.access == studio::FileAccess::notARegularFile)
                 throwInvalidBulkCapturePreset ("file does not exist: " + path);
@@ -125,9 +125,9 @@ namespace kalvor::pluginhost
         return presetJsonText (root);
     }
 
-    BulkCaptureConfiguration readBulkCapturePresetJson (const juce::File& file)
+    BulkCaptureConfiguration readBulkCapturePresetJson (const juce::File& file, studio::FinalLink finalLink)
     {
-        const auto root = parsePresetFile (file);
+        const auto root = parsePresetFile (file, finalLink);
         const auto& object = requirePresetObject (root);
 
         const auto schemaVersion = requirePresetInt (object, "schemaVersion");

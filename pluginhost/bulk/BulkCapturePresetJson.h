@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/RegularFiles.h"
 #include "pluginhost/bulk/BulkCaptureConfiguration.h"
 
 namespace kalvor::pluginhost
@@ -17,6 +18,7 @@ namespace kalvor::pluginhost
     /** The configuration a preset file (schema 1 or 2) holds, prepared as stored. Throws
         std::invalid_argument beginning "Invalid bulk capture preset: " at the first
         problem, in reading order; text nested deeper than a preset can be is refused
-        before it is parsed. */
-    BulkCaptureConfiguration readBulkCapturePresetJson (const juce::File& file);
+        before it is parsed. With FinalLink::refuse, a file that is a symbolic link when it
+        is opened counts as missing. */
+    BulkCaptureConfiguration readBulkCapturePresetJson (const juce::File& file, studio::FinalLink finalLink = studio::FinalLink::follow);
 } // namespace kalvor::pluginhost

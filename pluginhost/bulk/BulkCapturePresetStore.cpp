@@ -1,5 +1,6 @@
 #include "pluginhost/bulk/BulkCapturePresetStore.h"
 
+#include "app/RegularFiles.h"
 #include "app/TargetTemporaryFile.h"
 #include "app/Temporaries.h"
 #include "app/TextCase.h"
@@ -109,7 +110,7 @@ namespace kalvor::pluginhost
             try
             {
                 // A save killed half-way leaves its temporary file beside the presets.
-                if (! isRegularFile (file) || temporaries::isTemporaryFileName (file.getFileName().toStdString(), false))
+                if (! studio::isRegularFile (file, studio::FinalLink::refuse) || temporaries::isTemporaryFileName (file.getFileName().toStdString(), false))
                     continue;
 
                 auto canonical = canonicalPathOf (file);
@@ -118,7 +119,7 @@ namespace kalvor::pluginhost
                     continue;
 
                 seen.push_back (std::move (canonical));
-                presets.push_back ({ file, readBulkCapturePresetJson (file), isFactory });
+                presets.push_back ({ file, readBulkCapturePresetJson (file, studio::FinalLink::refuse), isFactory });
             }
             catch (const std::exception&)
             {
@@ -137,7 +138,7 @@ namespace kalvor::pluginhost
         {
             if (! textcase::equalIgnoringCase (file.getParentDirectory().getFullPathName(), userDirectory.getFullPathName())
                 || ! file.hasFileExtension ("json")
-                || ! isRegularFile (file))
+                || ! studio::isRegularFile (file, studio::FinalLink::refuse))
                 return false;
 
             const auto canonical = canonicalPathOf (file);

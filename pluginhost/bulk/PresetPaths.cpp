@@ -17,11 +17,4 @@ namespace kalvor::pluginhost
     {
         return studio::isWithinFolder (path, folder);
     }
-
-    bool isRegularFile (const juce::File& file)
-    {
-        std::error_code error;
-        const auto kind = studio::platform::entryKind (studio::pathOf (file), error);
-        return ! error && kind == studio::platform::EntryKind::file;
-    }
 } // namespace kalvor::pluginhost

@@ -22,8 +22,4 @@ namespace kalvor::pluginhost
     /** True when the folder's path is an element-by-element prefix of the path; a folder
         lies within itself. */
     bool isWithinDirectory (const std::filesystem::path& path, const std::filesystem::path& folder);
-
-    /** True when the path names a regular file, links not followed: a link, a folder, a
-        missing file or an error gives false. */
-    bool isRegularFile (const juce::File& file);
 } // namespace kalvor::pluginhost

@@ -1,6 +1,7 @@
 #include "SoundTestSupport.h"
 #include "app/Utf8Paths.h"
 #include "testsupport/Exceptions.h"
+#include "testsupport/OpenSwaps.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -327,6 +328,32 @@ TEST (TrackLoading, AFifoOrADeviceIsRefusedWithoutBeingOpened)
     EXPECT_EQ (messageOf ([&]
                           { Track().loadLongWav (urlOf (folder / "zero.wav")); }),
                "zero.wav is not an audio file Studio can read");
+}
+
+TEST (TrackLoading, AFileSwappedAsItIsOpenedIsTakenForWhatItIs)
+{
+    TestFolder folder;
+    writeSingleHit (folder / "kick.wav", 100, -6.0f, 50);
+    writeSingleHit (folder / "long.wav", 5000, -6.0f, 50);
+
+    // A FIFO put in the file's place is not waited for.
+    {
+        const kalvor::testsupport::ScopedOpenSwap swapAtOpen (folder / "kick.wav", [&]
+                                                              { kalvor::testsupport::replaceWithFifo (folder / "kick.wav"); });
+        EXPECT_EQ (messageOf ([&]
+                              { Track().loadLongWav (urlOf (folder / "kick.wav")); }),
+                   "kick.wav is not an audio file Studio can read");
+        EXPECT_TRUE (swapAtOpen.swapped());
+    }
+
+    // A link to another recording is read whole, the file's size taken from the file read.
+    writeSingleHit (folder / "snare.wav", 100, -6.0f, 50);
+    const kalvor::testsupport::ScopedOpenSwap swapAtOpen (folder / "snare.wav", [&]
+                                                          { kalvor::testsupport::replaceWithLink (folder / "snare.wav", folder / "long.wav"); });
+    Track track;
+    track.loadLongWav (urlOf (folder / "snare.wav"));
+    EXPECT_TRUE (swapAtOpen.swapped());
+    EXPECT_EQ (track.totalLength, 5000);
 }
 #endif
 

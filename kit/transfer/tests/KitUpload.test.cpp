@@ -1,6 +1,7 @@
 #include "kit/transfer/tests/TransferTestSupport.h"
 
 #include "app/Utf8Paths.h"
+#include "testsupport/OpenSwaps.h"
 
 #include <atomic>
 #include <map>
@@ -332,4 +333,46 @@ TEST (KitUpload, FileThatGrowsAfterTheScanStopsTheSend)
                           { client.sendKit (exported.path(), "Rock", grow, never); }),
                expected (6, "An exported file changed while the kit was being sent."));
     EXPECT_TRUE (abandoned (module));
+}
+
+// What is sent comes from the file that was checked, a regular file of its size opened
+// without following a link: what stands in its place by the time it is opened is neither
+// sent nor waited for.
+TEST (KitUpload, AFileSwappedAsItIsOpenedIsNotSent)
+{
+    std::vector<std::pair<std::string, std::function<void (const fs::path&, const fs::path&)>>> swaps {
+        { "folder", [] (const fs::path& file, const fs::path&)
+          {
+              fs::remove (file);
+              fs::create_directories (file);
+          } },
+    };
+#if ! defined(_WIN32)
+    swaps.emplace_back ("link to a secret of its size", [] (const fs::path& file, const fs::path& secret)
+                        { kalvor::testsupport::replaceWithLink (file, secret); });
+    swaps.emplace_back ("fifo", [] (const fs::path& file, const fs::path&)
+                        { kalvor::testsupport::replaceWithFifo (file); });
+#endif
+
+    for (const auto& [name, swap] : swaps)
+    {
+        SCOPED_TRACE (name);
+        TestFolder exported ("export");
+        TestFolder elsewhere ("secret");
+        const auto file = exported / "kit.wav";
+        writeFile (file, patternBytes (2000, 8));
+        writeFile (elsewhere / "secret", patternBytes (2000, 9));
+
+        FakeModule module;
+        Transfer client (module.address());
+
+        const kalvor::testsupport::ScopedOpenSwap swapAtOpen (file, [&, &swapFile = swap]
+                                                              { swapFile (file, elsewhere / "secret"); });
+        EXPECT_EQ (failureOf ([&]
+                              { client.sendKit (exported.path(), "Rock", {}, never); }),
+                   expected (6, "An exported file changed while the kit was being sent."));
+        EXPECT_TRUE (swapAtOpen.swapped());
+        EXPECT_TRUE (chunkTargets (module).empty());
+        EXPECT_TRUE (abandoned (module));
+    }
 }

@@ -5,7 +5,9 @@
 #include "pluginhost/bulk/BulkCapturePresetStore.h"
 #include "pluginhost/bulk/tests/PresetStoreFixtures.h"
 #include "testsupport/Exceptions.h"
+#include "testsupport/OpenSwaps.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -111,4 +113,31 @@ TEST (BulkCapturePresetStoreLinks, ARememberedListThatIsALinkIsNotWrittenThrough
                "Could not remember the capture profile: the profile list is not a regular file");
     EXPECT_EQ (contentsOf (folders.elsewhere), before);
     EXPECT_EQ (contentsOf (folders.user).size(), 1u);
+}
+
+// A preset of the folders is read only as the regular file it was listed as: a link or a
+// FIFO put in its place by the time it is opened is neither followed nor waited for.
+TEST (BulkCapturePresetStoreLinks, APresetSwappedAsItIsOpenedIsNotListed)
+{
+    PresetFolders folders;
+    writePreset (folders.elsewhere / "other.json", named ("Other"));
+    const auto preset = folders.user / "mine.json";
+
+    const std::pair<const char*, std::function<void()>> swaps[] = {
+        { "link", [&]
+          { kalvor::testsupport::replaceWithLink (preset, folders.elsewhere / "other.json"); } },
+        { "fifo", [&]
+          { kalvor::testsupport::replaceWithFifo (preset); } },
+    };
+
+    for (const auto& [name, swap] : swaps)
+    {
+        SCOPED_TRACE (name);
+        writePreset (preset, named ("Mine"));
+
+        const kalvor::testsupport::ScopedOpenSwap swapAtOpen (preset, swap);
+        EXPECT_TRUE (folders.store().listPresets().empty());
+        EXPECT_TRUE (swapAtOpen.swapped());
+        fs::remove (preset);
+    }
 }
