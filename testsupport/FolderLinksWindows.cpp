@@ -6,7 +6,9 @@
 #include "app/Utf8Paths.h"
 #include "app/platform/FileEntries.h"
 #include "testsupport/SpawnedProcess.h"
+#include "testsupport/TestTimeouts.h"
 
+#include <chrono>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -80,7 +82,16 @@ namespace kalvor::testsupport
             run ({ systemProgram (L"cmd.exe"), "/c", "mklink", "/J", studio::utf8Of (link), studio::utf8Of (std::filesystem::absolute (target)) });
         }
 
-        if (studio::platform::entryKind (link) != studio::platform::EntryKind::link)
-            throw std::runtime_error ("no link was made at " + studio::utf8Of (link));
+        // start.exe's /wait holds only for Windows programs: the Unix one may still be at
+        // work when start.exe ends, so the link is waited for.
+        const auto deadline = std::chrono::steady_clock::now() + scaledTimeout();
+
+        while (studio::platform::entryKind (link) != studio::platform::EntryKind::link)
+        {
+            if (std::chrono::steady_clock::now() >= deadline)
+                throw std::runtime_error ("no link was made at " + studio::utf8Of (link));
+
+            ::Sleep (10);
+        }
     }
 } // namespace kalvor::testsupport
