@@ -3,6 +3,7 @@
 // crashes it fails the test; inputs that once crashed a target stay in its corpus.
 
 #include "testsupport/FuzzSupport.h"
+#include "testsupport/RunnerToken.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,5 +56,5 @@ int main (int argc, char** argv)
     std::printf ("%zu inputs replayed\n", replayed);
 
     // A target whose corpus went missing would pass without testing anything.
-    return replayed > 0 ? 0 : 1;
+    return kalvor::testsupport::runnertoken::sayEnded (replayed > 0 ? 0 : 1);
 }

@@ -15,6 +15,7 @@
 #include "app/VBlankStandIn.h"
 #include "testsupport/IsolatedHome.h"
 #include "testsupport/MessageLoop.h"
+#include "testsupport/RunnerToken.h"
 #include "testsupport/TextLayoutCaches.h"
 
 #if ! defined(_WIN32)
@@ -64,40 +65,6 @@ namespace
 
         return false;
     }
-
-#if defined(_WIN32)
-    // Under Wine a process now and then does not end after its program has returned from
-    // main. The runner (tools/windows/wine-run.sh) hands the program a token; the program's
-    // last line, with the token, tells the runner that the tests are over and with what
-    // status, so that it can end such a process without losing the results. The token is
-    // taken out of the environment at once: a child this program starts (a crash helper, a
-    // writer to be killed) must not say it for its parent.
-    std::string takeRunnerToken()
-    {
-        const char* token = std::getenv ("KALVOR_WINE_RUN_TOKEN");
-
-        if (token == nullptr)
-            return {};
-
-        std::string taken (token);
-        _putenv ("KALVOR_WINE_RUN_TOKEN=");
-        return taken;
-    }
-
-    const std::string runnerToken = takeRunnerToken();
-#endif
-
-    int sayEnded (int status)
-    {
-#if defined(_WIN32)
-        if (! runnerToken.empty())
-        {
-            std::fprintf (stderr, "kalvor-test-program %s: ended with status %d\n", runnerToken.c_str(), status);
-            std::fflush (stderr);
-        }
-#endif
-        return status;
-    }
 } // namespace
 
 int kalvor::testsupport::runTestProgram (int argc, char** argv)
@@ -116,7 +83,7 @@ int kalvor::testsupport::runTestProgram (int argc, char** argv)
     if (isListing (argc, argv))
     {
         ::testing::InitGoogleTest (&argc, argv);
-        return sayEnded (RUN_ALL_TESTS());
+        return kalvor::testsupport::runnertoken::sayEnded (RUN_ALL_TESTS());
     }
 
     const auto home = kalvor::testsupport::makeIsolatedHome();
@@ -154,5 +121,5 @@ int kalvor::testsupport::runTestProgram (int argc, char** argv)
     }
 #endif
 
-    return sayEnded (result);
+    return kalvor::testsupport::runnertoken::sayEnded (result);
 }

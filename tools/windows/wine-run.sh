@@ -19,8 +19,10 @@
 #     status N", with the token this runner handed it in KALVOR_WINE_RUN_TOKEN;
 #     testsupport/TestProgram.cpp) but its process has not ended KALVOR_WINE_EXIT_SECONDS
 #     (30) later: it is ended, and the run ends with the status the program gave.
-# Both bounds are multiplied by KALVOR_TEST_TIMEOUT_FACTOR. A program that hangs between
-# its first line and its last is left to ctest's time-out, as a test that hangs.
+# Both bounds are multiplied by KALVOR_TEST_TIMEOUT_FACTOR. A program that has not ended
+# KALVOR_WINE_RUN_SECONDS (280) after its start, as a test that hangs, is ended with status
+# 124 before ctest's own time-out of 300 s would end the runner: what it printed is then
+# still shown.
 set -uo pipefail
 
 if [[ -z "${WINEPREFIX:-}" ]]; then
@@ -47,6 +49,8 @@ export HOME="$unix_home"
 factor=${KALVOR_TEST_TIMEOUT_FACTOR:-1}
 start_seconds=$(( ${KALVOR_WINE_START_SECONDS:-60} * factor ))
 exit_seconds=$(( ${KALVOR_WINE_EXIT_SECONDS:-30} * factor ))
+run_seconds=${KALVOR_WINE_RUN_SECONDS:-280}
+run_deadline=$(( SECONDS + run_seconds ))
 export KALVOR_WINE_RUN_TOKEN="$user"
 ended_pattern="^kalvor-test-program $KALVOR_WINE_RUN_TOKEN: ended with status [0-9]+"
 
@@ -71,6 +75,11 @@ run_once() {
     wine_pid=$!
     local start_deadline=$(( SECONDS + start_seconds )) exit_deadline=""
     while kill -0 "$wine_pid" 2> /dev/null; do
+        if (( SECONDS >= run_deadline )); then
+            end_program
+            echo "wine-run: the program had not ended $run_seconds s after the first start; ended it" >> "$errors"
+            return 124
+        fi
         if [[ ! -s "$output" ]] && (( SECONDS >= start_deadline )); then
             end_program
             return 124

@@ -25,6 +25,7 @@ case "$behaviour" in
     pass) echo "[  PASSED  ] 1 test."; echo "kalvor-test-program $KALVOR_WINE_RUN_TOKEN: ended with status 0" >&2; exit 0 ;;
     fail-then-hang) echo "[  FAILED  ] 1 test."; echo "kalvor-test-program $KALVOR_WINE_RUN_TOKEN: ended with status 1" >&2; exec sleep 600 ;;
     pass-then-hang) echo "[  PASSED  ] 1 test."; echo "kalvor-test-program $KALVOR_WINE_RUN_TOKEN: ended with status 0" >&2; exec sleep 600 ;;
+    print-then-hang) echo "[ RUN      ] A.b"; exec sleep 600 ;;
     child-says-ended) echo "[ RUN      ] A.b"; echo "kalvor-test-program someone-else: ended with status 0" >&2; sleep 4; echo "[  FAILED  ] 1 test."; exit 1 ;;
 esac
 STANDIN
@@ -38,6 +39,7 @@ cases=(
     "fail-then-hang|pass|1|1|ended its tests with status 1, but its process had not ended 2 s later; ended it"
     "pass-then-hang|pass|0|1|ended its tests with status 0, but its process had not ended 2 s later; ended it"
     "child-says-ended|pass|1|1|someone-else: ended with status 0"
+    "print-then-hang|pass|124|1|had not ended 8 s after the first start; ended it"
 )
 
 failures=0
@@ -48,7 +50,7 @@ for entry in "${cases[@]}"; do
     errors="$folder/errors"
     PATH="$scratch/bin:$PATH" WINEPREFIX="$scratch/prefix" STANDIN_FOLDER="$folder" \
         STANDIN_FIRST="$first" STANDIN_LATER="$later" \
-        KALVOR_WINE_START_SECONDS=5 KALVOR_WINE_EXIT_SECONDS=2 KALVOR_TEST_TIMEOUT_FACTOR=1 \
+        KALVOR_WINE_START_SECONDS=5 KALVOR_WINE_EXIT_SECONDS=2 KALVOR_WINE_RUN_SECONDS=8 KALVOR_TEST_TIMEOUT_FACTOR=1 \
         "$runner" program.exe > "$folder/output" 2> "$errors"
     status=$?
     starts="$(cat "$folder/starts")"
