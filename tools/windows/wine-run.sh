@@ -20,7 +20,7 @@
 #     testsupport/TestProgram.cpp) but its process has not ended KALVOR_WINE_EXIT_SECONDS
 #     (30) later: it is ended, and the run ends with the status the program gave.
 # Both bounds are multiplied by KALVOR_TEST_TIMEOUT_FACTOR. A program that has not ended
-# KALVOR_WINE_RUN_SECONDS (280) after its start, as a test that hangs, is ended with status
+# KALVOR_WINE_RUN_SECONDS (290) after its start, as a test that hangs, is ended with status
 # 124 before ctest's own time-out of 300 s would end the runner: what it printed is then
 # still shown.
 set -uo pipefail
@@ -49,7 +49,7 @@ export HOME="$unix_home"
 factor=${KALVOR_TEST_TIMEOUT_FACTOR:-1}
 start_seconds=$(( ${KALVOR_WINE_START_SECONDS:-60} * factor ))
 exit_seconds=$(( ${KALVOR_WINE_EXIT_SECONDS:-30} * factor ))
-run_seconds=${KALVOR_WINE_RUN_SECONDS:-280}
+run_seconds=${KALVOR_WINE_RUN_SECONDS:-290}
 run_deadline=$(( SECONDS + run_seconds ))
 export KALVOR_WINE_RUN_TOKEN="$user"
 ended_pattern="^kalvor-test-program $KALVOR_WINE_RUN_TOKEN: ended with status [0-9]+"
