@@ -1,4 +1,5 @@
 #include "app/platform/FileEntries.h"
+#include "app/platform/windows/FinalPaths.h"
 #include "app/platform/windows/WindowsText.h"
 
 #include <string>
@@ -46,28 +47,10 @@ namespace kalvor::studio::platform
                 return {};
             }
 
-            std::wstring name (MAX_PATH, L'\0');
+            auto name = windows::finalPathOf (handle);
 
-            for (;;)
-            {
-                const auto length = ::GetFinalPathNameByHandleW (handle, name.data(), static_cast<DWORD> (name.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-
-                if (length == 0)
-                {
-                    error = ::GetLastError();
-                    name.clear();
-                    break;
-                }
-
-                // Too small a buffer: the answer is the size it needs, terminator included.
-                if (length < name.size())
-                {
-                    name.resize (length);
-                    break;
-                }
-
-                name.resize (length);
-            }
+            if (name.empty())
+                error = ::GetLastError();
 
             ::CloseHandle (handle);
             return name;

@@ -1,5 +1,6 @@
 #include "app/platform/PlatformFiles.h"
 #include "app/platform/FileEntries.h"
+#include "app/platform/windows/FinalPaths.h"
 #include "app/platform/windows/WindowsText.h"
 
 #include <windows.h>
@@ -92,28 +93,6 @@ namespace kalvor::studio::platform
             return handles;
         }
 
-        /** The name the system gives what the handle has open; empty when it has none. */
-        std::wstring finalPathOf (HANDLE handle)
-        {
-            std::wstring path (MAX_PATH, L'\0');
-
-            for (;;)
-            {
-                const auto length = ::GetFinalPathNameByHandleW (handle, path.data(), static_cast<DWORD> (path.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-
-                if (length == 0)
-                    return {};
-
-                if (length < path.size())
-                {
-                    path.resize (length);
-                    return path;
-                }
-
-                path.resize (length);
-            }
-        }
-
         /** What Windows refuses anyway; checked here too, so that Wine refuses it as well. */
         void refuseFolderWithOpenEntries (const std::filesystem::path& from)
         {
@@ -135,7 +114,7 @@ namespace kalvor::studio::platform
             return {};
 
         // The folder's name as the system gives it, so that its handles' names start with it.
-        const auto prefix = finalPathOf (folderHandle) + L"\\";
+        const auto prefix = windows::finalPathOf (folderHandle) + L"\\";
         ::CloseHandle (folderHandle);
 
         if (prefix.size() == 1)
@@ -150,7 +129,7 @@ namespace kalvor::studio::platform
             if (::GetFileType (handle) != FILE_TYPE_DISK)
                 continue;
 
-            const auto path = finalPathOf (handle);
+            const auto path = windows::finalPathOf (handle);
 
             if (path.size() > prefix.size()
                 && ::CompareStringOrdinal (path.data(), static_cast<int> (prefix.size()), prefix.data(), static_cast<int> (prefix.size()), TRUE) == CSTR_EQUAL)
