@@ -30,7 +30,7 @@ namespace kalvor::studio::platform
     /** The files and folders inside the folder, at any depth, that this process holds
         open now (the folder itself not included), by the names the system gives their
         handles; empty when the folder cannot be found. Linux reads /proc/self/fd; Windows
-        reads the process's handles from the system's handle table. */
+        reads the process's own handle table. */
     std::vector<std::filesystem::path> openEntriesInside (const std::filesystem::path& folder);
 
     /** Moves a file to a new name in one step, replacing the file that stands there (it is

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace kalvor::studio::platform
@@ -37,60 +38,99 @@ namespace kalvor::studio::platform
             }
         }
 
-        /** One handle of the system's handle table (SYSTEM_HANDLE_TABLE_ENTRY_INFO_EX). */
-        struct HandleEntry
+        /** One handle of a process (PROCESS_HANDLE_TABLE_ENTRY_INFO). */
+        struct ProcessHandleEntry
         {
-            void* object;
-            ULONG_PTR processId;
-            ULONG_PTR handle;
+            HANDLE handle;
+            ULONG_PTR handleCount;
+            ULONG_PTR pointerCount;
             ULONG grantedAccess;
-            USHORT creatorBackTraceIndex;
-            USHORT objectTypeIndex;
+            ULONG objectTypeIndex;
             ULONG handleAttributes;
             ULONG reserved;
         };
 
-        /** The system's handle table (SYSTEM_HANDLE_INFORMATION_EX). */
-        struct HandleTable
+        /** The handles of a process (PROCESS_HANDLE_SNAPSHOT_INFORMATION). */
+        struct ProcessHandleSnapshot
         {
             ULONG_PTR count;
             ULONG_PTR reserved;
-            HandleEntry entries[1];
+            ProcessHandleEntry entries[1];
         };
 
-        constexpr auto systemExtendedHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS> (64);
+        constexpr auto processHandleInformation = static_cast<PROCESSINFOCLASS> (51);
         constexpr auto statusInfoLengthMismatch = static_cast<NTSTATUS> (0xC0000004L);
 
-        /** The handles of this process, from the handle table of the whole system. */
-        std::vector<HANDLE> processHandles()
+        /** This process's handles as the system lists them (Windows 8 and later); nothing
+            when the system cannot list them. */
+        std::optional<std::vector<HANDLE>> listedProcessHandles()
         {
-            std::vector<std::byte> buffer (1 << 20);
+            std::vector<std::byte> buffer (64 * 1024);
             NTSTATUS status = statusInfoLengthMismatch;
 
             // The table grows while it is read: grow the buffer until it fits.
-            while (buffer.size() <= (std::size_t (1) << 30))
+            while (buffer.size() <= (std::size_t (1) << 28))
             {
                 ULONG needed = 0;
-                status = ::NtQuerySystemInformation (systemExtendedHandleInformation, buffer.data(), static_cast<ULONG> (buffer.size()), &needed);
+                status = ::NtQueryInformationProcess (::GetCurrentProcess(), processHandleInformation, buffer.data(), static_cast<ULONG> (buffer.size()), &needed);
 
                 if (status != statusInfoLengthMismatch)
                     break;
 
-                buffer.resize (std::max<std::size_t> (buffer.size() * 2, std::size_t (needed) + 65536));
+                buffer.resize (std::max<std::size_t> (buffer.size() * 2, std::size_t (needed) + 4096));
             }
 
             if (! NT_SUCCESS (status))
-                return {};
+                return std::nullopt;
 
-            const auto* table = reinterpret_cast<const HandleTable*> (buffer.data());
-            const auto self = static_cast<ULONG_PTR> (::GetCurrentProcessId());
+            const auto* snapshot = reinterpret_cast<const ProcessHandleSnapshot*> (buffer.data());
             std::vector<HANDLE> handles;
+            handles.reserve (snapshot->count);
 
-            for (ULONG_PTR i = 0; i < table->count; ++i)
-                if (table->entries[i].processId == self)
-                    handles.push_back (reinterpret_cast<HANDLE> (table->entries[i].handle));
+            for (ULONG_PTR i = 0; i < snapshot->count; ++i)
+                handles.push_back (snapshot->entries[i].handle);
 
             return handles;
+        }
+
+        /** This process's handles found by asking each handle value in turn. Handle values
+            are multiples of four, and a new handle takes the lowest free one, so the table
+            is dense from the bottom: the search ends after a long run of free values. */
+        std::vector<HANDLE> probedProcessHandles()
+        {
+            constexpr ULONG_PTR endingRun = 1024;
+            std::vector<HANDLE> handles;
+            ULONG_PTR freeInARow = 0;
+
+            for (ULONG_PTR value = 4; freeInARow < endingRun; value += 4)
+            {
+                DWORD flags = 0;
+
+                if (::GetHandleInformation (reinterpret_cast<HANDLE> (value), &flags))
+                {
+                    handles.push_back (reinterpret_cast<HANDLE> (value));
+                    freeInARow = 0;
+                }
+                else
+                {
+                    ++freeInARow;
+                }
+            }
+
+            return handles;
+        }
+
+        /** The handles of this process. Only this process's own table is read: the table of
+            the whole system (SystemExtendedHandleInformation) costs a walk of every process's
+            handles, and Wine's server crashes on it when a process is starting at that
+            moment, ending every program of the session. Wine does not list a process's
+            handles, so there they are probed. */
+        std::vector<HANDLE> processHandles()
+        {
+            if (auto listed = listedProcessHandles())
+                return std::move (*listed);
+
+            return probedProcessHandles();
         }
 
         /** What Windows refuses anyway; checked here too, so that Wine refuses it as well. */
