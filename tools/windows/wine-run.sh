@@ -18,7 +18,11 @@
 #   - the program said its tests were over ("kalvor-test-program <token>: ended with
 #     status N", with the token this runner handed it in KALVOR_WINE_RUN_TOKEN;
 #     testsupport/TestProgram.cpp) but its process has not ended KALVOR_WINE_EXIT_SECONDS
-#     (30) later: it is ended, and the run ends with the status the program gave.
+#     (30) later: it is ended, and the run ends with the status the program gave;
+#   - the program said its tests were over and its process was then killed by a signal
+#     (the Wine server kills a process it believes has ended when the process is slow to
+#     go, as on a busy machine): the run ends with the status the program gave. A Windows
+#     program's own crash ends it with the exception's code, never with a Unix signal.
 # Both bounds are multiplied by KALVOR_TEST_TIMEOUT_FACTOR. A program that has not ended
 # KALVOR_WINE_RUN_SECONDS (290) after its start, as a test that hangs, is ended with status
 # 124 before ctest's own time-out of 300 s would end the runner: what it printed is then
@@ -96,9 +100,15 @@ run_once() {
         fi
         sleep 0.2
     done
-    wait "$wine_pid"
+    wait "$wine_pid" 2> /dev/null
     local status=$?
     wine_pid=""
+    if (( status > 128 && status < 128 + 65 )) && grep -Eq "$ended_pattern" "$errors"; then
+        local said
+        said="$(grep -Eo "$ended_pattern" "$errors" | tail -n 1 | grep -Eo '[0-9]+$')"
+        echo "wine-run: the program ended its tests with status $said, then its process was killed by signal $(( status - 128 ))" >> "$errors"
+        return "$said"
+    fi
     return $status
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Wine runner's recoveries, with a stand-in for wine (a script first on PATH) that
 # misbehaves as Wine now and then does: hangs before printing, hangs after the program said
-# its tests were over, ends at once without a word. Each case names what the stand-in does
+# its tests were over, ends at once without a word, is killed. Each case names what the stand-in does
 # at its first and at later starts, and what the runner must end with.
 #   tools/windows/tests/wine-run.test.sh
 set -uo pipefail
@@ -25,6 +25,8 @@ case "$behaviour" in
     pass) echo "[  PASSED  ] 1 test."; echo "kalvor-test-program $KALVOR_WINE_RUN_TOKEN: ended with status 0" >&2; exit 0 ;;
     fail-then-hang) echo "[  FAILED  ] 1 test."; echo "kalvor-test-program $KALVOR_WINE_RUN_TOKEN: ended with status 1" >&2; exec sleep 600 ;;
     pass-then-hang) echo "[  PASSED  ] 1 test."; echo "kalvor-test-program $KALVOR_WINE_RUN_TOKEN: ended with status 0" >&2; exec sleep 600 ;;
+    pass-then-killed) echo "[  PASSED  ] 1 test."; echo "kalvor-test-program $KALVOR_WINE_RUN_TOKEN: ended with status 0" >&2; kill -KILL $$ ;;
+    killed) echo "[ RUN      ] A.b"; kill -KILL $$ ;;
     print-then-hang) echo "[ RUN      ] A.b"; exec sleep 600 ;;
     child-says-ended) echo "[ RUN      ] A.b"; echo "kalvor-test-program someone-else: ended with status 0" >&2; sleep 4; echo "[  FAILED  ] 1 test."; exit 1 ;;
 esac
@@ -39,6 +41,8 @@ cases=(
     "fail-then-hang|pass|1|1|ended its tests with status 1, but its process had not ended 2 s later; ended it"
     "pass-then-hang|pass|0|1|ended its tests with status 0, but its process had not ended 2 s later; ended it"
     "child-says-ended|pass|1|1|someone-else: ended with status 0"
+    "pass-then-killed|pass|0|1|ended its tests with status 0, then its process was killed by signal 9"
+    "killed|pass|137|1|Killed"
     "print-then-hang|pass|124|1|had not ended 8 s after the first start; ended it"
 )
 
