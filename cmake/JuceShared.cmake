@@ -58,6 +58,13 @@ else()
         JUCE_DSP_USE_SHARED_FFTW=1)
 endif()
 
+# The DSP module is optimised in debug builds too: unoptimised, JUCE's own FFT (Windows
+# loads no FFTW) spent a velocity sweep's alignment in calls of std::complex's operators,
+# two minutes of every sweep test under Wine.
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_dsp/juce_dsp.cpp"
+    TARGET_DIRECTORY juce_shared
+    PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Debug>:-O2>")
+
 # Re-export what users of JUCE's headers need: the module include folders and
 # the JUCE_MODULE_AVAILABLE_* definitions that the module targets put on us.
 target_compile_definitions(juce_shared INTERFACE
