@@ -71,10 +71,12 @@ namespace kalvor::fakemodule
             sender would see its body gone at once instead of at the module's pace. The
             small receive buffer keeps what the module has not read small; the small segment
             size keeps the sender's own buffer small too, which Linux sizes by the segment
-            size its peer announces (Windows cannot set one). */
+            size its peer announces (Windows cannot set one). Small, not tiny: every read
+            under Wine is a trip through its server, and with a few kilobytes a read a busy
+            machine read slower than the pace (0.2 MiB a second in 8 KiB reads). */
         void smallSocketBuffers (socket_t socket)
         {
-            int bytes = 4096;
+            int bytes = 65536;
             ::setsockopt (socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*> (&bytes), sizeof (bytes));
 #if ! defined(_WIN32)
             int segment = 536;
