@@ -105,10 +105,10 @@ TEST (HttpExchange, ABodyThatMovesOutlastsTheTimeOut)
     // The module reads the body at 1 MiB a second at most: the body takes more than twice
     // the time-out to go out. What the sockets' buffers hold of it at once (under 3 MiB on
     // loopback) is all that moves after the body's last write, before the answer: the
-    // module reads it within the time-out even where its reads are slower than the pace
-    // (under Wine, with other tests beside it, about 0.5 MiB a second).
-    constexpr int timeoutMs = 10000;
-    constexpr std::size_t bodyBytes = 24 * 1048576;
+    // module reads it within the time-out even where its reads are far slower than the
+    // pace (under Wine on a busy machine, 0.2 to 0.3 MiB a second).
+    constexpr int timeoutMs = 15000;
+    constexpr std::size_t bodyBytes = 32 * 1048576;
     kalvor::fakemodule::Options reading;
     reading.slowReadBytesPerSecond = 1048576;
     reading.slowReadSteps = { Step::chunk };
