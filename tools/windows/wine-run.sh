@@ -70,6 +70,11 @@ cleanup() {
 }
 trap 'cleanup; exit 143' TERM INT
 
+# The status the program said it ended its tests with; empty when it has not said so.
+said_status() {
+    grep -Eo "$ended_pattern" "$errors" | tail -n 1 | grep -Eo '[0-9]+$'
+}
+
 # Starts the program once and waits for it. The status is 124 when it was ended for having
 # printed nothing by the start bound.
 run_once() {
@@ -88,13 +93,13 @@ run_once() {
             end_program
             return 124
         fi
-        if [[ -z "$exit_deadline" ]] && grep -Eq "$ended_pattern" "$errors"; then
+        if [[ -z "$exit_deadline" && -n "$(said_status)" ]]; then
             exit_deadline=$(( SECONDS + exit_seconds ))
         fi
         if [[ -n "$exit_deadline" ]] && (( SECONDS >= exit_deadline )); then
             end_program
             local said
-            said="$(grep -Eo "$ended_pattern" "$errors" | tail -n 1 | grep -Eo '[0-9]+$')"
+            said="$(said_status)"
             echo "wine-run: the program ended its tests with status $said, but its process had not ended $exit_seconds s later; ended it" >> "$errors"
             return "$said"
         fi
@@ -103,9 +108,9 @@ run_once() {
     wait "$wine_pid" 2> /dev/null
     local status=$?
     wine_pid=""
-    if (( status > 128 && status < 128 + 65 )) && grep -Eq "$ended_pattern" "$errors"; then
-        local said
-        said="$(grep -Eo "$ended_pattern" "$errors" | tail -n 1 | grep -Eo '[0-9]+$')"
+    local said
+    said="$(said_status)"
+    if (( status > 128 && status < 128 + 65 )) && [[ -n "$said" ]]; then
         echo "wine-run: the program ended its tests with status $said, then its process was killed by signal $(( status - 128 ))" >> "$errors"
         return "$said"
     fi
