@@ -2,6 +2,7 @@
 // home folder of its own, ends normally, crashes or is killed from outside, and is
 // started again, which finds the earlier run and offers its report.
 
+#include "app/crash/CrashHelperProtocol.h"
 #include "app/crash/tests/CrashTestHelpers.h"
 #include "app/tests/StudioExecutable.h"
 
@@ -20,6 +21,10 @@ using namespace kalvor::studio::crash::testing;
 namespace
 {
     constexpr const char* reportBoxTitle = "Previous session report ready";
+
+    /** What a run records when its crash helper did not say it was ready in time. */
+    const juce::String helperTimeOut ("Initialising the crash helper failed (Windows error "
+                                      + juce::String (kalvor::studio::crash::statusTimedOut) + ")");
 
     class StudioCrashReports : public ::testing::Test
     {
@@ -57,6 +62,36 @@ namespace
             auto studio = start (home);
             EXPECT_NE (waitForWindowTitled (mainWindowTitle, studio->processId(), startTimeout), 0u) << output();
             return studio;
+        }
+
+        /** Starts a run that the test will crash, abort or kill: one whose crash helper is
+            ready. The studio waits 5 s for its helper, a second process of its own
+            executable; under Wine on a busy machine that start alone can take longer. Such
+            a run records the time-out as it must, but it is not the run these tests are
+            about, so it is killed, its session folder removed, and the studio started again
+            (three starts at most; the last is kept, whatever its helper did). */
+        std::unique_ptr<SpawnedProcess> startStudioReadyToCrash()
+        {
+            constexpr int maximumStarts = 3;
+
+            for (int attempt = 1;; ++attempt)
+            {
+                auto studio = startStudio();
+                const auto folder = sessionOf (*studio);
+                const auto dumpError = folder.getChildFile ("windows-dump-error.txt").loadFileAsString();
+
+                if (! dumpError.startsWith (helperTimeOut))
+                    return studio;
+
+                std::cout << "start " << attempt << ": " << dumpError.trimEnd() << "\n";
+
+                if (attempt == maximumStarts)
+                    return studio;
+
+                studio->killAbruptly();
+                EXPECT_TRUE (endedByKill (studio->waitForExit())) << output();
+                folder.deleteRecursively();
+            }
         }
 
         /** The session folder whose "session.json" names that run. */
@@ -176,7 +211,7 @@ TEST_F (StudioCrashReports, RunningStudioOwnsItsSessionFolderAndANormalCloseRemo
 
 TEST_F (StudioCrashReports, CrashedStudioLeavesADumpThatTheNextStartOffersOnce)
 {
-    auto crashing = startStudio();
+    auto crashing = startStudioReadyToCrash();
     const auto folder = sessionOf (*crashing);
     ASSERT_TRUE (folder.isDirectory()) << output();
 
@@ -249,7 +284,7 @@ TEST_F (StudioCrashReports, CrashedStudioLeavesADumpThatTheNextStartOffersOnce)
 
 TEST_F (StudioCrashReports, AbortedStudioLeavesADumpOfTheAbortingThreadThatTheNextStartOffers)
 {
-    auto aborting = startStudio();
+    auto aborting = startStudioReadyToCrash();
     const auto folder = sessionOf (*aborting);
     ASSERT_TRUE (folder.isDirectory()) << output();
 
@@ -266,7 +301,7 @@ TEST_F (StudioCrashReports, AbortedStudioLeavesADumpOfTheAbortingThreadThatTheNe
 
 TEST_F (StudioCrashReports, KilledStudioIsReportedWithoutADumpOnceItHasBeenGoneLongEnough)
 {
-    auto killed = startStudio();
+    auto killed = startStudioReadyToCrash();
     const auto folder = sessionOf (*killed);
     ASSERT_TRUE (folder.isDirectory()) << output();
 
@@ -303,7 +338,7 @@ TEST_F (StudioCrashReports, KilledStudioIsReportedWithoutADumpOnceItHasBeenGoneL
 
 TEST_F (StudioCrashReports, CrashAfterTheHelperWasKilledLeavesOnlyTheSessionAsAKilledRunDoes)
 {
-    auto studio = startStudio();
+    auto studio = startStudioReadyToCrash();
     const auto folder = sessionOf (*studio);
     ASSERT_TRUE (folder.isDirectory()) << output();
 
