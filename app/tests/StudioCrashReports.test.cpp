@@ -108,7 +108,8 @@ namespace
         void closeNormally (SpawnedProcess& studio)
         {
             ASSERT_TRUE (closeWindowsUntil (mainWindowTitle, studio.processId(), [&]
-                                            { return ! studio.isRunning(); }))
+                                            { return ! studio.isRunning(); },
+                                            closeTimeout))
                 << output();
             EXPECT_TRUE (exitedWith (studio.waitForExit(), 0)) << output();
         }

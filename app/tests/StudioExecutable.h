@@ -24,6 +24,11 @@ namespace kalvor::testsupport::studioexecutable
         even on an idle machine, and much longer beside a full test run on busy cores. */
     inline constexpr std::chrono::milliseconds startTimeout { std::chrono::minutes (2) };
 
+    /** How long a test waits for a studio asked to close to end: it ends its crash helper
+        and writes its files, and under Wine beside a full test run on busy cores an ending
+        process can take as long as a starting one. */
+    inline constexpr std::chrono::milliseconds closeTimeout = startTimeout;
+
     /** The home of a test's studio runs: a fresh folder for their output and, on Linux,
         their HOME. On Windows the studio asks the shell for its folders, which follow the
         Windows user and not the environment, so its runs use the test process's own user

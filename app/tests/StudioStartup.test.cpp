@@ -52,7 +52,8 @@ TEST_F (StudioRun, FirstStartShowsTheMainWindowAndWritesItsFiles)
     EXPECT_TRUE (settled) << "sizes seen: " << sizesSeen.joinIntoString (", ");
 
     ASSERT_TRUE (closeWindowsUntil (mainWindowTitle, pid(), [this]
-                                    { return ! studio->isRunning(); }));
+                                    { return ! studio->isRunning(); },
+                                    closeTimeout));
     EXPECT_TRUE (exitedWith (studio->waitForExit(), 0));
 
     EXPECT_TRUE (std::filesystem::is_regular_file (settingsFolder() / "config.json"));
@@ -82,7 +83,8 @@ TEST_F (StudioRun, UnparsableSettingsShowABoxAndTheWindowStillOpens)
     ASSERT_TRUE (closeWindowsUntil ("can't open audio device", pid(), [this]
                                     { return findWindowsTitled ("can't open audio device", pid()).empty(); }));
     ASSERT_TRUE (closeWindowsUntil (mainWindowTitle, pid(), [this]
-                                    { return ! studio->isRunning(); }));
+                                    { return ! studio->isRunning(); },
+                                    closeTimeout));
     EXPECT_TRUE (exitedWith (studio->waitForExit(), 0));
 
     EXPECT_EQ (readFile (settingsFolder() / "config.json"), broken);
@@ -104,7 +106,8 @@ TEST_F (StudioRun, FilesNestedTooDeeplyFailAsBrokenFilesDoAndStayAsTheyWere)
     ASSERT_TRUE (closeWindowsUntil ("can't open audio device", pid(), [this]
                                     { return findWindowsTitled ("can't open audio device", pid()).empty(); }));
     ASSERT_TRUE (closeWindowsUntil (mainWindowTitle, pid(), [this]
-                                    { return ! studio->isRunning(); }));
+                                    { return ! studio->isRunning(); },
+                                    closeTimeout));
     EXPECT_TRUE (exitedWith (studio->waitForExit(), 0)) << readFile (outputFile (home.path()));
 
     EXPECT_EQ (readFile (settingsFolder() / "config.json"), deep);
