@@ -21,6 +21,8 @@ namespace kalvor::testsupport
         an environment variable; this one only replaces values.
 
         On Windows the shell's folders follow the process's user, not the environment: the
-        tests of one process share its home there (ctest starts a process for each test). */
+        tests of one process share them, so each call first removes from them whatever was
+        not there at the first call (the tests' own homes aside), and TEMP and TMP name
+        the new home's tmp folder. */
     void moveToNewHome (const std::filesystem::path& processHome, const std::string& name);
 } // namespace kalvor::testsupport

@@ -4,15 +4,24 @@
 // user's profile, not the environment. The tests run under Wine, which takes the Windows
 // user from the USER variable: tools/windows/wine-run.sh gives every test process a user
 // of its own ("kalvortest-..."), so each one has a fresh profile folder, and that folder is
-// the test's home. A process started otherwise would share the real user's profile, and
-// refuses to run.
+// the process's home. A process started otherwise would share the real user's profile,
+// and refuses to run.
+//
+// The tests of one process share its profile, so each test starts with the shell's folders
+// as the process found them: whatever an earlier test added to them is removed (never
+// through a link), and TEMP and TMP name a folder of the test's own.
 
+#include "app/Utf8Paths.h"
+#include "app/platform/FolderWalk.h"
 #include "testsupport/IsolatedHome.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <shlobj.h>
 #include <string>
+#include <utility>
+#include <vector>
 #include <windows.h>
 
 namespace kalvor::testsupport
@@ -34,6 +43,58 @@ namespace kalvor::testsupport
                 fail ("the shell does not name the user's folders");
 
             return std::filesystem::path (buffer);
+        }
+
+        /** The shell's folders that the studio and the framework write into. The profile
+            holds the others and the tests' own homes. */
+        constexpr int userFolders[] = { CSIDL_PROFILE, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_PERSONAL, CSIDL_MYPICTURES };
+
+        std::set<std::filesystem::path> entriesOf (const std::filesystem::path& folder)
+        {
+            std::set<std::filesystem::path> entries;
+            std::error_code error;
+
+            for (std::filesystem::directory_iterator it (folder, error), end; ! error && it != end; it.increment (error))
+                entries.insert (it->path());
+
+            return entries;
+        }
+
+        /** What the shell's folders held when the first test started. */
+        std::vector<std::pair<std::filesystem::path, std::set<std::filesystem::path>>>& foundEntries()
+        {
+            static std::vector<std::pair<std::filesystem::path, std::set<std::filesystem::path>>> found;
+            return found;
+        }
+
+        /** Removes from the shell's folders whatever was not there when the first test
+            started, but for the tests' own homes. */
+        void removeWhatEarlierTestsAdded (const std::set<std::filesystem::path>& testHomes)
+        {
+            if (foundEntries().empty())
+            {
+                for (const auto folder : userFolders)
+                {
+                    const auto path = shellFolder (folder);
+                    foundEntries().emplace_back (path, entriesOf (path));
+                }
+                return;
+            }
+
+            for (const auto& [folder, found] : foundEntries())
+            {
+                for (const auto& entry : entriesOf (folder))
+                {
+                    if (found.contains (entry) || testHomes.contains (entry))
+                        continue;
+
+                    std::error_code error;
+                    kalvor::studio::platform::removeAll (entry, error);
+
+                    if (error)
+                        std::fprintf (stderr, "testsupport: what an earlier test left in %s could not be removed: %s\n", kalvor::studio::utf8Of (entry).c_str(), error.message().c_str());
+                }
+            }
         }
 
         void setVariable (const wchar_t* name, const std::filesystem::path& value)
@@ -65,8 +126,16 @@ namespace kalvor::testsupport
         return home;
     }
 
-    void moveToNewHome (const std::filesystem::path&, const std::string&)
+    void moveToNewHome (const std::filesystem::path& processHome, const std::string& name)
     {
-        // The shell names the user's folders whatever the environment says.
+        static std::set<std::filesystem::path> testHomes;
+        removeWhatEarlierTestsAdded (testHomes);
+
+        const auto home = processHome / name;
+        testHomes.insert (home);
+        std::error_code ignored;
+        std::filesystem::create_directories (home / "tmp", ignored);
+        setVariable (L"TEMP", home / "tmp");
+        setVariable (L"TMP", home / "tmp");
     }
 } // namespace kalvor::testsupport

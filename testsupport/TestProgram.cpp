@@ -4,8 +4,9 @@
 // or write the real user's settings and parallel test processes never see each other's
 // files; inside it, each test gets an empty home of its own, so a test never finds what an
 // earlier test of the same process left there (settings, crash reports, temporary files):
-// the test run starts one process per test, but a program run on its own runs them all,
-// in any order (--gtest_shuffle). JUCE's GUI side is initialised once for the process.
+// the Linux run starts one process per test, the Windows run one per suite, and a program
+// run on its own runs them all, in any order (--gtest_shuffle). KALVOR_TEST_SECONDS, where
+// set, ends the program when a test runs past that many seconds (TestDeadline.h). JUCE's GUI side is initialised once for the process.
 // Every file chooser shows the framework's browser window, which a test can answer, where
 // the studio would show the system's own dialog. Windows repaint as the studio's do where
 // the display reports no vertical blank (under Wine).
@@ -16,18 +17,21 @@
 #include "testsupport/IsolatedHome.h"
 #include "testsupport/MessageLoop.h"
 #include "testsupport/RunnerToken.h"
+#include "testsupport/TestDeadline.h"
 #include "testsupport/TextLayoutCaches.h"
 
 #if ! defined(_WIN32)
     #include "testsupport/DesktopWindows.h"
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,6 +68,23 @@ namespace
                 return true;
 
         return false;
+    }
+
+    /** The limit KALVOR_TEST_SECONDS sets on each test, in whole seconds; none when unset. */
+    std::optional<std::chrono::seconds> limitForEachTest()
+    {
+        const char* text = std::getenv ("KALVOR_TEST_SECONDS");
+
+        if (text == nullptr)
+            return std::nullopt;
+
+        char* end = nullptr;
+        const auto seconds = std::strtol (text, &end, 10);
+
+        if (end == text || *end != '\0' || seconds <= 0)
+            return std::nullopt;
+
+        return std::chrono::seconds (seconds);
     }
 } // namespace
 
@@ -104,6 +125,10 @@ int kalvor::testsupport::runTestProgram (int argc, char** argv)
 #endif
         ::testing::InitGoogleTest (&argc, argv);
         ::testing::UnitTest::GetInstance()->listeners().Append (new FreshStartForEachTest (home));
+
+        if (const auto limit = limitForEachTest())
+            ::testing::UnitTest::GetInstance()->listeners().Append (new kalvor::testsupport::TestDeadline (*limit));
+
         result = RUN_ALL_TESTS();
     }
 
