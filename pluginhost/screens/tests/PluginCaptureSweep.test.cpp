@@ -13,37 +13,53 @@ namespace
     constexpr auto sweepTimeout = std::chrono::minutes (4);
 } // namespace
 
-TEST_F (CapturePageTest, AFullSweepCommitsANewFolderEachTimeAndHandsItsResultOver)
+/** The capture page's whole sweep of the snare's two buses over every velocity. */
+class CapturePageFullSweep : public CapturePageTest
 {
-    loadPage();
-    selectNote (testinstrument::snareNote);
-    assignBuses ({ testinstrument::snareBus, testinstrument::mainBus });
-
-    const juce::StringArray expectedFolders[] = { { "Snare-plugin-capture" }, { "Snare-plugin-capture", "Snare-plugin-capture2" } };
-
-    for (std::size_t sweep = 0; sweep < 2; ++sweep)
+protected:
+    /** Runs the sweep and checks what the page shows and hands over on its way. */
+    void runFullSnareSweep()
     {
+        loadPage();
+        selectNote (testinstrument::snareNote);
+        assignBuses ({ testinstrument::snareBus, testinstrument::mainBus });
+
         ASSERT_TRUE (page->getStartSweepButton().isEnabled()) << page->getStartSweepButton().getTooltip();
         page->getStartSweepButton().triggerClick();
-        ASSERT_TRUE (waitForStatus ("Rendering MIDI velocity 127, pass 1/1 (1/127) offline...")) << sweep;
+        ASSERT_TRUE (waitForStatus ("Rendering MIDI velocity 127, pass 1/1 (1/127) offline..."));
         EXPECT_TRUE (page->isBusy());
         EXPECT_TRUE (page->getProgressBar().isVisible());
         EXPECT_FALSE (page->getBackButton().isEnabled());
 
         ASSERT_TRUE (testsupport::pumpMessagesUntil ([&]
-                                                     { return completions.size() == sweep + 1; },
+                                                     { return ! completions.empty(); },
                                                      sweepTimeout))
             << status();
         EXPECT_EQ (status(), "Velocity sweep complete. Adding captured buses to the sound...");
         EXPECT_EQ (page->getProgressText(), "127 / 127");
+        EXPECT_FALSE (page->isBusy());
+        EXPECT_TRUE (testsupport::deliverPostedMessages());
+        ASSERT_EQ (completions.size(), 1u);
         EXPECT_EQ (completions.back().target, soundFile);
         EXPECT_EQ (completions.back().result.captureVelocities.size(), 127u);
-        EXPECT_EQ (captureFolders(), expectedFolders[sweep]);
-        EXPECT_FALSE (page->isBusy());
     }
+};
 
-    EXPECT_TRUE (testsupport::deliverPostedMessages());
-    EXPECT_EQ (completions.size(), 2u);
+TEST_F (CapturePageFullSweep, CommitsItsFolderAndHandsItsResultOver)
+{
+    runFullSnareSweep();
+    EXPECT_EQ (captureFolders(), juce::StringArray { "Snare-plugin-capture" });
+}
+
+TEST_F (CapturePageFullSweep, BesideAnEarlierCaptureCommitsANewFolderAndLeavesTheEarlierOne)
+{
+    const auto earlier = soundFile.getSiblingFile ("Snare-plugin-capture");
+    ASSERT_TRUE (earlier.createDirectory());
+    ASSERT_TRUE (earlier.getChildFile ("Snare-v127.wav").replaceWithText ("an earlier capture"));
+
+    runFullSnareSweep();
+    EXPECT_EQ (captureFolders(), (juce::StringArray { "Snare-plugin-capture", "Snare-plugin-capture2" }));
+    EXPECT_EQ (earlier.getChildFile ("Snare-v127.wav").loadFileAsString(), "an earlier capture");
 }
 
 TEST_F (CapturePageTest, ARealTimeSweepCountsPassesAndCancelsWithoutTrace)
