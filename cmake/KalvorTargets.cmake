@@ -20,8 +20,9 @@ function(kalvor_add_library name)
 endfunction()
 
 # kalvor_add_tests(<name> [OWN_MAIN] SOURCES ... [LIBS ...])
-# A GoogleTest program whose tests are registered with ctest one by one. With OWN_MAIN
-# the sources bring their own main(), which calls kalvor::testsupport::runTestProgram.
+# A GoogleTest program whose tests are registered with ctest one by one (on Windows suite
+# by suite). With OWN_MAIN the sources bring their own main(), which calls
+# kalvor::testsupport::runTestProgram.
 function(kalvor_add_tests name)
     if(NOT KALVOR_BUILD_TESTS)
         return()
@@ -38,11 +39,12 @@ function(kalvor_add_tests name)
 
     # On Windows some tests are built but not run (cmake/WindowsTests.cmake); those that
     # run carry the studio's manifest (app/Studio.manifest), so that their file calls meet
-    # the same path limits as the studio's.
+    # the same path limits as the studio's. A start under Wine costs seconds, so there each
+    # suite runs in one start.
     if(WIN32)
         target_link_libraries(${name} PRIVATE kalvor_manifest)
         list(JOIN KALVOR_WINDOWS_LEFT_OUT_TESTS ":" leftOut)
-        kalvor_discover_tests(${name} FILTER "-${leftOut}")
+        kalvor_discover_tests(${name} ONE_START_PER_SUITE FILTER "-${leftOut}")
     else()
         kalvor_discover_tests(${name})
     endif()

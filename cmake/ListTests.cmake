@@ -11,6 +11,12 @@
 # KALVOR_TEST_TIMEOUT_FACTOR (environment) lengthens each try's time limit, as it lengthens
 # the tests' own waits.
 #
+# With KALVOR_ONE_START_PER_SUITE set (the Windows run), each suite is registered as one
+# test, "<Suite>.*", that runs the suite's tests in one start of the program: a start under
+# Wine costs seconds, a test mostly less. The suite gets as long as its tests would get
+# one by one, and each of its tests still ends the program when it runs past 280 s
+# (KALVOR_TEST_SECONDS, testsupport/TestDeadline.h), as a test of its own is ended at 290.
+#
 # Run as a script with KALVOR_LIST_ONLY set (cmake -DKALVOR_LIST_ONLY=1 -P
 # <program>_include.cmake), it only makes the listing, once, and registers nothing: the
 # Windows test run lists its programs side by side that way before ctest starts
@@ -33,23 +39,53 @@ function(kalvor_registration name command outputVariable)
     set(${outputVariable} "${text}" PARENT_SCOPE)
 endfunction()
 
+# The registration of a whole suite's tests (their full names), run in one start.
+function(kalvor_suite_registration suite names outputVariable)
+    list(LENGTH names count)
+    list(JOIN names ":" filter)
+    math(EXPR runSeconds "290 * ${count}")
+    math(EXPR timeout "300 * ${count}")
+    set(command ${KALVOR_RUNNER} "${KALVOR_PROGRAM}" "--gtest_filter=${filter}")
+    kalvor_registration("${suite}.*" "${command}" registration TIMEOUT ${timeout})
+    string(APPEND registration "set_tests_properties([==[${suite}.*]==] PROPERTIES ENVIRONMENT [==[KALVOR_WINE_RUN_SECONDS=${runSeconds};KALVOR_TEST_SECONDS=280]==])\n")
+    set(${outputVariable} "${registration}" PARENT_SCOPE)
+endfunction()
+
 # The registrations of every test the listing names. A listing is made of suite lines
 # ("Suite." or "Prefix/Suite/0.  # TypeParam = ...") each followed by its tests' lines, two
 # spaces in ("Name" or "Name/0  # GetParam() = ..."); anything else the program printed is
-# not part of it.
+# not part of it. A disabled test of a suite run in one start is left out of the start, as
+# ctest leaves out a disabled test of its own.
 function(kalvor_registrations_of listing outputVariable countVariable)
     string(REPLACE ";" "\\;" listing "${listing}")
     string(REPLACE "\r" "" listing "${listing}")
     string(REPLACE "\n" ";" lines "${listing}")
+    list(APPEND lines "")
 
     set(suite "")
+    set(suiteTests "")
     set(script "")
     set(count 0)
     foreach(line IN LISTS lines)
+        set(inSuite FALSE)
+        if(suite AND line MATCHES "^  ([A-Za-z0-9_/]+)( .*)?$")
+            set(inSuite TRUE)
+            set(name "${suite}.${CMAKE_MATCH_1}")
+        endif()
+        if(NOT inSuite AND suiteTests)
+            kalvor_suite_registration("${suite}" "${suiteTests}" registration)
+            string(APPEND script "${registration}")
+            set(suiteTests "")
+        endif()
+
         if(line MATCHES "^([A-Za-z0-9_/]+)\\.( .*)?$")
             set(suite "${CMAKE_MATCH_1}")
-        elseif(suite AND line MATCHES "^  ([A-Za-z0-9_/]+)( .*)?$")
-            set(name "${suite}.${CMAKE_MATCH_1}")
+        elseif(inSuite AND KALVOR_ONE_START_PER_SUITE)
+            if(NOT name MATCHES "(^|[./])DISABLED_")
+                list(APPEND suiteTests "${name}")
+            endif()
+            math(EXPR count "${count} + 1")
+        elseif(inSuite)
             set(command ${KALVOR_RUNNER} "${KALVOR_PROGRAM}" "--gtest_filter=${name}" --gtest_also_run_disabled_tests)
             set(properties SKIP_REGULAR_EXPRESSION [==["\\[  SKIPPED \\]"]==])
             if(name MATCHES "(^|[./])DISABLED_")
@@ -68,7 +104,8 @@ function(kalvor_registrations_of listing outputVariable countVariable)
 endfunction()
 
 function(kalvor_list_tests)
-    if(EXISTS "${KALVOR_TESTS_FILE}" AND NOT "${KALVOR_PROGRAM}" IS_NEWER_THAN "${KALVOR_TESTS_FILE}")
+    if(EXISTS "${KALVOR_TESTS_FILE}" AND NOT "${KALVOR_PROGRAM}" IS_NEWER_THAN "${KALVOR_TESTS_FILE}"
+       AND NOT "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" IS_NEWER_THAN "${KALVOR_TESTS_FILE}")
         return()
     endif()
     file(REMOVE "${KALVOR_TESTS_FILE}")

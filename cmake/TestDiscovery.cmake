@@ -6,9 +6,10 @@
 
 set(KALVOR_LIST_TESTS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/ListTests.cmake")
 
-# kalvor_discover_tests(<target> [FILTER <GoogleTest filter>])
+# kalvor_discover_tests(<target> [ONE_START_PER_SUITE] [FILTER <GoogleTest filter>])
+# With ONE_START_PER_SUITE each suite is one test of ctest's, run in one start.
 function(kalvor_discover_tests target)
-    cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
+    cmake_parse_arguments(ARG "ONE_START_PER_SUITE" "FILTER" "" ${ARGN})
 
     # The program runs through the cross build's emulator (Wine) where there is one.
     get_target_property(runner ${target} CROSSCOMPILING_EMULATOR)
@@ -23,6 +24,7 @@ function(kalvor_discover_tests target)
 set(KALVOR_PROGRAM [==[$<TARGET_FILE:${target}>]==])
 set(KALVOR_RUNNER [==[${runner}]==])
 set(KALVOR_FILTER [==[${ARG_FILTER}]==])
+set(KALVOR_ONE_START_PER_SUITE ${ARG_ONE_START_PER_SUITE})
 set(KALVOR_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(KALVOR_TESTS_FILE [==[${testsFile}]==])
 set(KALVOR_CMAKE_COMMAND [==[${CMAKE_COMMAND}]==])

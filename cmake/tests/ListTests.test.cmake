@@ -1,5 +1,6 @@
 # The test listing (cmake/ListTests.cmake) run as ctest runs it, with stand-in programs: one
-# that lists tests of every shape GoogleTest prints, one whose listing always fails. ctest's
+# that lists tests of every shape GoogleTest prints (registered test by test and suite by
+# suite), one whose listing always fails. ctest's
 # add_test and set_tests_properties are stood in for too, to see what gets registered.
 #   cmake -DSOURCE_ROOT=<repository> -DSCRATCH=<empty folder> -P cmake/tests/ListTests.test.cmake
 
@@ -45,6 +46,24 @@ expect("names STREQUAL expected" "registered ${names}, expected ${expected}")
 get_property(properties GLOBAL PROPERTY kalvorProperties)
 expect("properties MATCHES \"PadGrid.DISABLED_WaitsForAFix;PROPERTIES;WORKING_DIRECTORY;[^;]*;SKIP_REGULAR_EXPRESSION;[^;]*;DISABLED;TRUE\"" "the disabled test is not registered as disabled: ${properties}")
 expect("EXISTS \"${SCRATCH}/lists_tests.cmake\"" "the listing was not kept")
+
+# Listed for one start per suite, each suite becomes one test that runs its tests but the
+# disabled one, given as long as they would get one by one.
+set_property(GLOBAL PROPERTY kalvorRegistered "")
+set_property(GLOBAL PROPERTY kalvorProperties "")
+set(KALVOR_ONE_START_PER_SUITE TRUE)
+set(KALVOR_TESTS_FILE "${SCRATCH}/suites_tests.cmake")
+include("${SOURCE_ROOT}/cmake/ListTests.cmake")
+unset(KALVOR_ONE_START_PER_SUITE)
+get_property(names GLOBAL PROPERTY kalvorRegistered)
+set(expected "PadGrid.*;Names/NameRules.*;Readers/0.*")
+expect("names STREQUAL expected" "registered ${names}, expected ${expected}")
+file(READ "${SCRATCH}/suites_tests.cmake" suites)
+expect("suites MATCHES \"--gtest_filter=PadGrid.KeepsItsOrder]==]\"" "the disabled test is run with its suite: ${suites}")
+expect("suites MATCHES \"--gtest_filter=Names/NameRules.RefusesReservedNames/0:Names/NameRules.RefusesReservedNames/1]==]\"" "a suite's tests are not run in one start: ${suites}")
+get_property(properties GLOBAL PROPERTY kalvorProperties)
+expect("properties MATCHES \"Names/NameRules.\\\\*;PROPERTIES;WORKING_DIRECTORY;[^;]*;TIMEOUT;600;\"" "two tests' suite does not get 600 s: ${properties}")
+expect("properties MATCHES \"ENVIRONMENT;KALVOR_WINE_RUN_SECONDS=580;KALVOR_TEST_SECONDS=280\"" "the start's bounds are not set: ${properties}")
 
 # A program that cannot be listed becomes one failing test of its own, and its failure is
 # not kept: the next run lists it again.

@@ -26,7 +26,8 @@
 # Both bounds are multiplied by KALVOR_TEST_TIMEOUT_FACTOR. A program that has not ended
 # KALVOR_WINE_RUN_SECONDS (290) after its start, as a test that hangs, is ended with status
 # 124 before ctest's own time-out of 300 s would end the runner: what it printed is then
-# still shown.
+# still shown. A suite run in one start (cmake/ListTests.cmake) gets both bounds once for
+# each of its tests.
 set -uo pipefail
 
 if [[ -z "${WINEPREFIX:-}" ]]; then
