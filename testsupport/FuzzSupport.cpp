@@ -17,16 +17,25 @@ namespace kalvor::testsupport::fuzzing
             return folder;
         }
 
+#if ! defined(_WIN32)
         void removeHome()
         {
             std::error_code ignored;
             std::filesystem::remove_all (home(), ignored);
         }
+#endif
 
         void makeHome()
         {
             home() = makeIsolatedHome();
+
+            // On Windows the home is the user's profile, whose Documents and Pictures are
+            // links out of it (under Wine into a Unix home), and the mingw C++ library's
+            // remove_all goes through links: the runner (tools/windows/wine-run.sh)
+            // removes the profile once the process has ended, without following them.
+#if ! defined(_WIN32)
             std::atexit (removeHome);
+#endif
         }
     } // namespace
 

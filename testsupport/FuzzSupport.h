@@ -14,7 +14,8 @@
 namespace kalvor::testsupport::fuzzing
 {
     /** Sets the process up once, on the first call: a home folder of its own (HOME,
-        XDG_CONFIG_HOME and TMPDIR point into it; removed at exit), JUCE initialised with
+        XDG_CONFIG_HOME and TMPDIR point into it; removed at exit, on Windows by the runner
+        once the process has ended), JUCE initialised with
         a message manager on this thread, and the studio's log switched off. Call at the
         top of every input. */
     void prepareProcess();

@@ -21,8 +21,10 @@ namespace kalvor::testsupport
         an environment variable; this one only replaces values.
 
         On Windows the shell's folders follow the process's user, not the environment: the
-        tests of one process share them, so each call first removes from them whatever was
-        not there at the first call (the tests' own homes aside), and TEMP and TMP name
-        the new home's tmp folder. */
+        tests of one process share them, so each call first removes from the profile and
+        its application data whatever was not there at the first call (the tests' own
+        homes and links aside), and TEMP and TMP name the new home's tmp folder. Documents
+        and Pictures are shared by every test process of the run (under Wine, links into
+        the Wine session's home) and are left alone. */
     void moveToNewHome (const std::filesystem::path& processHome, const std::string& name);
 } // namespace kalvor::testsupport

@@ -7,16 +7,22 @@
 // the process's home. A process started otherwise would share the real user's profile,
 // and refuses to run.
 //
-// The tests of one process share its profile, so each test starts with the shell's folders
-// as the process found them: whatever an earlier test added to them is removed (never
-// through a link), and TEMP and TMP name a folder of the test's own.
+// The tests of one process share its profile, so each test starts with the profile's own
+// folders (the profile itself and its application data) as the process found them:
+// whatever an earlier test added there is removed, and TEMP and TMP name a folder of the
+// test's own. Documents and Pictures are left alone: under Wine they are links into the
+// Unix home of the test run's Wine session (tools/windows/run-tests.sh), which every test
+// process shares, so nothing there is this process's to remove. Nothing is removed through
+// a link.
 
 #include "app/Utf8Paths.h"
+#include "app/platform/FileEntries.h"
 #include "app/platform/FolderWalk.h"
 #include "testsupport/IsolatedHome.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <shlobj.h>
 #include <string>
@@ -45,47 +51,69 @@ namespace kalvor::testsupport
             return std::filesystem::path (buffer);
         }
 
-        /** The shell's folders that the studio and the framework write into. The profile
-            holds the others and the tests' own homes. */
-        constexpr int userFolders[] = { CSIDL_PROFILE, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_PERSONAL, CSIDL_MYPICTURES };
+        /** The folders of the profile's own that tests write into: the profile itself
+            (which holds the tests' homes) and its application data. */
+        constexpr int profileFolders[] = { CSIDL_PROFILE, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA };
 
-        std::set<std::filesystem::path> entriesOf (const std::filesystem::path& folder)
+        /** The entries of a folder that is no link; nothing when it is a link or cannot be
+            listed in full. */
+        std::optional<std::set<std::filesystem::path>> entriesOf (const std::filesystem::path& folder)
         {
-            std::set<std::filesystem::path> entries;
             std::error_code error;
+
+            if (kalvor::studio::platform::entryKind (folder, error) != kalvor::studio::platform::EntryKind::folder || error)
+                return std::nullopt;
+
+            std::set<std::filesystem::path> entries;
 
             for (std::filesystem::directory_iterator it (folder, error), end; ! error && it != end; it.increment (error))
                 entries.insert (it->path());
 
+            if (error)
+                return std::nullopt;
+
             return entries;
         }
 
-        /** What the shell's folders held when the first test started. */
+        /** What the profile's folders held when the first test started. */
         std::vector<std::pair<std::filesystem::path, std::set<std::filesystem::path>>>& foundEntries()
         {
             static std::vector<std::pair<std::filesystem::path, std::set<std::filesystem::path>>> found;
             return found;
         }
 
-        /** Removes from the shell's folders whatever was not there when the first test
-            started, but for the tests' own homes. */
+        /** Removes from the profile's folders whatever was not there when the first test
+            started, but for the tests' own homes and any link (a link the profile holds,
+            such as Documents, is Wine's, and is never gone through). A folder that cannot
+            be listed in full is left alone. */
         void removeWhatEarlierTestsAdded (const std::set<std::filesystem::path>& testHomes)
         {
             if (foundEntries().empty())
             {
-                for (const auto folder : userFolders)
+                for (const auto folder : profileFolders)
                 {
                     const auto path = shellFolder (folder);
-                    foundEntries().emplace_back (path, entriesOf (path));
+
+                    if (auto found = entriesOf (path))
+                        foundEntries().emplace_back (path, std::move (*found));
                 }
                 return;
             }
 
             for (const auto& [folder, found] : foundEntries())
             {
-                for (const auto& entry : entriesOf (folder))
+                const auto entries = entriesOf (folder);
+
+                if (! entries)
+                    continue;
+
+                for (const auto& entry : *entries)
                 {
                     if (found.contains (entry) || testHomes.contains (entry))
+                        continue;
+
+                    std::error_code kindError;
+                    if (kalvor::studio::platform::entryKind (entry, kindError) == kalvor::studio::platform::EntryKind::link || kindError)
                         continue;
 
                     std::error_code error;

@@ -15,6 +15,12 @@ set -euo pipefail
 tree="$(cd "$1" && pwd)"
 jobs="${2:-$(nproc)}"
 export WINEPREFIX="$tree/wine"
+# Under one Wine session every user's Documents and Pictures are links into the Unix home
+# the session started with, whatever HOME a program is started with: the session gets an
+# empty home in the tree, so that no test writes into the real user's home.
+export HOME="$tree/wine-home"
+rm -rf "$HOME"
+mkdir -p "$HOME"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 

@@ -5,9 +5,11 @@
 #   tools/windows/wine-run.sh <program.exe> [arguments...]
 #
 # Every run gets a Windows user of its own: Wine takes the user's name from USER, and the
-# shell folders the studio asks for (application data, Documents, Pictures) lie in that
-# user's profile, so test processes running side by side never share settings or files.
-# The profile is removed when the program ends.
+# application data the studio asks for lies in that user's profile, so test processes
+# running side by side never share settings. The profile is removed when the program ends.
+# Documents and Pictures are links into a Unix home: into this run's own when the run
+# starts Wine's session itself, into the session's when it runs inside one (as under
+# tools/windows/run-tests.sh, which gives the session an empty home in the tree).
 #
 # Wine now and then fails a start, and the runner makes up for it, saying so on the
 # program's error output:
@@ -45,8 +47,9 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 user="kalvortest-$$-$RANDOM"
 export USER="$user" USERNAME="$user" LOGNAME="$user"
-# Wine makes a new user's Documents and Pictures links into the Unix home ($HOME, or its
-# XDG folders): each run gets a home of its own for them. Caches stay where they were.
+# Wine makes a new user's Documents and Pictures links into the Unix home of the session
+# ($HOME, or its XDG folders, when this run starts the session): each run gets a home of its
+# own for them. Caches stay where they were.
 export XDG_CACHE_HOME="${XDG_CACHE_HOME:-$HOME/.cache}"
 unix_home="$(mktemp -d)"
 export HOME="$unix_home"
