@@ -16,12 +16,12 @@
 // a link.
 
 #include "app/Utf8Paths.h"
-#include "app/platform/FileEntries.h"
 #include "app/platform/FolderWalk.h"
 #include "testsupport/IsolatedHome.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 #include <shlobj.h>
@@ -34,6 +34,8 @@ namespace kalvor::testsupport
 {
     namespace
     {
+        namespace platform = kalvor::studio::platform;
+
         [[noreturn]] void fail (const char* what)
         {
             std::fprintf (stderr, "cannot isolate the test's home: %s\n", what);
@@ -55,30 +57,36 @@ namespace kalvor::testsupport
             (which holds the tests' homes) and its application data. */
         constexpr int profileFolders[] = { CSIDL_PROFILE, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA };
 
-        /** The entries of a folder that is no link; nothing when it is a link or cannot be
-            listed in full. */
-        std::optional<std::set<std::filesystem::path>> entriesOf (const std::filesystem::path& folder)
+        /** The entries of a folder that is no link, each with what stands there itself;
+            nothing when the folder is a link or cannot be listed in full. */
+        std::optional<std::map<std::filesystem::path, platform::EntryKind>> entriesOf (const std::filesystem::path& folder)
         {
             std::error_code error;
 
-            if (kalvor::studio::platform::entryKind (folder, error) != kalvor::studio::platform::EntryKind::folder || error)
+            if (platform::entryKind (folder, error) != platform::EntryKind::folder || error)
                 return std::nullopt;
 
-            std::set<std::filesystem::path> entries;
+            std::map<std::filesystem::path, platform::EntryKind> entries;
 
-            for (std::filesystem::directory_iterator it (folder, error), end; ! error && it != end; it.increment (error))
-                entries.insert (it->path());
-
-            if (error)
+            try
+            {
+                platform::walkFolder (folder, [&] (const platform::WalkEntry& entry)
+                                      {
+                                          entries.emplace (entry.path, entry.kind);
+                                          return platform::WalkInto::no; });
+            }
+            catch (const std::filesystem::filesystem_error&)
+            {
                 return std::nullopt;
+            }
 
             return entries;
         }
 
         /** What the profile's folders held when the first test started. */
-        std::vector<std::pair<std::filesystem::path, std::set<std::filesystem::path>>>& foundEntries()
+        std::vector<std::pair<std::filesystem::path, std::map<std::filesystem::path, platform::EntryKind>>>& foundEntries()
         {
-            static std::vector<std::pair<std::filesystem::path, std::set<std::filesystem::path>>> found;
+            static std::vector<std::pair<std::filesystem::path, std::map<std::filesystem::path, platform::EntryKind>>> found;
             return found;
         }
 
@@ -107,17 +115,13 @@ namespace kalvor::testsupport
                 if (! entries)
                     continue;
 
-                for (const auto& entry : *entries)
+                for (const auto& [entry, kind] : *entries)
                 {
-                    if (found.contains (entry) || testHomes.contains (entry))
-                        continue;
-
-                    std::error_code kindError;
-                    if (kalvor::studio::platform::entryKind (entry, kindError) == kalvor::studio::platform::EntryKind::link || kindError)
+                    if (found.contains (entry) || testHomes.contains (entry) || kind == platform::EntryKind::link)
                         continue;
 
                     std::error_code error;
-                    kalvor::studio::platform::removeAll (entry, error);
+                    platform::removeAll (entry, error);
 
                     if (error)
                         std::fprintf (stderr, "testsupport: what an earlier test left in %s could not be removed: %s\n", kalvor::studio::utf8Of (entry).c_str(), error.message().c_str());

@@ -2,17 +2,19 @@
 #include "testsupport/TestFolder.h"
 
 #include <chrono>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
-#include <thread>
 
 using namespace kalvor::testsupport;
 
-// A test that hangs, run only by the test below in a process of its own.
+// A test that hangs, run only by the test below in a process of its own: it waits for
+// what never comes.
 TEST (TestDeadlineStandIn, DISABLED_OutlastsItsLimit)
 {
-    std::this_thread::sleep_for (std::chrono::minutes (2));
+    std::promise<void> never;
+    never.get_future().wait();
 }
 
 TEST (TestDeadline, EndsTheProgramWhenATestOutlastsItsLimitAndNamesTheTest)
@@ -25,7 +27,7 @@ TEST (TestDeadline, EndsTheProgramWhenATestOutlastsItsLimitAndNamesTheTest)
                         { { "KALVOR_TEST_SECONDS", "1" } },
                         output);
 
-    // Were the limit not kept, the stand-in would end by itself, and pass, after this wait.
+    // Were the limit not kept, the stand-in would still be waiting when this wait ends.
     const auto status = run.waitForExit (std::chrono::seconds (90));
     ASSERT_TRUE (status.has_value()) << readFile (output);
     EXPECT_TRUE (exitedWith (status, 1)) << readFile (output);
