@@ -127,8 +127,11 @@ namespace kalvor::pluginhost
             captured.busIndex = index;
             captured.busName = bus->getName();
             captured.layout = layout;
+            // Not cleared: the render writes every sample it keeps, silence included, and
+            // then cuts the buffer to what it rendered. A timeline is as long as the longest
+            // sound may be, ten seconds a bus for a hi-hat discovery's hits, of which a
+            // silence stop keeps a fraction; clearing it all took most of the discovery's time.
             captured.audio.setSize (layout.size(), forRequest.sampleCount);
-            captured.audio.clear();
             captureBuses.push_back (std::move (captured));
         }
 

@@ -37,7 +37,8 @@ namespace kalvor::pluginhost
         bool isSafelyReleased() const;
 
     private:
-        /** A capture buffer per selected bus of this request, zeroed to its length. */
+        /** A capture buffer per selected bus of this request, as long as its timeline and
+            not yet written. */
         std::vector<CapturedBus> makeCaptureBuses (const CaptureRequest& forRequest) const;
 
         /** Positions in captureBuses of the buses the request's silence stop watches. */

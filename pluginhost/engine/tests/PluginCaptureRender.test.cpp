@@ -131,6 +131,36 @@ TEST (PluginCaptureRender, SilentPluginStopsAfterTheLastEventAndTheLatency)
     }
 }
 
+TEST (PluginCaptureRender, SilenceIsCapturedAsZerosInMemoryThatHeldSound)
+{
+    // Small renders, so the allocator hands the loud render's freed buffers to the silent
+    // one: a sample the render failed to write would still hold sound.
+    auto plugin = createTestPlugin();
+    auto request = requestOf (2000);
+    addNote (request, ti::kickNote, 127, 0, 999);
+    addNote (request, ti::snareNote, 127, 1000, 1999);
+
+    for (const auto muted : { false, true })
+    {
+        setTestInstrumentParameter (*plugin, ti::muteParameter, muted ? 1 : 0);
+        const auto result = captureOnce (*plugin, request);
+
+        for (const auto& bus : result.buses)
+        {
+            SCOPED_TRACE (bus.busName);
+
+            if (muted)
+            {
+                EXPECT_EQ (bus.audio.getMagnitude (0, result.sampleCount), 0.0f);
+            }
+            else if (bus.busIndex == 0)
+            {
+                EXPECT_GT (bus.audio.getMagnitude (0, result.sampleCount), 0.01f);
+            }
+        }
+    }
+}
+
 TEST (PluginCaptureRender, SilenceStopEndsAHoldAfterTheSoundButNeverEarly)
 {
     const auto kickEnd = 1000 + ti::velocityOnsetSamples (100) + ti::hitLengthSamples (ti::kickNote, rate);
