@@ -57,16 +57,19 @@ namespace kalvor::testsupport
             (which holds the tests' homes) and its application data. */
         constexpr int profileFolders[] = { CSIDL_PROFILE, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA };
 
-        /** The entries of a folder that is no link, each with what stands there itself;
-            nothing when the folder is a link or cannot be listed in full. */
-        std::optional<std::map<std::filesystem::path, platform::EntryKind>> entriesOf (const std::filesystem::path& folder)
+        /** A folder's entries, each with what stands there itself (a link is not followed). */
+        using FolderEntries = std::map<std::filesystem::path, platform::EntryKind>;
+
+        /** The entries of a folder that is no link; nothing when the folder is a link or
+            cannot be listed in full. */
+        std::optional<FolderEntries> entriesOf (const std::filesystem::path& folder)
         {
             std::error_code error;
 
             if (platform::entryKind (folder, error) != platform::EntryKind::folder || error)
                 return std::nullopt;
 
-            std::map<std::filesystem::path, platform::EntryKind> entries;
+            FolderEntries entries;
 
             try
             {
@@ -84,9 +87,9 @@ namespace kalvor::testsupport
         }
 
         /** What the profile's folders held when the first test started. */
-        std::vector<std::pair<std::filesystem::path, std::map<std::filesystem::path, platform::EntryKind>>>& foundEntries()
+        std::vector<std::pair<std::filesystem::path, FolderEntries>>& foundEntries()
         {
-            static std::vector<std::pair<std::filesystem::path, std::map<std::filesystem::path, platform::EntryKind>>> found;
+            static std::vector<std::pair<std::filesystem::path, FolderEntries>> found;
             return found;
         }
 
