@@ -22,6 +22,12 @@ function(kalvor_use_unity_build target)
         UNITY_BUILD ON
         UNITY_BUILD_MODE BATCH
         UNITY_BUILD_BATCH_SIZE ${KALVOR_UNITY_BATCH_SIZE})
+    # GCC warns of every class deriving from a type of an anonymous namespace (a test
+    # fixture and its tests) once the file being compiled is a batch rather than the
+    # source itself; compiled alone, those sources give no such warning.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     set_property(GLOBAL APPEND PROPERTY KALVOR_UNITY_TARGETS ${target})
 endfunction()
 

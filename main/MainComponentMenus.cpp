@@ -148,8 +148,9 @@ namespace
     /** The waveform key a Hits, Cuts or RoundRobin item stands for. */
     std::optional<juce::KeyPress> waveformKeyFor (int id)
     {
-        const auto plain = [] (juce::juce_wchar c)
-        { return juce::KeyPress (static_cast<int> (c), juce::ModifierKeys(), c); };
+        // A key code, not a character: on Windows the named keys are variables, not constants.
+        const auto plain = [] (int keyCode)
+        { return juce::KeyPress (keyCode, juce::ModifierKeys(), static_cast<juce::juce_wchar> (keyCode)); };
 
         switch (id)
         {

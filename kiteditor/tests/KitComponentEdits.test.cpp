@@ -425,7 +425,7 @@ TEST (KitViewEdits, RemovingAnArticulationChecksItsIndices)
     kit.view.selectArticulation (3);
     const auto before = kit.kitBytes();
 
-    for (const auto [instrument, articulation] : { std::pair<size_t, int> { 0, 4 }, { 0, -1 }, { 1, 0 } })
+    for (const auto& [instrument, articulation] : { std::pair<size_t, int> { 0, 4 }, { 0, -1 }, { 1, 0 } })
     {
         kit.view.removeArticulation (instrument, articulation);
         EXPECT_EQ (kit.kitBytes(), before);

@@ -243,7 +243,9 @@ TEST_P (MainScreenEdges, AFaultIsShownAndTheStudioGoesOn)
                 << "no box \"" << edgeCase.failureTitle << "\"" << shownBoxes();
 
             if (! laterResult())
+            {
                 EXPECT_EQ (getAlertMessage (*findAlertWindows (edgeCase.failureTitle).back()), juce::String (sentence));
+            }
         }
 
         EXPECT_TRUE (pumpMessagesUntil ([&]

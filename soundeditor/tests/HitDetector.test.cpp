@@ -10,7 +10,7 @@ using kalvor::testsupport::makeSilentBuffer;
 
 namespace
 {
-    constexpr double rate = 48000.0;
+    constexpr double hitDetectorRate = 48000.0;
     constexpr int block = 48; // 1 ms at 48 kHz
 
     /** A stereo track of silence with full-scale-ish blocks at the given block indices. */
@@ -22,7 +22,7 @@ namespace
         return buffer;
     }
 
-    std::vector<int> hitsOf (std::shared_ptr<juce::AudioBuffer<float>> buffer, double sampleRate = rate)
+    std::vector<int> hitsOf (std::shared_ptr<juce::AudioBuffer<float>> buffer, double sampleRate = hitDetectorRate)
     {
         HitDetector detector;
         detector.setSource (std::move (buffer), sampleRate);
@@ -119,7 +119,7 @@ TEST (HitDetector, RecomputesOnTheFirstQueryAfterAThresholdChangeOnly)
 {
     setHitDetectionThresholdDb (-50.0f);
     HitDetector detector;
-    detector.setSource (trackWithLoudBlocks ({ 400 }, 1000, 0.01f), rate); // about -40 dB
+    detector.setSource (trackWithLoudBlocks ({ 400 }, 1000, 0.01f), hitDetectorRate); // about -40 dB
     EXPECT_TRUE (detector.getEnvelope().empty()); // nothing computed before a query
 
     ASSERT_EQ (detector.nextHit(), 401 * block);
@@ -140,7 +140,7 @@ TEST (HitDetector, SilentShortClearedOrMissingAudioGivesNoHits)
     setHitDetectionThresholdDb (-50.0f);
 
     HitDetector shortTrack;
-    shortTrack.setSource (makeSilentBuffer (1, block - 1), rate);
+    shortTrack.setSource (makeSilentBuffer (1, block - 1), hitDetectorRate);
     EXPECT_TRUE (shortTrack.getHits().empty());
     EXPECT_EQ (shortTrack.getEnvelope(), std::vector<float> { 0.0f });
 
@@ -159,7 +159,7 @@ TEST (HitDetector, NavigatesBetweenHits)
     const std::vector<int> expected { 401 * block, 701 * block, 1001 * block };
 
     HitDetector detector;
-    detector.setSource (trackWithLoudBlocks ({ 400, 700, 1000 }, 1500), rate);
+    detector.setSource (trackWithLoudBlocks ({ 400, 700, 1000 }, 1500), hitDetectorRate);
 
     EXPECT_EQ (detector.nextHit(), expected[0]); // from no current hit: the first
     EXPECT_EQ (detector.previousHit(), std::nullopt);

@@ -91,6 +91,7 @@ namespace kalvor::fakemodule
         }
         void closeSocket (socket_t socket) { ::closesocket (socket); }
         constexpr int addressInUse = WSAEADDRINUSE, accessDenied = WSAEACCES, addressNotAvailable = WSAEADDRNOTAVAIL;
+        using AddressLength = int; // bind's length is an int in Winsock, a socklen_t elsewhere
 #else
         int lastSocketError()
         {
@@ -98,6 +99,7 @@ namespace kalvor::fakemodule
         }
         void closeSocket (socket_t socket) { ::close (socket); }
         constexpr int addressInUse = EADDRINUSE, accessDenied = EACCES, addressNotAvailable = EADDRNOTAVAIL;
+        using AddressLength = socklen_t;
 #endif
 
         /** Why the address cannot be listened on, as the system tells it to a second try. */
@@ -118,7 +120,7 @@ namespace kalvor::fakemodule
             if (socket != INVALID_SOCKET)
             {
                 exclusiveSocketOptions (socket);
-                if (::bind (socket, found->ai_addr, static_cast<int> (found->ai_addrlen)) != 0 || ::listen (socket, 1) != 0)
+                if (::bind (socket, found->ai_addr, static_cast<AddressLength> (found->ai_addrlen)) != 0 || ::listen (socket, 1) != 0)
                     error = lastSocketError();
                 closeSocket (socket);
             }

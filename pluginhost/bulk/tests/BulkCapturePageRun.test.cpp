@@ -303,7 +303,18 @@ TEST_F (BulkCapturePageRunTest, ProgressAndSummaryShowTheRunnersRecords)
     };
 
     const auto completionOf = [] (juce::String message, bool cancelled)
-    { return Completion { std::move (message), cancelled, 2, 3, 40, 6, 4, 30 }; };
+    {
+        Completion completion;
+        completion.message = std::move (message);
+        completion.cancelled = cancelled;
+        completion.completedSounds = 2;
+        completion.totalSounds = 3;
+        completion.samplesGenerated = 40;
+        completion.samplesRemovedAsDuplicates = 6;
+        completion.samplesAboveMaxRoundRobins = 4;
+        completion.samplesKept = 30;
+        return completion;
+    };
     const juce::String totals = "Samples generated: 40\nRemoved as duplicates: 6\nAbove Max round robins: 4\nSamples kept: 30";
 
     // Committed sounds that the plug-in played above full scale (peak 1.5 is +3.52 dBFS).
