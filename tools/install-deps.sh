@@ -22,7 +22,7 @@ packages=(
     libfftw3-dev
     libfmt-dev libspdlog-dev rapidjson-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
-    xvfb xauth gdb unzip flac
+    xvfb xauth xsettingsd gdb unzip flac
     clang libclang-rt-14-dev
 )
 

@@ -13,6 +13,7 @@
 #   <build-dir>/shuffled-tests/.
 set -uo pipefail
 
+tools=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd) || exit 2
 repeat=${2:-3}
 seed=${3:-0}
@@ -50,7 +51,7 @@ on_own_display()
     done
     rm -f "$ready"
 
-    DISPLAY=":$display" "$@"
+    DISPLAY=":$display" "$tools/with-xsettings.sh" "$@"
     status=$?
     kill "$xvfb" 2>/dev/null
     wait "$xvfb" 2>/dev/null
@@ -80,7 +81,7 @@ run_one()
     grep -oE '^\[  FAILED  \] [^ ]+\.[^ ]+' "$log" | sort -u | sed 's/^\[  FAILED  \]/       /'
 }
 export -f on_own_display run_one
-export logs repeat seed limit
+export tools logs repeat seed limit
 
 printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
 

@@ -15,5 +15,5 @@ export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 
 for program in "$@"; do
     echo "== ${program}"
-    "${prefix[@]}" xvfb-run -a -s "-screen 0 1920x1080x24" "$program"
+    "${prefix[@]}" xvfb-run -a -s "-screen 0 1920x1080x24" "$(dirname "$0")/with-xsettings.sh" "$program"
 done

@@ -30,4 +30,4 @@ echo '{ "audioDevice": "Silent test device" }' > "$home/.config/kalvor/kalvorstu
 
 mkdir -p "$out"
 HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$program" "$(cd "$out" && pwd)"
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$(dirname "$0")/with-xsettings.sh" "$program" "$(cd "$out" && pwd)"

@@ -161,7 +161,8 @@ TEST_F (BulkCapturePageTest, NewThenSaveAsksForANameAndSavesIntoTheUserFolder)
     box->getTextEditor ("name")->setText ("  My Kit  ");
     box->exitModalState (1);
     ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
-                                                 { return status().startsWith ("Saved"); }));
+                                                 { return status().startsWith ("Saved"); }))
+        << status() << (page->isBusy() ? " (busy)" : "") << " modal: " << juce::Component::getNumCurrentlyModalComponents();
     EXPECT_EQ (status(), "Saved preset 'My Kit'.");
     const auto saved = page->getCurrentPresetFile();
     EXPECT_EQ (saved.getParentDirectory(), userFolder);
@@ -345,7 +346,8 @@ TEST_P (BulkPresetNames, PresetsLoadSaveAndDeleteUnderTheirNames)
     box->getTextEditor ("name")->setText (text (names.saved));
     box->exitModalState (1);
     ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
-                                                 { return status().startsWith ("Saved"); }));
+                                                 { return status().startsWith ("Saved"); }))
+        << status() << (page->isBusy() ? " (busy)" : "") << " modal: " << juce::Component::getNumCurrentlyModalComponents();
     EXPECT_EQ (status(), "Saved preset '" + text (names.saved) + "'.");
     const auto userPreset = page->getCurrentPresetFile();
     EXPECT_EQ (userPreset.getParentDirectory(), userFolder);
