@@ -22,22 +22,27 @@ Net/ThemeName "Adwaita"
 Gdk/WindowScalingFactor 1
 SETTINGS
 
-xsettingsd -c "$settings" 2>/dev/null &
+log=$(mktemp)
+xsettingsd -c "$settings" 2>"$log" &
 daemon=$!
 
 stop_daemon()
 {
     kill "$daemon" 2>/dev/null
     wait "$daemon" 2>/dev/null
-    rm -f "$settings"
+    rm -f "$settings" "$log"
 }
 
-# The daemon serves once it owns the display's settings selection; a busy machine may
-# take a while to get there, so the wait is generous.
+# The daemon serves once it owns the display's settings selection, which it says on its
+# error output. Nothing else connects meanwhile: a server started without -noreset resets
+# whenever its last client leaves, and a client that came and went before the daemon
+# connected could make the daemon's own connection fail. A busy machine may take a while,
+# so the wait is generous.
 deadline=$((SECONDS + 60))
-until dump_xsettings >/dev/null 2>&1; do
+until grep -q "Took ownership of selection" "$log"; do
     if ! kill -0 "$daemon" 2>/dev/null || ((SECONDS >= deadline)); then
-        echo "with-xsettings.sh: xsettingsd did not take the display's settings" >&2
+        echo "with-xsettings.sh: xsettingsd did not take the display's settings:" >&2
+        cat "$log" >&2
         stop_daemon
         exit 125
     fi
