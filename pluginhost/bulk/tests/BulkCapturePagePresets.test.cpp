@@ -162,7 +162,7 @@ TEST_F (BulkCapturePageTest, NewThenSaveAsksForANameAndSavesIntoTheUserFolder)
     box->exitModalState (1);
     ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
                                                  { return status().startsWith ("Saved"); }))
-        << status() << (page->isBusy() ? " (busy)" : "") << " modal: " << juce::Component::getNumCurrentlyModalComponents();
+        << status();
     EXPECT_EQ (status(), "Saved preset 'My Kit'.");
     const auto saved = page->getCurrentPresetFile();
     EXPECT_EQ (saved.getParentDirectory(), userFolder);
@@ -347,7 +347,7 @@ TEST_P (BulkPresetNames, PresetsLoadSaveAndDeleteUnderTheirNames)
     box->exitModalState (1);
     ASSERT_TRUE (testsupport::pumpMessagesUntil ([this]
                                                  { return status().startsWith ("Saved"); }))
-        << status() << (page->isBusy() ? " (busy)" : "") << " modal: " << juce::Component::getNumCurrentlyModalComponents();
+        << status();
     EXPECT_EQ (status(), "Saved preset '" + text (names.saved) + "'.");
     const auto userPreset = page->getCurrentPresetFile();
     EXPECT_EQ (userPreset.getParentDirectory(), userFolder);
