@@ -88,3 +88,44 @@ TEST (JsonHazards, FrameworkParserNeverSeesARefusedText)
     EXPECT_TRUE (kalvor::studio::parseJsonFromOutside ("{\"protocolVersion\": 1}", parsed).wasOk());
     EXPECT_EQ (static_cast<int> (parsed["protocolVersion"]), 1);
 }
+
+// A juce::String may hold bytes that are not UTF-8 (juce::String::fromUTF8 keeps them). The
+// framework's parser decodes a damaged lead byte as a character of its own (0xC9 before a
+// quote as a tab) and steps over the byte after it, so a scan of the raw bytes that took
+// that byte for a quote saw no nesting where the parser met it.
+TEST (JsonHazards, TextWithDamagedUtf8IsJudgedAsTheFrameworkParserReadsIt)
+{
+    const auto rawText = [] (const std::string& bytes)
+    { return juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size())); };
+    const auto deep = [&] (const std::string& before, int levels)
+    { return rawText (before + repeated ("[", levels) + repeated ("]", levels)); };
+
+    struct DamagedCase
+    {
+        const char* what;
+        juce::String text;
+        int maxDepth;
+    };
+
+    const std::vector<DamagedCase> cases {
+        { "a lead byte before a quote", deep ("\xc9\"", 200), 128 },
+        { "lead bytes, then quotes inside an array", deep (std::string (330, '\xc9') + "['\"", 200), 128 },
+        { "a lead byte before a quote, read with the caller's limit", deep ("\xc9\"", 20), 8 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::var parsed (42);
+        const auto result = c.maxDepth == 128 ? kalvor::studio::parseJsonFromOutside (c.text, parsed)
+                                              : kalvor::studio::parseJsonReadingWideIntegersAsReals (c.text, parsed, c.maxDepth);
+        EXPECT_TRUE (result.failed()) << c.what;
+        EXPECT_TRUE (parsed.isVoid()) << c.what;
+    }
+
+    // Read as the parser now reads it, the same nesting behind a damaged sequence in a
+    // string is refused for its depth, and within the limits the sequence reads as U+FFFD.
+    juce::var parsed;
+    EXPECT_EQ (kalvor::studio::parseJsonFromOutside (deep ("[\"\xc9\"],", 200), parsed).getErrorMessage().toStdString(), "The JSON text " + tooDeep);
+    ASSERT_TRUE (kalvor::studio::parseJsonFromOutside (rawText ("[\"a\xc9\"]"), parsed).wasOk());
+    EXPECT_EQ (parsed[0].toString(), juce::String::fromUTF8 ("a\xef\xbf\xbd"));
+}
