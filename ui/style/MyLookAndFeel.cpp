@@ -2,6 +2,7 @@
 
 #include "app/TextCase.h"
 #include "ui/style/ControlDrawing.h"
+#include "ui/style/MessageLineBreaks.h"
 #include "ui/style/StudioColours.h"
 #include "ui/style/StudioControlsLookAndFeel.h"
 #include "ui/style/StudioFonts.h"
@@ -259,6 +260,29 @@ void MyLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, c
 
     g.setColour (alert.findColour (juce::AlertWindow::textColourId));
     textLayout.draw (g, textArea.withTrimmedLeft (iconSpaceUsed).toFloat());
+}
+
+juce::AlertWindow* MyLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message, const juce::String& button1, const juce::String& button2, const juce::String& button3, juce::MessageBoxIconType iconType, int numButtons, juce::Component* associatedComponent)
+{
+    // The box wraps its message only at whitespace and grows to at most 70% of the screen's
+    // width, so a long path in it (a save refused for its length, a file that cannot be
+    // read) would run off its right edge. Broken into pieces of at most this width, every
+    // line fits the box on any screen the studio runs on.
+    constexpr float widestRun = 480.0f;
+
+    auto* window = juce::LookAndFeel_V4::createAlertWindow (title,
+                                                            messagelines::breakLongRuns (message, getAlertWindowMessageFont(), widestRun),
+                                                            button1,
+                                                            button2,
+                                                            button3,
+                                                            iconType,
+                                                            numButtons,
+                                                            associatedComponent);
+
+    // The breaks are for the eye: what the box tells a screen reader keeps the message as
+    // it was written, each path whole.
+    window->setDescription (title + ". " + message);
+    return window;
 }
 
 juce::Font MyLookAndFeel::getAlertWindowTitleFont()

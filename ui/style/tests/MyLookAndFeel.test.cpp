@@ -194,3 +194,43 @@ TEST_F (MainWindowStyle, MessageBoxIconsStayWholeInsideTheirColumn)
         EXPECT_GE (drawn.getHeight(), 24) << name << " " << drawn.toString();
     }
 }
+
+namespace
+{
+    /** The style, noting where each alert box laid out its text. */
+    class TextAreaNotingLookAndFeel : public MyLookAndFeel
+    {
+    public:
+        void drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& area, juce::TextLayout& layout) override
+        {
+            textArea = area;
+            textWidth = layout.getWidth();
+            MyLookAndFeel::drawAlertBox (g, alert, area, layout);
+        }
+
+        juce::Rectangle<int> textArea;
+        float textWidth = 0.0f;
+    };
+} // namespace
+
+TEST_F (MainWindowStyle, AMessageWithALongPathWrapsInsideItsBox)
+{
+    TextAreaNotingLookAndFeel noting;
+    installMonospacedTypeface (noting);
+
+    const auto path = "/home/someone/" + juce::String::repeatedString ("Recordings-of-the-spring-session/", 7) + "Snare.k-studio-kit";
+    const auto message = "The kit path is too long for Windows. Save the kit in a shorter folder location or under a shorter name and try again: " + path;
+
+    std::unique_ptr<juce::AlertWindow> box (noting.createAlertWindow ("Cannot save kit", message, "OK", {}, {}, juce::MessageBoxIconType::WarningIcon, 1, nullptr));
+    box->setLookAndFeel (&noting);
+    kalvor::testsupport::saveSnapshot (box->createComponentSnapshot (box->getLocalBounds()), "message-box-long-path");
+
+    // The alert window keeps the 80 pixels left of its text for the icon.
+    ASSERT_FALSE (noting.textArea.isEmpty());
+    EXPECT_LE (noting.textWidth, static_cast<float> (noting.textArea.getWidth() - 80));
+    EXPECT_LE (noting.textArea.getRight(), box->getWidth());
+
+    // A screen reader hears the path whole.
+    EXPECT_EQ (kalvor::testsupport::getAlertMessage (*box), message);
+    box->setLookAndFeel (nullptr);
+}
