@@ -14,8 +14,12 @@ FUZZ_JOBS   ?= 2
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
+# The compiler cache serves a clone in another folder: paths under the clone count as
+# relative to it. The framework's core stamps its build time (Time::getCompilationDate,
+# which the studio never reads); without time_macros the cache would never serve it.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
+export CCACHE_SLOPPINESS := time_macros
 
 .PHONY: all deps configure build run test bench fuzz format format-check clean
 

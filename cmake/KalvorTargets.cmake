@@ -90,6 +90,17 @@ function(kalvor_add_fuzz_target name)
     endif()
 endfunction()
 
+# kalvor_source_definitions(<target> SOURCES <source>... DEFINITIONS <definition>...)
+# Definitions that name a path of this tree or its build (a program a test starts, a folder
+# it reads), on the sources that use them rather than on their whole target. Such a source
+# then compiles on its own, and the batches of its target (cmake/UnityBuild.cmake) read the
+# same in every clone, so that a compiler cache warmed by a build in another folder serves
+# them; only the lone source is compiled again.
+function(kalvor_source_definitions target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEFINITIONS" ${ARGN})
+    set_property(SOURCE ${ARG_SOURCES} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINITIONS})
+endfunction()
+
 # kalvor_use_test_plugins(<target>)
 # A test or benchmark program that hosts the in-tree VST3 test plug-ins (tools/testinstrument,
 # reached through testsupport/TestInstrument.h) builds them first. Only such programs depend
