@@ -72,6 +72,11 @@ namespace audiofiles
                             static_cast<juce::int64> (static_cast<double> (mostSamplesPerTrack) / stereoFramesPerMinute));
     }
 
+    std::string cannotRead (const juce::String& fileName)
+    {
+        return fmt::format ("{} is not an audio file Studio can read", fileName.toStdString());
+    }
+
     /** The file's bytes as a decoder reads them, noticing when the decoder asks for more
         after the last one: it has then decoded all there is, and whatever a reader hands
         out beyond that is its own silence. */
@@ -166,14 +171,24 @@ namespace audiofiles
     {
         const bool uncompressed = reader->getFormatName() == "WAV file" || reader->getFormatName() == "AIFF file";
 
+        juce::AudioBuffer<float> audio;
+
         try
         {
-            return uncompressed ? readUncompressed (channels, mostSamples) : readCompressed (channels, mostSamples);
+            audio = uncompressed ? readUncompressed (channels, mostSamples) : readCompressed (channels, mostSamples);
         }
         catch (const std::bad_alloc&)
         {
             throw std::runtime_error (fmt::format ("There is not enough memory to load {}", fileName.toStdString()));
         }
+
+        // A header the framework takes although it leads to no audio (no data chunk, or one
+        // passed before the format was known), or a decoder that gives up at once: a track
+        // or layer of no samples would pass for a loaded one.
+        if (audio.getNumSamples() == 0)
+            throw std::runtime_error (cannotRead (fileName));
+
+        return audio;
     }
 
     juce::int64 OpenedAudioFile::lengthHeldUncompressed() const

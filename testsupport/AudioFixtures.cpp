@@ -8,6 +8,7 @@
 #include <cstring>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -201,6 +202,58 @@ namespace kalvor::testsupport
             throw std::runtime_error ("cannot rewrite " + kalvor::studio::utf8Of (wavFile));
 
         std::filesystem::resize_file (wavFile, fileBytes);
+    }
+
+    namespace
+    {
+        std::string littleEndian (std::uint32_t value, int bytes)
+        {
+            std::string text;
+
+            for (int i = 0; i < bytes; ++i)
+                text += static_cast<char> ((value >> (8 * i)) & 0xff);
+
+            return text;
+        }
+
+        /** A RIFF chunk of that body; `statedSize` overrides the size its header states. */
+        std::string riffChunk (std::string_view id, const std::string& body, std::optional<std::uint32_t> statedSize = {})
+        {
+            return std::string (id) + littleEndian (statedSize.value_or (static_cast<std::uint32_t> (body.size())), 4) + body;
+        }
+
+        std::string wavOf (const std::string& chunks)
+        {
+            return "RIFF" + littleEndian (static_cast<std::uint32_t> (4 + chunks.size()), 4) + "WAVE" + chunks;
+        }
+    } // namespace
+
+    std::vector<std::filesystem::path> writeRecordingsWithoutSamples (const std::filesystem::path& folder)
+    {
+        // PCM, one channel at 48 kHz, two bytes a frame of 16 bits; then four loud samples.
+        const auto format = littleEndian (1, 2) + littleEndian (1, 2) + littleEndian (48000, 4) + littleEndian (96000, 4) + littleEndian (2, 2) + littleEndian (16, 2);
+        const auto samples = littleEndian (0x4000, 2) + littleEndian (0xc000, 2) + littleEndian (0x4000, 2) + littleEndian (0xc000, 2);
+
+        juce::MemoryBlock flac;
+        flac.loadFromHexString ("664c6143000000221000f3ff00000003700020312e342e322032303232313a3032320100000061430006000000ffffffffff130000004f0bb803700000002096f4322c8804b5");
+
+        const std::pair<const char*, std::string> files[] = {
+            { "tiny.flac", std::string (static_cast<const char*> (flac.getData()), flac.getSize()) },
+            { "no data.wav", wavOf (riffChunk ("fmt ", format)) },
+            { "data first.wav", wavOf (riffChunk ("data", samples) + riffChunk ("fmt ", format)) },
+            { "huge fmt.wav", wavOf (riffChunk ("fmt ", format, 0xffffffffu) + riffChunk ("data", samples)) },
+            { "huge LIST.wav", wavOf (riffChunk ("fmt ", format) + riffChunk ("LIST", "INFO", 0xffffffffu) + riffChunk ("data", samples)) },
+        };
+
+        std::vector<std::filesystem::path> paths;
+
+        for (const auto& [name, bytes] : files)
+        {
+            paths.push_back (folder / name);
+            writeFile (paths.back(), bytes);
+        }
+
+        return paths;
     }
 
     ReadAudioFile readAudioFile (const std::filesystem::path& file)
