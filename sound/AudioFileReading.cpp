@@ -151,9 +151,11 @@ namespace audiofiles
                 return nullptr;
 
             // Whatever opening the file read (the framework may scan a file for its length) is no reading of audio.
+            const auto openingRanDry = noticing.ranDry();
             noticing.forget();
             std::unique_ptr<OpenedAudioFile> opened (new OpenedAudioFile (std::move (reader), noticing, fileSize));
             opened->fileName = file.getFileName();
+            opened->lengthIsStated = ! openingRanDry;
             return opened;
         }
 
@@ -233,7 +235,13 @@ namespace audiofiles
         if (claimed > maxBufferLength)
             throw std::runtime_error ("file length too big");
 
-        // The header's claim is no reason to hold more than a track may: the buffer stops
+        // A length the header states is believed: past the bound, the file is refused
+        // before anything is decoded, where decoding up to the bound only to refuse it
+        // then took seconds and gigabytes.
+        if (lengthIsStated && claimed > mostSamples / channels)
+            throw std::runtime_error (tooLongToLoad (fileName));
+
+        // Any other claim is no reason to hold more than a track may: the buffer stops
         // there, and whether the file goes on is then asked of the decoder.
         const auto limit = std::min (claimed, mostSamples / channels);
         const auto firstRoom = std::min (limit, std::max<juce::int64> (pieceLength, std::min (fileSize * roomPerCompressedByte, mostFirstRoom)));

@@ -163,6 +163,34 @@ namespace kalvor::testsupport
             throw std::runtime_error ("cannot rewrite " + kalvor::studio::utf8Of (flacFile));
     }
 
+    void cutFlacAfterItsMetadata (const std::filesystem::path& flacFile)
+    {
+        const auto bytes = readFile (flacFile);
+
+        if (bytes.compare (0, 4, "fLaC") != 0)
+            throw std::runtime_error ("not a FLAC file: " + kalvor::studio::utf8Of (flacFile));
+
+        // Each metadata block: a byte whose top bit marks the last block, then its length
+        // in three bytes.
+        std::size_t end = 4;
+
+        for (bool last = false; ! last;)
+        {
+            if (end + 4 > bytes.size())
+                throw std::runtime_error ("a FLAC file's metadata runs past its end: " + kalvor::studio::utf8Of (flacFile));
+
+            const auto byteAt = [&] (std::size_t at)
+            { return static_cast<std::size_t> (static_cast<std::uint8_t> (bytes[at])); };
+            last = (byteAt (end) & 0x80) != 0;
+            end += 4 + ((byteAt (end + 1) << 16) | (byteAt (end + 2) << 8) | byteAt (end + 3));
+        }
+
+        if (end >= bytes.size())
+            throw std::runtime_error ("a FLAC file without frames: " + kalvor::studio::utf8Of (flacFile));
+
+        writeFile (flacFile, bytes.substr (0, end));
+    }
+
     void claimWavLength (const std::filesystem::path& wavFile, std::uint64_t frames)
     {
         juce::MemoryBlock bytes;

@@ -79,6 +79,10 @@ namespace kalvor::testsupport
         state it: the file holds as much audio as before. */
     void claimFlacLength (const std::filesystem::path& flacFile, std::uint64_t samples);
 
+    /** Cuts a FLAC file that JUCE's writer wrote after its metadata blocks: a header that
+        states audio, with no frame of it. */
+    void cutFlacAfterItsMetadata (const std::filesystem::path& flacFile);
+
     /** Makes a WAV file that JUCE's writer wrote claim `frames` frames in its data chunk,
         and gives the file the size that takes: the frames beyond those written are zeros
         of a sparse file, which take no room on the disk. */

@@ -1,5 +1,6 @@
 #include "SoundTestSupport.h"
 #include "app/Utf8Paths.h"
+#include "sound/AudioFileReading.h"
 #include "sound/FatSample.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/OpenSwaps.h"
@@ -245,9 +246,10 @@ TEST (TrackLoading, ACompressedFileWhoseHeaderClaimsMoreThanItHoldsReadsWhatIsTh
     recording.hits = { { 0, 20000, -6.0f } };
     writeRecording (file, recording, TestAudioFormat::flac16);
 
-    // Taken at its word, this header would have the track allocate gigabytes; the
-    // buffer grows with the audio that is decoded, and ends where the audio does.
-    kalvor::testsupport::claimFlacLength (file, 2000000000);
+    // Taken at its word, this header would have the track allocate a gigabyte, all a
+    // track may hold; the buffer grows with the audio that is decoded, and ends where the
+    // audio does.
+    kalvor::testsupport::claimFlacLength (file, audiofiles::mostSamplesPerTrack);
 
     Track longRecording;
     longRecording.loadLongWav (urlOf (file));
@@ -259,7 +261,16 @@ TEST (TrackLoading, ACompressedFileWhoseHeaderClaimsMoreThanItHoldsReadsWhatIsTh
     hits.loadTrackFiles (urlsOf ({ file }));
     EXPECT_EQ (hits.totalLength, 20000);
 
-    // More than a track can hold is refused before anything is read.
+    // More than a track can hold is refused before anything is decoded.
+    kalvor::testsupport::claimFlacLength (file, audiofiles::mostSamplesPerTrack + 1);
+    const auto refusal = "liar.flac is too long to load: a track holds at most 268435456 samples over all its channels (46 minutes of stereo at 48 kHz)";
+    EXPECT_EQ (messageOf ([&]
+                          { Track().loadLongWav (urlOf (file)); }),
+               refusal);
+    EXPECT_EQ (messageOf ([&]
+                          { Track().loadTrackFiles (urlsOf ({ file })); }),
+               refusal);
+
     kalvor::testsupport::claimFlacLength (file, 4000000000);
     EXPECT_EQ (messageOf ([&]
                           { Track().loadLongWav (urlOf (file)); }),
