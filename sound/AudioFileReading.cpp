@@ -72,6 +72,11 @@ namespace audiofiles
                             static_cast<juce::int64> (static_cast<double> (mostSamplesPerTrack) / stereoFramesPerMinute));
     }
 
+    std::string cannotRead (const juce::String& fileName)
+    {
+        return fmt::format ("{} is not an audio file Studio can read", fileName.toStdString());
+    }
+
     /** The file's bytes as a decoder reads them, noticing when the decoder asks for more
         after the last one: it has then decoded all there is, and whatever a reader hands
         out beyond that is its own silence. */
@@ -146,9 +151,11 @@ namespace audiofiles
                 return nullptr;
 
             // Whatever opening the file read (the framework may scan a file for its length) is no reading of audio.
+            const auto openingRanDry = noticing.ranDry();
             noticing.forget();
             std::unique_ptr<OpenedAudioFile> opened (new OpenedAudioFile (std::move (reader), noticing, fileSize));
             opened->fileName = file.getFileName();
+            opened->lengthIsStated = ! openingRanDry;
             return opened;
         }
 
@@ -166,14 +173,24 @@ namespace audiofiles
     {
         const bool uncompressed = reader->getFormatName() == "WAV file" || reader->getFormatName() == "AIFF file";
 
+        juce::AudioBuffer<float> audio;
+
         try
         {
-            return uncompressed ? readUncompressed (channels, mostSamples) : readCompressed (channels, mostSamples);
+            audio = uncompressed ? readUncompressed (channels, mostSamples) : readCompressed (channels, mostSamples);
         }
         catch (const std::bad_alloc&)
         {
             throw std::runtime_error (fmt::format ("There is not enough memory to load {}", fileName.toStdString()));
         }
+
+        // A header the framework takes although it leads to no audio (no data chunk, or one
+        // passed before the format was known), or a decoder that gives up at once: a track
+        // or layer of no samples would pass for a loaded one.
+        if (audio.getNumSamples() == 0)
+            throw std::runtime_error (cannotRead (fileName));
+
+        return audio;
     }
 
     juce::int64 OpenedAudioFile::lengthHeldUncompressed() const
@@ -218,7 +235,13 @@ namespace audiofiles
         if (claimed > maxBufferLength)
             throw std::runtime_error ("file length too big");
 
-        // The header's claim is no reason to hold more than a track may: the buffer stops
+        // A length the header states is believed: past the bound, the file is refused
+        // before anything is decoded, where decoding up to the bound only to refuse it
+        // then took seconds and gigabytes.
+        if (lengthIsStated && claimed > mostSamples / channels)
+            throw std::runtime_error (tooLongToLoad (fileName));
+
+        // Any other claim is no reason to hold more than a track may: the buffer stops
         // there, and whether the file goes on is then asked of the decoder.
         const auto limit = std::min (claimed, mostSamples / channels);
         const auto firstRoom = std::min (limit, std::max<juce::int64> (pieceLength, std::min (fileSize * roomPerCompressedByte, mostFirstRoom)));

@@ -27,6 +27,11 @@ namespace audiofiles
         "<file> is too long to load: ...". */
     std::string tooLongToLoad (const juce::String& fileName);
 
+    /** The sentence that refuses a file whose audio cannot be read: one that no registered
+        format opens, or whose audio decodes to no samples at all: "<file> is not an audio
+        file Studio can read". */
+    std::string cannotRead (const juce::String& fileName);
+
     /** An audio file opened for reading its audio once, from its start. */
     class OpenedAudioFile
     {
@@ -50,9 +55,11 @@ namespace audiofiles
             decoder runs out of data or stops taking bytes from the file to make more.
             Throws std::runtime_error "file length too big" when the header claims more
             than a buffer holds (2147483647 samples); "<file> is too long to load: ..."
-            when the audio is more than `mostSamples` samples over the buffer's channels
-            (what is left of a track's mostSamplesPerTrack); "There is not enough memory to
-            load <file>" when the memory runs out. */
+            (tooLongToLoad) when the audio is more than `mostSamples` samples over the
+            buffer's channels (what is left of a track's mostSamplesPerTrack), which a
+            compressed file's header that states so shows before anything is decoded;
+            "<file> is not an audio file Studio can read" (cannotRead) when it holds no
+            sample; "There is not enough memory to load <file>" when the memory runs out. */
         juce::AudioBuffer<float> readAll (int channels, juce::int64 mostSamples = mostSamplesPerTrack);
 
     private:
@@ -68,5 +75,11 @@ namespace audiofiles
         EndNoticingStream& stream; // owned by the reader
         juce::int64 fileSize = 0;
         juce::String fileName;
+
+        /** Whether the length the reader gives is what the header states. A decoder that
+            asked for bytes past the end while the file was opened either decoded the whole
+            file to count a length its header leaves out (the framework's FLAC reader does
+            so), or met the end of the file inside the header. */
+        bool lengthIsStated = true;
     };
 } // namespace audiofiles

@@ -173,7 +173,7 @@ void FatSample::loadLayerFile (LayerFileJob& job, int index)
     const auto opened = audiofiles::OpenedAudioFile::open (file, formatManager);
 
     if (opened == nullptr)
-        throw std::runtime_error (fmt::format ("{} is not an audio file Studio can read", fileName));
+        throw std::runtime_error (audiofiles::cannotRead (kalvor::studio::juceText (fileName)));
 
     auto audio = opened->readAll (static_cast<int> (opened->getReader().numChannels));
 

@@ -151,7 +151,7 @@ void Track::loadLongWav (const juce::URL& url)
     const auto opened = audiofiles::OpenedAudioFile::open (file, formatManager);
 
     if (opened == nullptr)
-        throw std::runtime_error (fmt::format ("{} is not an audio file Studio can read", file.getFileName().toStdString()));
+        throw std::runtime_error (audiofiles::cannotRead (file.getFileName()));
 
     const auto channels = static_cast<int> (opened->getReader().numChannels);
     buffer = std::make_shared<juce::AudioBuffer<float>> (opened->readAll (channels));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -162,6 +163,34 @@ namespace kalvor::testsupport
             throw std::runtime_error ("cannot rewrite " + kalvor::studio::utf8Of (flacFile));
     }
 
+    void cutFlacAfterItsMetadata (const std::filesystem::path& flacFile)
+    {
+        const auto bytes = readFile (flacFile);
+
+        if (bytes.compare (0, 4, "fLaC") != 0)
+            throw std::runtime_error ("not a FLAC file: " + kalvor::studio::utf8Of (flacFile));
+
+        // Each metadata block: a byte whose top bit marks the last block, then its length
+        // in three bytes.
+        std::size_t end = 4;
+
+        for (bool last = false; ! last;)
+        {
+            if (end + 4 > bytes.size())
+                throw std::runtime_error ("a FLAC file's metadata runs past its end: " + kalvor::studio::utf8Of (flacFile));
+
+            const auto byteAt = [&] (std::size_t at)
+            { return static_cast<std::size_t> (static_cast<std::uint8_t> (bytes[at])); };
+            last = (byteAt (end) & 0x80) != 0;
+            end += 4 + ((byteAt (end + 1) << 16) | (byteAt (end + 2) << 8) | byteAt (end + 3));
+        }
+
+        if (end >= bytes.size())
+            throw std::runtime_error ("a FLAC file without frames: " + kalvor::studio::utf8Of (flacFile));
+
+        writeFile (flacFile, bytes.substr (0, end));
+    }
+
     void claimWavLength (const std::filesystem::path& wavFile, std::uint64_t frames)
     {
         juce::MemoryBlock bytes;
@@ -201,6 +230,58 @@ namespace kalvor::testsupport
             throw std::runtime_error ("cannot rewrite " + kalvor::studio::utf8Of (wavFile));
 
         std::filesystem::resize_file (wavFile, fileBytes);
+    }
+
+    namespace
+    {
+        std::string littleEndian (std::uint32_t value, int bytes)
+        {
+            std::string text;
+
+            for (int i = 0; i < bytes; ++i)
+                text += static_cast<char> ((value >> (8 * i)) & 0xff);
+
+            return text;
+        }
+
+        /** A RIFF chunk of that body; `statedSize` overrides the size its header states. */
+        std::string riffChunk (std::string_view id, const std::string& body, std::optional<std::uint32_t> statedSize = {})
+        {
+            return std::string (id) + littleEndian (statedSize.value_or (static_cast<std::uint32_t> (body.size())), 4) + body;
+        }
+
+        std::string wavOf (const std::string& chunks)
+        {
+            return "RIFF" + littleEndian (static_cast<std::uint32_t> (4 + chunks.size()), 4) + "WAVE" + chunks;
+        }
+    } // namespace
+
+    std::vector<std::filesystem::path> writeRecordingsWithoutSamples (const std::filesystem::path& folder)
+    {
+        // PCM, one channel at 48 kHz, two bytes a frame of 16 bits; then four loud samples.
+        const auto format = littleEndian (1, 2) + littleEndian (1, 2) + littleEndian (48000, 4) + littleEndian (96000, 4) + littleEndian (2, 2) + littleEndian (16, 2);
+        const auto samples = littleEndian (0x4000, 2) + littleEndian (0xc000, 2) + littleEndian (0x4000, 2) + littleEndian (0xc000, 2);
+
+        juce::MemoryBlock flac;
+        flac.loadFromHexString ("664c6143000000221000f3ff00000003700020312e342e322032303232313a3032320100000061430006000000ffffffffff130000004f0bb803700000002096f4322c8804b5");
+
+        const std::pair<const char*, std::string> files[] = {
+            { "tiny.flac", std::string (static_cast<const char*> (flac.getData()), flac.getSize()) },
+            { "no data.wav", wavOf (riffChunk ("fmt ", format)) },
+            { "data first.wav", wavOf (riffChunk ("data", samples) + riffChunk ("fmt ", format)) },
+            { "huge fmt.wav", wavOf (riffChunk ("fmt ", format, 0xffffffffu) + riffChunk ("data", samples)) },
+            { "huge LIST.wav", wavOf (riffChunk ("fmt ", format) + riffChunk ("LIST", "INFO", 0xffffffffu) + riffChunk ("data", samples)) },
+        };
+
+        std::vector<std::filesystem::path> paths;
+
+        for (const auto& [name, bytes] : files)
+        {
+            paths.push_back (folder / name);
+            writeFile (paths.back(), bytes);
+        }
+
+        return paths;
     }
 
     ReadAudioFile readAudioFile (const std::filesystem::path& file)

@@ -79,10 +79,22 @@ namespace kalvor::testsupport
         state it: the file holds as much audio as before. */
     void claimFlacLength (const std::filesystem::path& flacFile, std::uint64_t samples);
 
+    /** Cuts a FLAC file that JUCE's writer wrote after its metadata blocks: a header that
+        states audio, with no frame of it. */
+    void cutFlacAfterItsMetadata (const std::filesystem::path& flacFile);
+
     /** Makes a WAV file that JUCE's writer wrote claim `frames` frames in its data chunk,
         and gives the file the size that takes: the frames beyond those written are zeros
         of a sparse file, which take no room on the disk. */
     void claimWavLength (const std::filesystem::path& wavFile, std::uint64_t frames);
+
+    /** Writes into the folder recordings in which the framework's readers find no
+        samples, and returns their paths: the 70 bytes of FLAC found by fuzzing
+        ("tiny.flac"), whose decoder gives up while the file is opened; a 16-bit mono WAV
+        without a data chunk ("no data.wav"); and such WAVs of four samples whose data
+        chunk comes before the format chunk ("data first.wav"), or whose format or LIST
+        chunk states a size of 0xFFFFFFFF ("huge fmt.wav", "huge LIST.wav"). */
+    std::vector<std::filesystem::path> writeRecordingsWithoutSamples (const std::filesystem::path& folder);
 
     /** An audio file as JUCE's readers give it back. */
     struct ReadAudioFile

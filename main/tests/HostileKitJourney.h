@@ -107,6 +107,8 @@ namespace hostilekits
     constexpr Outcomes delivered { "Kit exported", "Kit sent to kalvor", "Kit ready to share" };
     constexpr Outcomes refused { "Kit export failed", "Kit transfer failed", "Cannot share kit" };
     constexpr Outcomes pictureLeftOutOfTheShare { "Kit export failed", "Kit transfer failed", "Kit ready to share" };
+    // A share copies the kit's audio files as they are, without decoding them.
+    constexpr Outcomes audioRefusedWhereItIsDecoded { "Kit export failed", "Kit transfer failed", "Kit ready to share" };
 
     struct HostileKit
     {

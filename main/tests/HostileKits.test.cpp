@@ -70,6 +70,6 @@ TEST_F (HostileKitJourney, NoKitShipsPrivateFilesOrHangsCrashesOrExhaustsTheStud
               kalvor::testsupport::claimFlacLength (home.kitFolder / "sounds/Hat.flac", 2000000000);
               renameHatAudio (home, "Hat.flac");
           },
-          delivered },
+          audioRefusedWhereItIsDecoded },
     });
 }

@@ -256,6 +256,23 @@ TEST_F (MainScreenJourney, FailuresAreShownAsTheWorkflowsWordThem)
     EXPECT_FALSE (mainScreen->isOperationRunning());
 }
 
+TEST_F (MainScreenJourney, ALongWavWithoutSamplesIsRefusedAndAddsNoTrack)
+{
+    kalvor::testsupport::writeRecording (folder / "long" / "room.wav", soundtest::hitsAt ({ 4800 }, { 0.0f }, 9600));
+    kalvor::testsupport::writeRecordingsWithoutSamples (folder / "long");
+    mainScreen->menuItemSelected (newSoundCommand, 0);
+    mainScreen->menuItemSelected (addLongWavCommand, 0);
+    answerChooser ("Choose long WAVs...", folder / "long", { "room.wav" });
+    ASSERT_EQ (mainScreen->getImporter()->tracks->size(), 1u);
+
+    mainScreen->menuItemSelected (addLongWavCommand, 0);
+    answerChooser ("Choose long WAVs...", folder / "long", { "no data.wav" });
+    answerBox ("Loading error", "no data.wav is not an audio file Studio can read", "ok ");
+    EXPECT_EQ (mainScreen->getImporter()->tracks->size(), 1u);
+    EXPECT_EQ (mainScreen->getSoundEditor().getNumTracks(), 1);
+    EXPECT_EQ (mainScreen->getImporter()->longestTrackLength, 9600);
+}
+
 TEST_F (MainScreenJourney, SoundsLoadTrackByTrackSaveUnderTheirChosenNamesAndKeepOrCloseTheKit)
 {
     // Three long WAVs make three tracks.

@@ -1,5 +1,7 @@
 #include "SoundTestSupport.h"
 #include "app/Utf8Paths.h"
+#include "sound/AudioFileReading.h"
+#include "sound/FatSample.h"
 #include "testsupport/Exceptions.h"
 #include "testsupport/OpenSwaps.h"
 
@@ -244,9 +246,10 @@ TEST (TrackLoading, ACompressedFileWhoseHeaderClaimsMoreThanItHoldsReadsWhatIsTh
     recording.hits = { { 0, 20000, -6.0f } };
     writeRecording (file, recording, TestAudioFormat::flac16);
 
-    // Taken at its word, this header would have the track allocate gigabytes; the
-    // buffer grows with the audio that is decoded, and ends where the audio does.
-    kalvor::testsupport::claimFlacLength (file, 2000000000);
+    // Taken at its word, this header would have the track allocate a gigabyte, all a
+    // track may hold; the buffer grows with the audio that is decoded, and ends where the
+    // audio does.
+    kalvor::testsupport::claimFlacLength (file, audiofiles::mostSamplesPerTrack);
 
     Track longRecording;
     longRecording.loadLongWav (urlOf (file));
@@ -258,35 +261,60 @@ TEST (TrackLoading, ACompressedFileWhoseHeaderClaimsMoreThanItHoldsReadsWhatIsTh
     hits.loadTrackFiles (urlsOf ({ file }));
     EXPECT_EQ (hits.totalLength, 20000);
 
-    // More than a track can hold is refused before anything is read.
+    // More than a track can hold is refused before anything is decoded.
+    kalvor::testsupport::claimFlacLength (file, audiofiles::mostSamplesPerTrack + 1);
+    const auto refusal = "liar.flac is too long to load: a track holds at most 268435456 samples over all its channels (46 minutes of stereo at 48 kHz)";
+    EXPECT_EQ (messageOf ([&]
+                          { Track().loadLongWav (urlOf (file)); }),
+               refusal);
+    EXPECT_EQ (messageOf ([&]
+                          { Track().loadTrackFiles (urlsOf ({ file })); }),
+               refusal);
+
     kalvor::testsupport::claimFlacLength (file, 4000000000);
     EXPECT_EQ (messageOf ([&]
                           { Track().loadLongWav (urlOf (file)); }),
                "file length too big");
 }
 
-TEST (TrackLoading, AFlacWhoseDecoderMakesSoundWithoutReadingIsReadNoFurther)
+TEST (TrackLoading, ARecordingWithoutSamplesIsRefusedAndLeavesTheSoundAsItWas)
 {
-    // Found by fuzzing: 70 bytes whose second stream information block runs past the end
-    // of the file. The decoder gives up while the file is opened, and the framework's
-    // reader hands out its own silence for as long as it is asked, here for billions of
-    // samples on eight channels. The decoder takes no more bytes: the track grows no
-    // further than the bytes it took could hold, and ends at their last sound.
-    juce::MemoryBlock flac;
-    flac.loadFromHexString ("664c6143000000221000f3ff00000003700020312e342e322032303232313a3032320100000061430006000000ffffffffff130000004f0bb803700000002096f4322c8804b5");
-    ASSERT_EQ (flac.getSize(), 70u);
-
+    // Each of these opens as audio and holds no sample the framework can read. The FLAC,
+    // found by fuzzing, has a second stream information block that runs past the end of
+    // the file: the decoder gives up while the file is opened, and the framework's reader
+    // hands out its own silence for as long as it is asked, here for billions of samples
+    // on eight channels; the decoder takes no more bytes, and reading stops once that
+    // shows.
     TestFolder folder;
-    const auto file = folder / "Kick.flac";
-    kalvor::testsupport::writeFile (file, std::string (static_cast<const char*> (flac.getData()), flac.getSize()));
+    const auto empty = kalvor::testsupport::writeRecordingsWithoutSamples (folder / "empty");
 
-    Track longRecording;
-    longRecording.loadLongWav (urlOf (file));
-    EXPECT_EQ (longRecording.totalLength, 0);
+    FatSample sample (48000.0);
+    FatSample::LayerFileJob layers;
+    layers.folder = folder / "empty";
 
-    Track hits;
-    hits.loadTrackFiles (urlsOf ({ file }));
-    EXPECT_EQ (hits.totalLength, 0);
+    for (const auto& file : empty)
+    {
+        const auto name = kalvor::studio::utf8Of (file.filename());
+        SCOPED_TRACE (name);
+        const auto refusal = name + " is not an audio file Studio can read";
+
+        for (const auto mode : { DrumImporter::TrackImportMode::longWav, DrumImporter::TrackImportMode::individualWavs })
+        {
+            const auto sound = std::make_shared<DrumImporter> (false);
+            EXPECT_EQ (messageOf ([&]
+                                  { sound->addTrack ({ urlOf (file) }, mode, {}); }),
+                       refusal);
+            EXPECT_TRUE (sound->tracks->empty());
+            EXPECT_TRUE (sound->trackSourceNames.empty());
+            EXPECT_EQ (sound->longestTrackLength, 0);
+        }
+
+        layers.fileNames.push_back (name);
+        layers.results.resize (layers.fileNames.size());
+        EXPECT_EQ (messageOf ([&]
+                              { sample.loadLayerFile (layers, static_cast<int> (layers.fileNames.size()) - 1); }),
+                   refusal);
+    }
 }
 
 TEST (TrackLoading, ARecordingLongerThanATrackHoldsIsRefused)
