@@ -166,6 +166,25 @@ TEST (ForeignPaths, AnInstrumentIsNamedAfterTheFileNotAfterAProjectItCannotOpen)
     }
 }
 
+TEST (ForeignPaths, NoneNamesTheSoundProjectThatItsTextWouldBeReadAs)
+{
+    // Debian's mingw C++ library reads "//host/share/x" as "/host/share/x", which the kit
+    // folder then takes in as a path on its own drive: a pad's sound there is not this one.
+    Foreign foreign;
+    const auto kitFile = kalvor::testsupport::fileSystemRoot() / "kits/Drums/Drums.k-studio-kit";
+
+    for (const auto& stored : foreign.places.storedPathsOf ("Hat.k-studio"))
+    {
+        SCOPED_TRACE (stored);
+        auto kit = kittest::kit ("{'instruments': [{'articulations': [{'soundPath': 'x', 'mapping': ''}]}]}");
+        auto& articulations = kit["instruments"][0u]["articulations"];
+        articulations[0u]["soundPath"].SetString (stored.c_str(), static_cast<rapidjson::SizeType> (stored.size()), kit.GetAllocator());
+
+        const auto readAs = kitFile.parent_path() / kitdocument::pathFromStoredText (stored);
+        EXPECT_FALSE (kitdocument::anyArticulationUsesSound (articulations.Begin(), articulations.End(), kitFile, readAs));
+    }
+}
+
 TEST (ForeignPaths, ASoundProjectRefusesThemAsStoredInEitherLayout)
 {
     Foreign foreign;
