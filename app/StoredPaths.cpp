@@ -107,4 +107,9 @@ namespace kitdocument
 
         return true;
     }
+
+    std::string notLocalPathMessage (std::string_view text)
+    {
+        return "can't open network or device path: " + std::string (text);
+    }
 } // namespace kitdocument

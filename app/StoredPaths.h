@@ -1,12 +1,15 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace kitdocument
 {
     /** A path as stored in a kit or sound project file (UTF-8). Files written on Windows
-    may use "\" separators; they are read as "/" so that such kits resolve on every system. */
+    may use "\" separators; they are read as "/" so that such kits resolve on every system.
+    Readers judge the text with isLocalStoredPath before they make a path of it: the path
+    need not show what the text names. */
     std::filesystem::path pathFromStoredText (std::string_view text);
 
     /** The text a kit, sound project or preset stores for a path: UTF-8 with "/" separators
@@ -46,4 +49,10 @@ namespace kitdocument
     not be opened as it refuses one that names no file, with its own message, before any
     file call. */
     bool isLocalStoredPath (std::string_view text, PathRules rules = thisSystemsPathRules);
+
+    /** The sentence with which every reader refuses a stored path that isLocalStoredPath
+    does not let it open: "can't open network or device path: <text>", the text as the
+    file stores it (a path made of it can no longer show it: Debian's mingw C++ library
+    reads "//host/share/x" as "/host/share/x"). */
+    std::string notLocalPathMessage (std::string_view text);
 } // namespace kitdocument

@@ -65,10 +65,9 @@ namespace kitdocument
             if (chosen != nullptr)
             {
                 const auto soundPath = detail::textMember (*chosen, "soundPath");
-                const auto stored = pathFromStoredText (soundPath);
                 // A path that may not be opened here is not read: the name falls back to
-                // the file's, as for a missing project.
-                const bool resolvable = (stored.is_absolute() || kitFile != juce::File()) && isLocalStoredPath (soundPath);
+                // the file's, as for a missing project. It is judged as it is stored.
+                const bool resolvable = isLocalStoredPath (soundPath) && (pathFromStoredText (soundPath).is_absolute() || kitFile != juce::File());
 
                 if (resolvable)
                 {
@@ -161,7 +160,13 @@ namespace kitdocument
     {
         for (auto articulation = first; articulation != last; ++articulation)
         {
-            const auto stored = pathFromStoredText (detail::textMember (*articulation, "soundPath"));
+            // A path that may not be opened here names no sound the studio has opened, even
+            // where a path made of it would look like a local one.
+            const auto text = detail::textMember (*articulation, "soundPath");
+            if (! isLocalStoredPath (text))
+                continue;
+
+            const auto stored = pathFromStoredText (text);
             const bool joinToKit = ! stored.empty() && stored.is_relative() && ! kitFile.empty();
 
             if ((joinToKit ? kitFile.parent_path() / stored : stored) == soundProject)

@@ -29,7 +29,8 @@ namespace kitdocument
 
     /** True when some articulation's "soundPath" (relative ones joined to the kit file's
     folder when the kit file is given) equals the sound project's path, compared
-    lexically element by element without touching the disk. */
+    lexically element by element without touching the disk. One that may not be opened
+    here (isLocalStoredPath) equals none. */
     bool anyArticulationUsesSound (rapidjson::Value::ConstValueIterator first,
                                    rapidjson::Value::ConstValueIterator last,
                                    const std::filesystem::path& kitFile,

@@ -95,6 +95,11 @@ namespace kalvor::studio
                     continue;
                 }
 
+                // Refused as the text stands, before any path is made of it or any file
+                // call: opening it could contact a server or a device.
+                if (! kitdocument::isLocalStoredPath (soundPath))
+                    throw std::runtime_error (kitdocument::notLocalPathMessage (soundPath));
+
                 if (! mapping.empty() && instrumentMappings.insert (mapping).second && ! kitMappings.insert (mapping).second)
                     throw std::runtime_error ("Mapping " + inQuotes (mapping) + " is assigned to more than one instrument. Keep sounds that share a mapping in the same instrument before exporting.");
 
@@ -114,12 +119,6 @@ namespace kalvor::studio
                 }
 
                 const auto soundFile = kitdocument::resolveStoredPath (soundPath, kitFolder);
-
-                // Refused as the export would refuse a sound project it cannot open, but
-                // before any file call: opening it could contact a server or a device.
-                if (! kitdocument::isLocalStoredPath (soundPath))
-                    throw std::runtime_error ("can't open: " + utf8Of (soundFile));
-
                 record.soundPath = normalisedSoundPath (soundFile);
                 record.mapping = mapping;
                 entry.articulations.push_back (std::move (record));

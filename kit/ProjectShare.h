@@ -74,8 +74,8 @@ namespace ProjectShare
     std::unique_ptr<rapidjson::Document> readJsonDocument (kalvor::studio::RegularFileStream& file, const std::filesystem::path& path, const std::string& what);
 
     /** The reference text resolved against the folder of the file that holds it. Throws
-        "cannot resolve path: <reference>" for one that may not be opened here (a network
-        or device path, kitdocument::isLocalStoredPath). */
+        kitdocument::notLocalPathMessage for one that may not be opened here (a network or
+        device path, kitdocument::isLocalStoredPath). */
     std::filesystem::path resolveReference (const std::filesystem::path& holderFile, const std::string& reference);
 
     /** An audio entry of a sound project: beside the project, else (for a relative entry)

@@ -4,7 +4,6 @@
 #include "kit/KitFileUtilities.h"
 #include "kit/ProjectShare.h"
 
-#include <algorithm>
 #include <fstream>
 #include <rapidjson/error/en.h>
 #include <rapidjson/prettywriter.h>
@@ -83,12 +82,7 @@ namespace ProjectShare
     {
         // Refused before any file call: opening it could contact a server or a device.
         if (! kitdocument::isLocalStoredPath (reference))
-        {
-            // Named as stored: a path's generic form folds a share's leading "//" into one.
-            auto shown = reference;
-            std::replace (shown.begin(), shown.end(), '\\', '/');
-            throw std::runtime_error ("cannot resolve path: " + shown);
-        }
+            throw std::runtime_error (kitdocument::notLocalPathMessage (reference));
 
         return resolvePath (kitdocument::resolveStoredPath (reference, holderFile.parent_path()));
     }

@@ -334,7 +334,9 @@ public:
 
     /** A stored path resolved against the kit folder: unchanged when empty, absolute, or
         when no kit file is set; empty, naming no file, when it may not be opened here (a
-        network or device path, kitdocument::isLocalStoredPath). */
+        network or device path, kitdocument::isLocalStoredPath). The kit's own paths come
+        through kiteditor::detail::localStoredPathOf, which judges them as stored: a path
+        made of the text need not show a share. */
     std::filesystem::path resolveKitPath (const std::filesystem::path& stored) const;
     /** A chosen file relative to the kit folder when a relative path exists; otherwise,
         or without a kit file, unchanged. */

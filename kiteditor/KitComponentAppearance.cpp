@@ -23,8 +23,8 @@
 
 using kalvor::studio::pathFromUtf8;
 using kiteditor::detail::fileOf;
+using kiteditor::detail::localStoredPathOf;
 using kiteditor::detail::pathOf;
-using kiteditor::detail::storedPathOf;
 using kiteditor::detail::textMember;
 using kiteditor::detail::textOf;
 
@@ -179,7 +179,7 @@ void KitComponent::setInstrumentImage (std::uint64_t instrument, juce::String ke
 void KitComponent::applyInstrumentImage (SoundComponent& pad, const rapidjson::Value& instrument) const
 {
     const auto* key = textMember (instrument, "image");
-    const auto path = storedPathOf (instrument, "imagePath");
+    const auto path = localStoredPathOf (instrument, "imagePath");
 
     juce::Image image;
     if (! path.empty())

@@ -10,7 +10,7 @@
 #include "kiteditor/detail/KitText.h"
 #include "ui/style/StudioColours.h"
 
-using kiteditor::detail::storedPathOf;
+using kiteditor::detail::localStoredPathOf;
 using kiteditor::detail::textOf;
 
 namespace
@@ -99,7 +99,7 @@ std::vector<ArticulationPanel::Entry> KitComponent::panelEntriesFor (size_t inst
         const auto& articulation = (*articulations)[i];
         ArticulationPanel::Entry entry;
 
-        entry.soundName = readSoundDisplayName (resolveKitPath (storedPathOf (articulation, "soundPath")));
+        entry.soundName = readSoundDisplayName (resolveKitPath (localStoredPathOf (articulation, "soundPath")));
         entry.soundPath = textOf (articulation, "soundPath");
         entry.mapping = textOf (articulation, "mapping");
 

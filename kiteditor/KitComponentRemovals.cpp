@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-using kiteditor::detail::storedPathOf;
+using kiteditor::detail::localStoredPathOf;
 
 namespace
 {
@@ -90,7 +90,7 @@ void KitComponent::confirmRemoveArticulation (int articulation)
     if (confirmationOpen || articulations == nullptr || articulation < 0 || articulation >= static_cast<int> (articulations->Size()))
         return;
 
-    const auto sound = resolveKitPath (storedPathOf ((*articulations)[static_cast<rapidjson::SizeType> (articulation)], "soundPath"));
+    const auto sound = resolveKitPath (localStoredPathOf ((*articulations)[static_cast<rapidjson::SizeType> (articulation)], "soundPath"));
     const auto message = "Remove " + quoted (readSoundDisplayName (sound)) + " from this instrument?" + soundStaysOnDisk;
 
     confirmationOpen = true;
@@ -120,7 +120,7 @@ void KitComponent::removeArticulation (size_t instrument, int articulation)
     if (unchangedArticulations == nullptr || articulation < 0 || articulation >= static_cast<int> (unchangedArticulations->Size()))
         return;
 
-    const auto released = resolveKitPath (storedPathOf ((*unchangedArticulations)[static_cast<rapidjson::SizeType> (articulation)], "soundPath"));
+    const auto released = resolveKitPath (localStoredPathOf ((*unchangedArticulations)[static_cast<rapidjson::SizeType> (articulation)], "soundPath"));
     auto copy = kitediting::copyDocument (document);
 
     try
@@ -230,7 +230,7 @@ void KitComponent::removeInstruments (std::vector<size_t> instruments)
             if (const auto* articulations = kitdocument::articulationsOf (list[static_cast<rapidjson::SizeType> (index)]))
                 for (const auto& articulation : articulations->GetArray())
                     if (kiteditor::detail::hasNonEmptyText (articulation, "soundPath"))
-                        released.push_back (resolveKitPath (storedPathOf (articulation, "soundPath")));
+                        released.push_back (resolveKitPath (localStoredPathOf (articulation, "soundPath")));
         }
 
         const auto pictures = picturePathsOf (removed);

@@ -1,5 +1,7 @@
 #include "main/KitExportContent.h"
 
+#include "app/StoredPaths.h"
+#include "kit/KitDocumentDetail.h"
 #include "kit/KitExport.h"
 
 #include <limits>
@@ -29,6 +31,11 @@ namespace kalvor::studio
 
         if (! selection.has_value() && content.soundFiles.empty())
             throw std::runtime_error ("The kit does not contain any sounds.");
+
+        // The whole kit takes its picture along, which is refused as its sounds are: as the
+        // kit stores it, before any path is made of it or any file call.
+        if (const auto picture = kitdocument::detail::textMember (kit, "picture"); ! selection.has_value() && ! kitdocument::isLocalStoredPath (picture))
+            throw std::runtime_error (kitdocument::notLocalPathMessage (picture));
 
         return content;
     }

@@ -19,8 +19,10 @@ namespace kalvor::studio
     };
 
     /** Validates the open kit for export and gathers the whole kit, or with `selection` the
-        selected instruments (indices in kit order). Throws the validation's sentence, and
-        "The kit does not contain any sounds." for a whole kit without a sound. */
+        selected instruments (indices in kit order). Throws the validation's sentence,
+        "The kit does not contain any sounds." for a whole kit without a sound, and
+        kitdocument::notLocalPathMessage for a sound, or the whole kit's picture, that may
+        not be opened here (a network or device path). */
     KitExportContent collectKitExportContent (const rapidjson::Value& kit,
                                               const std::filesystem::path& kitFile,
                                               const std::optional<std::vector<std::size_t>>& selection);

@@ -99,19 +99,17 @@ namespace
     }
 
     /** The audio file a project names. One that may not be opened here (a network or
-        device path from someone else's project) is refused before any file call, as the
-        track would refuse a missing one. */
-    juce::URL urlFor (const rapidjson::Value& storedPath, const std::filesystem::path& folder, DrumImporter::TrackImportMode mode)
+        device path from someone else's project) is refused as it is stored, before any
+        path is made of it or any file call. */
+    juce::URL urlFor (const rapidjson::Value& storedPath, const std::filesystem::path& folder)
     {
-        // Projects saved on Windows store "\" separators; they resolve here as well.
         const std::string_view text { storedPath.GetString(), storedPath.GetStringLength() };
-        const auto file = kalvor::studio::fileOf (kitdocument::resolveStoredPath (text, folder));
 
         if (! kitdocument::isLocalStoredPath (text))
-            throw std::runtime_error (mode == DrumImporter::TrackImportMode::individualWavs ? fmt::format ("Can't find: {}", file.getFileName().toStdString())
-                                                                                            : fmt::format ("{} does not exist", file.getFullPathName().toStdString()));
+            throw std::runtime_error (kitdocument::notLocalPathMessage (text));
 
-        return juce::URL (file);
+        // Projects saved on Windows store "\" separators; they resolve here as well.
+        return juce::URL (kalvor::studio::fileOf (kitdocument::resolveStoredPath (text, folder)));
     }
 } // namespace
 
@@ -272,13 +270,13 @@ void DrumImporter::loadSoundProject (const std::filesystem::path& file,
             juce::Array<juce::URL> files;
 
             for (const auto& stored : entry.GetArray())
-                files.add (urlFor (stored, projectFolder, TrackImportMode::individualWavs));
+                files.add (urlFor (stored, projectFolder));
 
             addTrack (files, TrackImportMode::individualWavs, {});
         }
         else
         {
-            addTrack ({ urlFor (entry, projectFolder, TrackImportMode::longWav) }, TrackImportMode::longWav, cuts);
+            addTrack ({ urlFor (entry, projectFolder) }, TrackImportMode::longWav, cuts);
         }
 
         progress = static_cast<double> (k + 1) / static_cast<double> (numTracks);

@@ -25,6 +25,25 @@ namespace kalvor::testsupport
         studio::platform::setBeforeOpenHookForTesting ({});
     }
 
+    ScopedOpenLog::ScopedOpenLog()
+    {
+        studio::platform::setBeforeOpenHookForTesting ([log = log] (const std::filesystem::path& opened)
+                                                       {
+                                                           const std::lock_guard lock (log->mutex);
+                                                           log->paths.push_back (opened); });
+    }
+
+    ScopedOpenLog::~ScopedOpenLog()
+    {
+        studio::platform::setBeforeOpenHookForTesting ({});
+    }
+
+    std::vector<std::filesystem::path> ScopedOpenLog::paths() const
+    {
+        const std::lock_guard lock (log->mutex);
+        return log->paths;
+    }
+
     void replaceWithFile (const std::filesystem::path& path, const std::string& bytes)
     {
         auto replacement = path;

@@ -2,12 +2,15 @@
 
 // The race of a file swapped between a reader's look at it and its open, made certain: the
 // swap runs inside the studio's one open of outside files (platform::ReadOnlyFile::open),
-// just before the system opens the path.
+// just before the system opens the path. The same seam tells which paths were opened.
 
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace kalvor::testsupport
 {
@@ -30,6 +33,33 @@ namespace kalvor::testsupport
         std::function<void()> swap;
         int opening;
         std::atomic<int> opens { 0 };
+    };
+
+    /** While it lives, notes every path that the studio's one open of outside files is
+        about to open, from any thread, in order. It takes the seam that ScopedOpenSwap
+        uses: one of the two at a time. */
+    class ScopedOpenLog
+    {
+    public:
+        ScopedOpenLog();
+        ~ScopedOpenLog();
+
+        ScopedOpenLog (const ScopedOpenLog&) = delete;
+        ScopedOpenLog& operator= (const ScopedOpenLog&) = delete;
+
+        /** The paths opened so far. */
+        std::vector<std::filesystem::path> paths() const;
+
+    private:
+        struct Log
+        {
+            std::mutex mutex;
+            std::vector<std::filesystem::path> paths;
+        };
+
+        // Shared with the seam's function, which a thread may still be running when the
+        // log goes.
+        std::shared_ptr<Log> log = std::make_shared<Log>();
     };
 
     /** Puts a new file with these bytes in the place of whatever is at the path (a file of

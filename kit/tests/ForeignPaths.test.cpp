@@ -1,6 +1,6 @@
 // Kits and sound projects from someone else that name a file on a network share, in the
 // current folder of a drive, or a device, read through every reader of stored paths on
-// Windows: each refuses such a path with its own message for a path it cannot use, or
+// Windows: each refuses such a path, named as stored, with the one sentence for it, or
 // passes it over as it passes over a missing file, before any file call. (Merely opening
 // "\\host\share\x" makes Windows contact the host and offer it the user's login.) Under
 // Wine the share and the drive really hold the files, so a reader that opened them would
@@ -68,9 +68,15 @@ namespace
         std::replace (text.begin(), text.end(), '\\', '/');
         return text;
     }
+
+    /** What the user reads for the stored path: the text as the file holds it. */
+    std::string refusalOf (const std::string& stored)
+    {
+        return "can't open network or device path: " + stored;
+    }
 } // namespace
 
-TEST (ForeignPaths, AShareRefusesThemAsPathsItCannotResolve)
+TEST (ForeignPaths, AShareRefusesThemAsStored)
 {
     Foreign foreign;
 
@@ -97,7 +103,7 @@ TEST (ForeignPaths, AShareRefusesThemAsPathsItCannotResolve)
 
             EXPECT_EQ (messageOf ([&]
                                   { ProjectShare::create (kitFile, root / "Share", {}); }),
-                       "cannot resolve path: " + slashed (stored));
+                       refusalOf (stored));
             EXPECT_FALSE (std::filesystem::exists (root / "Share"));
         }
     }
@@ -125,7 +131,7 @@ TEST (ForeignPaths, AKitSavePassesThemOverAndKeepsThemAsWritten)
     }
 }
 
-TEST (ForeignPaths, AnExportRefusesThemAsSoundProjectsItCannotOpen)
+TEST (ForeignPaths, AnExportRefusesThemAsStored)
 {
     Foreign foreign;
     const auto kitFile = kalvor::testsupport::fileSystemRoot() / "kits/Drums/Drums.k-studio-kit";
@@ -138,7 +144,7 @@ TEST (ForeignPaths, AnExportRefusesThemAsSoundProjectsItCannotOpen)
 
         EXPECT_EQ (messageOf ([&]
                               { kalvor::studio::collectKitInstrumentExports (kit, kitFile); }),
-                   "can't open: " + kalvor::studio::utf8Of (kitdocument::resolveStoredPath (stored, kitFile.parent_path())));
+                   refusalOf (stored));
     }
 }
 
@@ -160,7 +166,26 @@ TEST (ForeignPaths, AnInstrumentIsNamedAfterTheFileNotAfterAProjectItCannotOpen)
     }
 }
 
-TEST (ForeignPaths, ASoundProjectRefusesThemAsAudioFilesThatDoNotExist)
+TEST (ForeignPaths, NoneNamesTheSoundProjectThatItsTextWouldBeReadAs)
+{
+    // Debian's mingw C++ library reads "//host/share/x" as "/host/share/x", which the kit
+    // folder then takes in as a path on its own drive: a pad's sound there is not this one.
+    Foreign foreign;
+    const auto kitFile = kalvor::testsupport::fileSystemRoot() / "kits/Drums/Drums.k-studio-kit";
+
+    for (const auto& stored : foreign.places.storedPathsOf ("Hat.k-studio"))
+    {
+        SCOPED_TRACE (stored);
+        auto kit = kittest::kit ("{'instruments': [{'articulations': [{'soundPath': 'x', 'mapping': ''}]}]}");
+        auto& articulations = kit["instruments"][0u]["articulations"];
+        articulations[0u]["soundPath"].SetString (stored.c_str(), static_cast<rapidjson::SizeType> (stored.size()), kit.GetAllocator());
+
+        const auto readAs = kitFile.parent_path() / kitdocument::pathFromStoredText (stored);
+        EXPECT_FALSE (kitdocument::anyArticulationUsesSound (articulations.Begin(), articulations.End(), kitFile, readAs));
+    }
+}
+
+TEST (ForeignPaths, ASoundProjectRefusesThemAsStoredInEitherLayout)
 {
     Foreign foreign;
     TestFolder root;
@@ -183,14 +208,8 @@ TEST (ForeignPaths, ASoundProjectRefusesThemAsAudioFilesThatDoNotExist)
     for (const auto& stored : foreign.places.storedPathsOf ("hit.wav"))
     {
         SCOPED_TRACE (stored);
-        const auto file = kalvor::studio::fileOf (kitdocument::resolveStoredPath (stored, root.path()));
 
-        const std::pair<std::string, std::string> layouts[] = {
-            { inJson (stored), file.getFullPathName().toStdString() + " does not exist" },
-            { "[" + inJson (stored) + "]", "Can't find: " + file.getFileName().toStdString() },
-        };
-
-        for (const auto& [audioFiles, message] : layouts)
+        for (const auto& audioFiles : { inJson (stored), "[" + inJson (stored) + "]" })
         {
             auto text = saved;
             text.replace (entry, std::string ("\"Snare.wav\"").size(), audioFiles);
@@ -199,7 +218,7 @@ TEST (ForeignPaths, ASoundProjectRefusesThemAsAudioFilesThatDoNotExist)
             double progress = 0.0;
             EXPECT_EQ (messageOf ([&]
                                   { std::make_shared<DrumImporter> (false)->loadSoundProject (project, progress, {}, {}); }),
-                       message);
+                       refusalOf (stored));
         }
     }
 }

@@ -218,41 +218,8 @@ namespace hostilekits
             }
         }
 
-    private:
-        static constexpr int shareKit = 1005, exportKit = 1006, sendKit = 1007;
-
-        void command (int id) { mainScreen->menuItemSelected (id, 0); }
-
-        /** The title of the first box of these titles that opens, which is then closed;
-            empty when none opens within the wait's deadline. */
-        std::string resultOf (const juce::StringArray& titles)
-        {
-            juce::AlertWindow* found = nullptr;
-            pumpMessagesUntil ([&]
-                               {
-                                   for (const auto& title : titles)
-                                       if (const auto windows = findAlertWindows (title); ! windows.empty())
-                                           found = windows.back();
-                                   return found != nullptr; });
-
-            if (found == nullptr)
-                return {};
-
-            // Closed with its OK button, however the box spells it.
-            const auto title = found->getName().toStdString();
-            for (auto* child : found->getChildren())
-                if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && textcase::equalIgnoringCase (button->getButtonText().trim(), "OK"))
-                    button->triggerClick();
-
-            deliverPostedMessages();
-            return title;
-        }
-
-        bool jobsDone()
-        {
-            return pumpMessagesUntil ([this]
-                                      { return ! mainScreen->isOperationRunning() && mainScreen->getTaskRunner().runningCount() == 0; });
-        }
+        /** The message of the box that the last workflow ended with. */
+        std::string lastMessage;
 
         void open (const Home& home)
         {
@@ -268,10 +235,19 @@ namespace hostilekits
 
         std::string exportArchive (const Home& home)
         {
+            const juce::String chooserTitle (juce::CharPointer_UTF8 ("Export kit \xe2\x80\x94 choose where to save"));
             command (exportKit);
-            auto* chooser = maintest::waitForChooser (juce::String (juce::CharPointer_UTF8 ("Export kit \xe2\x80\x94 choose where to save")));
+
+            // A kit that the export refuses outright shows its box instead of the chooser.
+            juce::FileChooserDialogBox* chooser = nullptr;
+            pumpMessagesUntil ([&]
+                               {
+                                   const auto choosers = kalvor::testsupport::findDesktopWindows<juce::FileChooserDialogBox> (chooserTitle);
+                                   chooser = choosers.empty() ? nullptr : choosers.front();
+                                   return chooser != nullptr || ! findAlertWindows ("Cannot export kit").empty(); });
+
             if (chooser == nullptr)
-                return "no chooser";
+                return findAlertWindows ("Cannot export kit").empty() ? "no chooser" : resultOf ({ "Cannot export kit" });
 
             maintest::choose (*chooser, home.root / "out/Drums.kit-zip");
             const auto result = resultOf ({ "Kit exported", "Kit export failed", "Cannot export kit" });
@@ -299,6 +275,43 @@ namespace hostilekits
             const auto result = resultOf ({ "Kit sent to kalvor", "Kit transfer failed", "Cannot send kit", "Cannot send kit to kalvor" });
             EXPECT_TRUE (jobsDone());
             return result;
+        }
+
+    private:
+        static constexpr int shareKit = 1005, exportKit = 1006, sendKit = 1007;
+
+        void command (int id) { mainScreen->menuItemSelected (id, 0); }
+
+        /** The title of the first box of these titles that opens, which is then closed (its
+            message kept in lastMessage); empty when none opens within the wait's deadline. */
+        std::string resultOf (const juce::StringArray& titles)
+        {
+            juce::AlertWindow* found = nullptr;
+            pumpMessagesUntil ([&]
+                               {
+                                   for (const auto& title : titles)
+                                       if (const auto windows = findAlertWindows (title); ! windows.empty())
+                                           found = windows.back();
+                                   return found != nullptr; });
+
+            if (found == nullptr)
+                return {};
+
+            // Closed with its OK button, however the box spells it.
+            const auto title = found->getName().toStdString();
+            lastMessage = kalvor::testsupport::getAlertMessage (*found).toStdString();
+            for (auto* child : found->getChildren())
+                if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && textcase::equalIgnoringCase (button->getButtonText().trim(), "OK"))
+                    button->triggerClick();
+
+            deliverPostedMessages();
+            return title;
+        }
+
+        bool jobsDone()
+        {
+            return pumpMessagesUntil ([this]
+                                      { return ! mainScreen->isOperationRunning() && mainScreen->getTaskRunner().runningCount() == 0; });
         }
     };
 } // namespace hostilekits

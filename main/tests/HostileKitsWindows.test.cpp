@@ -7,6 +7,7 @@
 #include "HostileKitJourney.h"
 
 #include "testsupport/ForeignPlaces.h"
+#include "testsupport/OpenSwaps.h"
 
 using hostilekits::HostileKitJourney;
 using namespace hostilekits;
@@ -60,7 +61,7 @@ TEST_F (HostileKitJourney, NoKitReachesANetworkShareADrivesCurrentFolderOrADevic
           refusedBeforeStarting },
         { "a kit picture on a network share", [&] (Home& home)
           { home.kitPicture = formOf (pictures, "//"); },
-          pictureLeftOutButNotShared },
+          refusedBeforeStarting },
         { "an instrument picture on a network share", [&] (Home& home)
           { home.hatPicture = formOf (pictures, "\\\\?\\UNC"); },
           pictureLeftOutButNotShared },
@@ -68,4 +69,56 @@ TEST_F (HostileKitJourney, NoKitReachesANetworkShareADrivesCurrentFolderOrADevic
           { renameHatAudio (home, formOf (audio, "\\??\\UNC")); },
           refused },
     });
+}
+
+// Debian's mingw C++ library reads "//127.0.0.1/share/x.png" as "/127.0.0.1/share/x.png",
+// which a kit folder takes in as a path on its own drive: so each path is judged, and
+// named, as the kit stores it.
+TEST_F (HostileKitJourney, EachWorkflowRefusesANetworkOrDevicePathAsStoredBeforeAnyFileCall)
+{
+    // What the kit view took the stored path for.
+    const auto kitPicture = [] (KitComponent& view)
+    { return view.getKitPicturePath(); };
+    const auto hatSound = [] (KitComponent& view)
+    { return view.getPads()[2]->getSoundFile(); };
+
+    const struct
+    {
+        const char* name;
+        std::string Home::*reference;
+        std::string stored;
+        const char* fileName;
+        std::function<std::filesystem::path (KitComponent&)> takenFor;
+    } kits[] = {
+        { "a kit picture on a network share", &Home::kitPicture, "\\\\127.0.0.1\\share\\x.png", "x.png", kitPicture },
+        { "a sound project that is a disk", &Home::hatSound, "\\\\.\\PhysicalDrive0", "PhysicalDrive0", hatSound },
+        { "a sound project on a network share in the long form", &Home::hatSound, "\\\\?\\UNC\\127.0.0.1\\s\\x.k-studio", "x.k-studio", hatSound },
+    };
+
+    for (std::size_t i = 0; i < std::size (kits); ++i)
+    {
+        const auto& kit = kits[i];
+        SCOPED_TRACE (kit.name);
+
+        Home home (folder / ("home " + std::to_string (i)));
+        home.*kit.reference = kit.stored;
+        home.writeKit();
+        FakeModule module;
+        const auto refusal = "can't open network or device path: " + kit.stored;
+
+        kalvor::testsupport::ScopedOpenLog opens;
+
+        open (home);
+        EXPECT_EQ (kalvor::studio::utf8Of (kit.takenFor (mainScreen->getKitView())), "");
+        EXPECT_EQ (exportArchive (home), "Cannot export kit");
+        EXPECT_EQ (lastMessage, refusal);
+        EXPECT_EQ (send (module), "Cannot send kit");
+        EXPECT_EQ (lastMessage, refusal);
+        EXPECT_EQ (share (home), "Cannot share kit");
+        EXPECT_EQ (lastMessage, refusal);
+
+        for (const auto& opened : opens.paths())
+            EXPECT_NE (kalvor::studio::utf8Of (opened.filename()), kit.fileName) << kalvor::studio::utf8Of (opened);
+        EXPECT_TRUE (module.requests().empty());
+    }
 }
