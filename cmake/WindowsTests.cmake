@@ -117,9 +117,6 @@ kalvor_windows_leave_out("Links to files and dangling links: Wine shows a Unix l
     KitArchive.LinkedFilesAndNamesWithBackslashesAreRefused
     KitUploadScan.RefusesLinkedFilesAndNamesWithBackslashes)
 
-kalvor_windows_leave_out("Not settled yet under Wine: the main screen's export of a kit naming a sound project on a share, a drive's current folder or a device ends before its chooser opens, and one naming a picture on a share fails instead of leaving the picture out; the readers' own refusals are shown by ForeignPaths."
-    HostileKitJourney.NoKitReachesANetworkShareADrivesCurrentFolderOrADevice)
-
 kalvor_windows_leave_out("Wine cannot remove a Unix link to a folder: RemoveDirectoryW and DeleteFileW both fail on it (Windows removes the link itself)."
     FileEntries.RemovingALinkLeavesWhatItLeadsTo
     FolderWalk.RemovingAFolderRemovesTheLinksInIt)
