@@ -2,10 +2,13 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <memory>
 #include <vector>
 
 namespace kalvor::pluginhost
 {
+    class CaptureBufferPool;
+
     /** One captured output bus of a render. */
     struct CapturedBus
     {
@@ -25,6 +28,15 @@ namespace kalvor::pluginhost
     /** The audio of one render. Owns its buffers: move it, don't copy it. */
     struct CaptureResult
     {
+        CaptureResult() = default;
+        CaptureResult (const CaptureResult&) = default;
+        CaptureResult (CaptureResult&&) noexcept = default;
+        CaptureResult& operator= (const CaptureResult&) = default;
+        CaptureResult& operator= (CaptureResult&&) noexcept = default;
+
+        /** Hands the buses' audio to bufferPool when that still exists. */
+        ~CaptureResult();
+
         /** The request's sample rate. */
         double sampleRate = 0.0;
 
@@ -36,5 +48,9 @@ namespace kalvor::pluginhost
 
         /** One record per captured output bus, in ascending bus index. */
         std::vector<CapturedBus> buses;
+
+        /** Where the buses' memory goes when this result ends: to the capture series that
+            rendered it, whose next capture writes it again. Empty for results made elsewhere. */
+        std::weak_ptr<CaptureBufferPool> bufferPool;
     };
 } // namespace kalvor::pluginhost

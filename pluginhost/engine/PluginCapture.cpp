@@ -7,12 +7,17 @@
 
 namespace kalvor::pluginhost
 {
-    PluginCapture PluginCapture::create (juce::AudioPluginInstance& plugin, CaptureRequest request)
+    PluginCapture PluginCapture::create (juce::AudioPluginInstance& plugin,
+                                         CaptureRequest request,
+                                         std::shared_ptr<CaptureBufferPool> bufferPool)
     {
         validateCaptureRequest (request);
         requireMessageThread ("Plug-in capture", "preparation");
 
-        auto implementation = std::make_unique<Impl> (plugin, std::move (request));
+        if (bufferPool == nullptr)
+            bufferPool = std::make_shared<CaptureBufferPool>();
+
+        auto implementation = std::make_unique<Impl> (plugin, std::move (request), std::move (bufferPool));
         PluginCapture capture (std::move (implementation));
 
         // A failed preparation has released itself, so the handle frees it on the way out.

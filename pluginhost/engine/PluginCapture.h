@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pluginhost/engine/CaptureBufferPool.h"
 #include "pluginhost/engine/CaptureRequest.h"
 #include "pluginhost/engine/CaptureResult.h"
 
@@ -33,8 +34,15 @@ namespace kalvor::pluginhost
         class Impl;
 
         /** Validates the request, prepares the plug-in for it and returns the capture. A
-            failed preparation undoes itself before the exception passes on. */
-        static PluginCapture create (juce::AudioPluginInstance& plugin, CaptureRequest request);
+            failed preparation undoes itself before the exception passes on.
+
+            The capture's buffers come from bufferPool and go back to it when their result
+            ends, so that each timeline writes memory an earlier one already wrote. Captures
+            made one after another may share a pool; without one, the capture keeps its own
+            for its re-armed timelines. */
+        static PluginCapture create (juce::AudioPluginInstance& plugin,
+                                     CaptureRequest request,
+                                     std::shared_ptr<CaptureBufferPool> bufferPool = {});
 
         PluginCapture (PluginCapture&&) noexcept;
         PluginCapture& operator= (PluginCapture&&) noexcept;

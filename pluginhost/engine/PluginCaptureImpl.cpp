@@ -33,9 +33,10 @@ namespace kalvor::pluginhost
     }
 
     //==============================================================================
-    PluginCapture::Impl::Impl (juce::AudioPluginInstance& pluginToCapture, CaptureRequest firstRequest)
+    PluginCapture::Impl::Impl (juce::AudioPluginInstance& pluginToCapture, CaptureRequest firstRequest, std::shared_ptr<CaptureBufferPool> buffersToReuse)
         : plugin (pluginToCapture),
-          request (std::move (firstRequest))
+          request (std::move (firstRequest)),
+          bufferPool (std::move (buffersToReuse))
     {
         playHead.sampleRate = request.sampleRate;
         playHead.transportIsPlaying = request.transportIsPlaying;
@@ -107,6 +108,7 @@ namespace kalvor::pluginhost
         }
 
         std::vector<CapturedBus> captureBuses;
+        std::vector<int> channelCounts;
 
         for (int index = 0; index < busCount; ++index)
         {
@@ -127,13 +129,20 @@ namespace kalvor::pluginhost
             captured.busIndex = index;
             captured.busName = bus->getName();
             captured.layout = layout;
-            // Not cleared: the render writes every sample it keeps, silence included, and
-            // then cuts the buffer to what it rendered. A timeline is as long as the longest
-            // sound may be, ten seconds a bus for a hi-hat discovery's hits, of which a
-            // silence stop keeps a fraction; clearing it all took most of the discovery's time.
-            captured.audio.setSize (layout.size(), forRequest.sampleCount);
             captureBuses.push_back (std::move (captured));
+            channelCounts.push_back (layout.size());
         }
+
+        // Not cleared, and mostly memory an earlier result of the series held: the render
+        // writes every sample it keeps, silence included, and then cuts the buffer to what
+        // it rendered, so nothing of an earlier capture is ever part of this one. A timeline
+        // is as long as the longest sound may be, ten seconds a bus for a hi-hat discovery's
+        // hits, of which a silence stop keeps a fraction; clearing it all took most of the
+        // discovery's time, and so did the first touch of fresh memory in every capture.
+        auto buffers = bufferPool->take (channelCounts, forRequest.sampleCount);
+
+        for (std::size_t position = 0; position < captureBuses.size(); ++position)
+            captureBuses[position].audio = std::move (buffers[position]);
 
         return captureBuses;
     }
@@ -323,6 +332,7 @@ namespace kalvor::pluginhost
         result.sampleCount = renderedTotal;
         result.latencySamples = latencySamples;
         result.buses = std::move (buses);
+        result.bufferPool = bufferPool;
         buses.clear();
 
         const std::lock_guard lock (stateMutex);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -27,7 +28,7 @@ namespace kalvor::pluginhost
     class PluginCapture::Impl
     {
     public:
-        Impl (juce::AudioPluginInstance& pluginToCapture, CaptureRequest firstRequest);
+        Impl (juce::AudioPluginInstance& pluginToCapture, CaptureRequest firstRequest, std::shared_ptr<CaptureBufferPool> buffersToReuse);
 
         void prepare();
         bool prepareNextTimeline (CaptureRequest next);
@@ -38,7 +39,7 @@ namespace kalvor::pluginhost
 
     private:
         /** A capture buffer per selected bus of this request, as long as its timeline and
-            not yet written. */
+            not yet written by it (the memory may hold an earlier result's audio). */
         std::vector<CapturedBus> makeCaptureBuses (const CaptureRequest& forRequest) const;
 
         /** Positions in captureBuses of the buses the request's silence stop watches. */
@@ -52,6 +53,7 @@ namespace kalvor::pluginhost
 
         juce::AudioPluginInstance& plugin;
         CaptureRequest request;
+        std::shared_ptr<CaptureBufferPool> bufferPool;
         CapturePlayHead playHead;
         juce::AudioProcessor::BusesLayout previousLayout;
         juce::AudioPlayHead* playHeadAfterRelease = nullptr;

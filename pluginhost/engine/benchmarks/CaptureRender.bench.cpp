@@ -7,10 +7,14 @@
 //  - plain: the same instance driven by processBlock with the same blocks and MIDI into
 //    one reused buffer;
 //  - copy: a memcpy of as many samples as the capture keeps.
+// The captures are a series sharing one buffer pool, as a batch's timelines do, and one
+// capture before the measured ones leaves the pool as a series does: each render writes
+// memory an earlier one wrote, as the plain loop writes its one buffer again.
 // Goals: render at most 1.15 times plain (x_plain), and the render's own extra time
 // (render - plain) at most 1.5 times the copy (extra_x_copy). For information: the
-// capture's preparation (prepare_ms: the plug-in's preparation and the zeroed capture
-// buffers) next to the plug-in's preparation alone (plugin_prepare_ms).
+// capture's preparation (prepare_ms: the plug-in's preparation and the capture buffers
+// from the pool) next to the plug-in's preparation alone (plugin_prepare_ms), and the
+// first capture's preparation and render, into fresh memory (first_capture_ms).
 
 #include "pluginhost/engine/OutputBuses.h"
 #include "pluginhost/engine/PluginCapture.h"
@@ -104,6 +108,16 @@ namespace
         plugin.releaseResources();
         return seconds;
     }
+
+    /** One capture of the series from preparation to release; its result ends with it. */
+    double captureOnce (Host& h, const std::shared_ptr<CaptureBufferPool>& buffers)
+    {
+        return secondsOf ([&]
+                          {
+            auto capture = PluginCapture::create (*h.plugin, h.request, buffers);
+            const auto result = capture.process();
+            capture.release(); });
+    }
 } // namespace
 
 static void BM_OfflineCaptureRender (benchmark::State& state)
@@ -117,6 +131,10 @@ static void BM_OfflineCaptureRender (benchmark::State& state)
     double renderSeconds = 0.0, plainSeconds = 0.0, copySeconds = 0.0, prepareSeconds = 0.0, pluginPrepareSeconds = 0.0;
     int rendered = 0;
 
+    // A series of its own for every run, so that its first capture writes fresh memory.
+    const auto buffers = std::make_shared<CaptureBufferPool>();
+    const auto firstCaptureSeconds = captureOnce (h, buffers);
+
     for (auto _ : state)
     {
         // Each goes first every other time.
@@ -127,7 +145,7 @@ static void BM_OfflineCaptureRender (benchmark::State& state)
 
         std::optional<PluginCapture> capture;
         prepareSeconds += secondsOf ([&]
-                                     { capture.emplace (PluginCapture::create (*h.plugin, h.request)); });
+                                     { capture.emplace (PluginCapture::create (*h.plugin, h.request, buffers)); });
 
         CaptureResult result;
         const auto seconds = secondsOf ([&]
@@ -154,6 +172,7 @@ static void BM_OfflineCaptureRender (benchmark::State& state)
     state.counters["copy_ms"] = 1000.0 * copySeconds / iterations;
     state.counters["prepare_ms"] = 1000.0 * prepareSeconds / iterations;
     state.counters["plugin_prepare_ms"] = 1000.0 * pluginPrepareSeconds / iterations;
+    state.counters["first_capture_ms"] = 1000.0 * firstCaptureSeconds;
     state.counters["x_plain"] = renderSeconds / plainSeconds;
     state.counters["extra_x_copy"] = (renderSeconds - plainSeconds) / copySeconds;
 }

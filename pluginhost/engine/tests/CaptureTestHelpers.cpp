@@ -1,5 +1,7 @@
 #include "pluginhost/engine/tests/CaptureTestHelpers.h"
 
+#include "testsupport/TestInstrument.h"
+
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -45,5 +47,40 @@ namespace kalvor::pluginhost::tests
 
         ADD_FAILURE() << "bus " << busIndex << " was not captured";
         throw std::out_of_range ("bus not captured");
+    }
+
+    juce::AudioBuffer<float> plainRenderOf (const CaptureRequest& request)
+    {
+        auto reference = testsupport::createTestPlugin();
+        auto layout = reference->getBusesLayout();
+        layout.outputBuses.getReference (testinstrument::ambienceBus) = juce::AudioChannelSet::quadraphonic();
+
+        if (! reference->setBusesLayout (layout))
+            throw std::runtime_error ("the test instrument refused every bus");
+
+        reference->setNonRealtime (true);
+        reference->prepareToPlay (request.sampleRate, request.blockSize);
+        auto plain = testsupport::renderPlugin (*reference, request.midiEvents, request.sampleCount, request.blockSize);
+        reference->releaseResources();
+        return std::move (plain.audio);
+    }
+
+    void expectBusesAsRendered (const CaptureResult& result, const juce::AudioBuffer<float>& plain)
+    {
+        ASSERT_EQ (result.buses.size(), testinstrument::busChannels.size());
+        int firstChannel = 0;
+
+        for (const auto& bus : result.buses)
+        {
+            SCOPED_TRACE (bus.busIndex);
+            ASSERT_EQ (bus.audio.getNumChannels(), testinstrument::busChannels[(std::size_t) bus.busIndex]);
+            ASSERT_EQ (bus.audio.getNumSamples(), plain.getNumSamples());
+
+            for (int channel = 0; channel < bus.audio.getNumChannels(); ++channel)
+                for (int i = 0; i < plain.getNumSamples(); ++i)
+                    ASSERT_EQ (bus.audio.getSample (channel, i), plain.getSample (firstChannel + channel, i)) << channel << " " << i;
+
+            firstChannel += bus.audio.getNumChannels();
+        }
     }
 } // namespace kalvor::pluginhost::tests

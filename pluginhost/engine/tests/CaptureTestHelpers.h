@@ -23,4 +23,12 @@ namespace kalvor::pluginhost::tests
 
     /** The captured bus with this index; fails the test when it is missing. */
     const CapturedBus& busOf (const CaptureResult& result, int busIndex);
+
+    /** The request's MIDI through a fresh test instrument, every bus on as a capture turns
+        them on and prepared alike, driven by a plain block loop: every channel of it. */
+    juce::AudioBuffer<float> plainRenderOf (const CaptureRequest& request);
+
+    /** Expects each captured bus (every bus, in order) to hold exactly its channels of the
+        plain render, sample for sample, and to be exactly as long. */
+    void expectBusesAsRendered (const CaptureResult& result, const juce::AudioBuffer<float>& plain);
 } // namespace kalvor::pluginhost::tests

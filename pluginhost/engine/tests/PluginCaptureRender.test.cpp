@@ -64,18 +64,6 @@ TEST (PluginCaptureRender, CapturesEveryBusExactlyAsThePluginRendersIt)
     EXPECT_EQ (result.latencySamples, 0);
     ASSERT_EQ (result.buses.size(), 5u);
 
-    // A second instance, prepared alike and driven by a plain block loop.
-    auto reference = createTestPlugin();
-    auto layout = reference->getBusesLayout();
-    layout.outputBuses.getReference (ti::ambienceBus) = juce::AudioChannelSet::quadraphonic();
-    ASSERT_TRUE (reference->setBusesLayout (layout));
-    reference->setNonRealtime (true);
-    reference->prepareToPlay (rate, 512);
-    const auto plain = renderPlugin (*reference, request.midiEvents, 20000, 512);
-    reference->releaseResources();
-
-    int firstChannel = 0;
-
     for (size_t index = 0; index < result.buses.size(); ++index)
     {
         const auto& bus = result.buses[index];
@@ -83,15 +71,10 @@ TEST (PluginCaptureRender, CapturesEveryBusExactlyAsThePluginRendersIt)
         EXPECT_EQ (bus.busIndex, (int) index);
         EXPECT_EQ (bus.busName, juce::String (std::string (ti::busNames[index])));
         EXPECT_EQ (bus.layout.size(), ti::busChannels[index]);
-        ASSERT_EQ (bus.audio.getNumChannels(), ti::busChannels[index]);
-        ASSERT_EQ (bus.audio.getNumSamples(), 20000);
-
-        for (int channel = 0; channel < bus.audio.getNumChannels(); ++channel)
-            for (int i = 0; i < 20000; ++i)
-                ASSERT_EQ (bus.audio.getSample (channel, i), plain.audio.getSample (firstChannel + channel, i)) << channel << " " << i;
-
-        firstChannel += bus.audio.getNumChannels();
     }
+
+    // A second instance, prepared alike and driven by a plain block loop.
+    expectBusesAsRendered (result, plainRenderOf (request));
 
     EXPECT_GT (busOf (result, ti::ambienceBus).audio.getMagnitude (0, 20000), 0.01f);
 }

@@ -9,8 +9,11 @@
 #include "testsupport/ThreadWaits.h"
 
 #include <atomic>
+#include <cstring>
 #include <future>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 #include <thread>
 
 namespace
@@ -87,6 +90,78 @@ TEST (PluginCaptureTimelines, ReArmedTimelinesContinueThePlayHeadWithoutPreparin
     EXPECT_EQ (after.timeInSamples, 1000);
     EXPECT_EQ (after.prepareCount, before.prepareCount);
     EXPECT_EQ (after.resetCount, before.resetCount);
+}
+
+TEST (PluginCaptureTimelines, ACaptureInMemoryOfALouderLongerOneHoldsOnlyItsOwnAudio)
+{
+    // Every bus sounds within the loud timeline's first 14000 samples, and both
+    // timelines are silent by their ends (re-armed ones continue what still sounds). The
+    // quiet one sounds on some buses only, never on the snare's.
+    auto loud = requestOf (24000);
+
+    for (int start = 0; start <= 8000; start += 2000)
+        addNote (loud, start % 4000 == 0 ? ti::kickNote : ti::snareNote, 120, start, start + 1000);
+
+    auto quiet = requestOf (14000);
+    addNote (quiet, ti::kickNote, 40, 0, 100);
+    const auto quietAudio = plainRenderOf (quiet);
+
+    // Re-armed timelines of one capture (a batch) and new captures sharing a pool.
+    for (const bool reArmed : { true, false })
+    {
+        SCOPED_TRACE (reArmed ? "re-armed timelines" : "captures sharing a pool");
+        auto plugin = createTestPlugin();
+        const auto sharedPool = reArmed ? nullptr : std::make_shared<CaptureBufferPool>();
+        auto capture = std::make_unique<PluginCapture> (PluginCapture::create (*plugin, loud, sharedPool));
+
+        const auto captureNext = [&] (const CaptureRequest& request)
+        {
+            if (! reArmed || ! capture->prepareNextTimeline (request))
+            {
+                capture->release();
+                capture = std::make_unique<PluginCapture> (PluginCapture::create (*plugin, request, sharedPool));
+            }
+
+            return capture->process();
+        };
+
+        std::optional<CaptureResult> loudResult = capture->process();
+        ASSERT_EQ (loudResult->buses.size(), ti::busChannels.size());
+        std::vector<juce::AudioBuffer<float>> loudAudio;
+        std::vector<const float*> loudMemory;
+
+        for (const auto& bus : loudResult->buses)
+        {
+            ASSERT_GT (bus.audio.getMagnitude (0, 14000), 0.01f) << bus.busIndex;
+            loudAudio.push_back (bus.audio);
+            loudMemory.push_back (bus.audio.getReadPointer (0));
+        }
+
+        // While the loud result is held, its memory is its own.
+        std::optional<CaptureResult> whileHeld = captureNext (quiet);
+        expectBusesAsRendered (*whileHeld, quietAudio);
+
+        for (std::size_t position = 0; position < loudAudio.size(); ++position)
+        {
+            const auto& bus = loudResult->buses[position].audio;
+            EXPECT_NE (whileHeld->buses[position].audio.getReadPointer (0), bus.getReadPointer (0));
+
+            for (int channel = 0; channel < bus.getNumChannels(); ++channel)
+                EXPECT_EQ (std::memcmp (bus.getReadPointer (channel), loudAudio[position].getReadPointer (channel), 24000 * sizeof (float)), 0)
+                    << position << " " << channel;
+        }
+
+        // Once it ended, the next capture writes in its memory.
+        loudResult.reset();
+        whileHeld.reset();
+        const auto afterwards = captureNext (quiet);
+
+        for (std::size_t position = 0; position < loudMemory.size(); ++position)
+            EXPECT_EQ (afterwards.buses[position].audio.getReadPointer (0), loudMemory[position]) << position;
+
+        expectBusesAsRendered (afterwards, quietAudio);
+        capture->release();
+    }
 }
 
 TEST (PluginCaptureTimelines, ReArmingIsRefusedWhenThePreparationWouldDiffer)
