@@ -81,6 +81,12 @@ namespace kalvor::studio
                               placed.end());
                 placed.push_back ({ window, native, beneath });
             }
+            else if (beneath != nullptr && ! platform::isInFrontOf (native, beneath))
+            {
+                // Put behind the window it belongs to since it was placed: raised again,
+                // leaving the focus where it is.
+                platform::keepInFrontOf (native, beneath);
+            }
 
             foremost = window;
             foremostIsNew = isNew;

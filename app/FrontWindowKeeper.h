@@ -14,8 +14,10 @@ namespace kalvor::studio
 
         Each window is placed once it is on screen: it becomes the transient of the window
         beneath it, is raised above it, and the foremost one is made the active window and
-        redrawn. The modal windows are looked at ten times a second and on request.
-        Message thread only. */
+        redrawn. A placed window found behind the window it belongs to is raised again: on
+        X11 the framework restacks its modal windows whenever one closes or a window they
+        block takes the focus, and puts each older one above the newer. The modal windows
+        are looked at ten times a second and on request. Message thread only. */
     class FrontWindowKeeper : private juce::Timer
     {
     public:

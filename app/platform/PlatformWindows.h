@@ -23,4 +23,9 @@ namespace kalvor::studio::platform
         only raised. Both are what juce::ComponentPeer::getNativeHandle gives. Message
         thread. Returns false when there is no window or no window system. */
     bool keepInFrontOf (void* nativeWindow, void* ownerWindow);
+
+    /** Whether a top-level window is shown above another, both what
+        juce::ComponentPeer::getNativeHandle gives. False when either is missing or they are
+        not both on screen. Message thread. */
+    bool isInFrontOf (void* nativeWindow, void* otherWindow);
 } // namespace kalvor::studio::platform

@@ -53,6 +53,12 @@ TEST (FrontWindowKeeper, EachModalWindowStaysInFrontOfTheOneThatOpenedIt)
     folders->enterModalState (true);
     EXPECT_TRUE (waitUntilInFrontOf (*folders, *picker));
 
+    // The framework restacks its modal windows when one closes or a window they block takes
+    // the focus, and on X11 it puts each older one above the newer: the order comes back.
+    juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
+    EXPECT_TRUE (waitUntilInFrontOf (*folders, *picker));
+    EXPECT_TRUE (waitUntilInFrontOf (*picker, studio));
+
     // A box of the studio's own, shown over both.
     auto box = kalvor::studio::ScopedMessageBox::show (kalvor::studio::makeWarningBoxOptions ("Scan complete", "Nothing found."));
     ASSERT_NE (box.getWindow(), nullptr);

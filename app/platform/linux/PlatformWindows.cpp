@@ -24,6 +24,34 @@ namespace kalvor::studio::platform
 
             return windowSystem->getDisplay();
         }
+
+        ::Window toWindow (void* nativeWindow)
+        {
+            return static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (nativeWindow));
+        }
+
+        /** The root's child that holds a window: the window itself, or the frame a window
+            manager put it in. None when the window is gone. */
+        ::Window topLevelOf (::Display* display, ::Window window)
+        {
+            for (;;)
+            {
+                ::Window root {}, parent {};
+                ::Window* children = nullptr;
+                unsigned int count = 0;
+
+                if (::XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+                    return None;
+
+                if (children != nullptr)
+                    ::XFree (children);
+
+                if (parent == root || parent == None)
+                    return window;
+
+                window = parent;
+            }
+        }
     } // namespace
 
     bool moveChildWindow (void* nativeWindow, int x, int y)
@@ -38,7 +66,7 @@ namespace kalvor::studio::platform
         const juce::XWindowSystemUtilities::ScopedXLock lock;
 
         // XMoveWindow changes the position only: no resize, no restacking, no focus.
-        ::XMoveWindow (display, static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (nativeWindow)), x, y);
+        ::XMoveWindow (display, toWindow (nativeWindow), x, y);
         ::XFlush (display);
         return true;
     }
@@ -53,15 +81,55 @@ namespace kalvor::studio::platform
             return false;
 
         const juce::XWindowSystemUtilities::ScopedXLock lock;
-        const auto window = static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (nativeWindow));
+        const auto window = toWindow (nativeWindow);
 
         // A window manager keeps a transient above the window it belongs to, whatever
         // else is raised; without one, the raise alone puts it on top.
         if (ownerWindow != nullptr && ownerWindow != nativeWindow)
-            ::XSetTransientForHint (display, window, static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (ownerWindow)));
+            ::XSetTransientForHint (display, window, toWindow (ownerWindow));
 
         ::XRaiseWindow (display, window);
         ::XFlush (display);
         return true;
+    }
+
+    bool isInFrontOf (void* nativeWindow, void* otherWindow)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        auto* display = displayOf (nativeWindow);
+
+        if (display == nullptr || otherWindow == nullptr)
+            return false;
+
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        const auto upper = topLevelOf (display, toWindow (nativeWindow));
+        const auto lower = topLevelOf (display, toWindow (otherWindow));
+
+        if (upper == None || lower == None || upper == lower)
+            return false;
+
+        // The root lists its children bottom-most first.
+        ::Window root {}, parent {};
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+
+        if (::XQueryTree (display, ::XDefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+            return false;
+
+        int upperAt = -1, lowerAt = -1;
+
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            if (children[i] == upper)
+                upperAt = (int) i;
+            else if (children[i] == lower)
+                lowerAt = (int) i;
+        }
+
+        if (children != nullptr)
+            ::XFree (children);
+
+        return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
     }
 } // namespace kalvor::studio::platform

@@ -32,4 +32,19 @@ namespace kalvor::studio::platform
 
         return ::SetWindowPos (window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE) != 0;
     }
+
+    bool isInFrontOf (void* nativeWindow, void* otherWindow)
+    {
+        JUCE_ASSERT_MESSAGE_THREAD
+
+        if (nativeWindow == nullptr || otherWindow == nullptr || nativeWindow == otherWindow)
+            return false;
+
+        // Top-level windows are listed front-most first.
+        for (auto* below = ::GetWindow (static_cast<HWND> (nativeWindow), GW_HWNDNEXT); below != nullptr; below = ::GetWindow (below, GW_HWNDNEXT))
+            if (below == static_cast<HWND> (otherWindow))
+                return true;
+
+        return false;
+    }
 } // namespace kalvor::studio::platform
