@@ -40,6 +40,16 @@ namespace
         return "\"" + escaped + "\"";
     }
 
+    /** A kit of one instrument whose one articulation plays the sound stored as `stored`. */
+    rapidjson::Document kitWithSoundAt (const std::string& stored, const char* mapping)
+    {
+        auto kit = kittest::kit ("{'instruments': [{'articulations': [{'soundPath': 'x', 'mapping': ''}]}]}");
+        auto& articulation = kit["instruments"][0u]["articulations"][0u];
+        articulation["mapping"].SetString (rapidjson::StringRef (mapping), kit.GetAllocator());
+        articulation["soundPath"].SetString (stored.c_str(), static_cast<rapidjson::SizeType> (stored.size()), kit.GetAllocator());
+        return kit;
+    }
+
     std::string bytesOf (const std::function<void (const std::filesystem::path&)>& write)
     {
         TestFolder folder;
@@ -139,8 +149,8 @@ TEST (ForeignPaths, AnExportRefusesThemAsStored)
     for (const auto& stored : foreign.places.storedPathsOf ("Hat.k-studio"))
     {
         SCOPED_TRACE (stored);
-        auto kit = kittest::kit ("{'instruments': [{'name': 'Hat', 'articulations': [{'soundPath': 'x', 'mapping': 'hihat'}]}]}");
-        kit["instruments"][0u]["articulations"][0u]["soundPath"].SetString (stored.c_str(), static_cast<rapidjson::SizeType> (stored.size()), kit.GetAllocator());
+        auto kit = kitWithSoundAt (stored, "hihat");
+        kit["instruments"][0u].AddMember ("name", "Hat", kit.GetAllocator());
 
         EXPECT_EQ (messageOf ([&]
                               { kalvor::studio::collectKitInstrumentExports (kit, kitFile); }),
@@ -156,8 +166,7 @@ TEST (ForeignPaths, AnInstrumentIsNamedAfterTheFileNotAfterAProjectItCannotOpen)
     for (const auto& stored : foreign.places.storedPathsOf ("Hat.k-studio"))
     {
         SCOPED_TRACE (stored);
-        auto kit = kittest::kit ("{'instruments': [{'articulations': [{'soundPath': 'x', 'mapping': ''}]}]}");
-        kit["instruments"][0u]["articulations"][0u]["soundPath"].SetString (stored.c_str(), static_cast<rapidjson::SizeType> (stored.size()), kit.GetAllocator());
+        auto kit = kitWithSoundAt (stored, "");
 
         kitdocument::assignInstrumentNames (kit, kalvor::studio::fileOf (root / "Drums.k-studio-kit"));
 
@@ -176,9 +185,8 @@ TEST (ForeignPaths, NoneNamesTheSoundProjectThatItsTextWouldBeReadAs)
     for (const auto& stored : foreign.places.storedPathsOf ("Hat.k-studio"))
     {
         SCOPED_TRACE (stored);
-        auto kit = kittest::kit ("{'instruments': [{'articulations': [{'soundPath': 'x', 'mapping': ''}]}]}");
+        auto kit = kitWithSoundAt (stored, "");
         auto& articulations = kit["instruments"][0u]["articulations"];
-        articulations[0u]["soundPath"].SetString (stored.c_str(), static_cast<rapidjson::SizeType> (stored.size()), kit.GetAllocator());
 
         const auto readAs = kitFile.parent_path() / kitdocument::pathFromStoredText (stored);
         EXPECT_FALSE (kitdocument::anyArticulationUsesSound (articulations.Begin(), articulations.End(), kitFile, readAs));
