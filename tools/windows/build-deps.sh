@@ -34,13 +34,20 @@ fetch() {
     rm -rf "$scratch"
 }
 
+# Through the compiler cache when there is one, as the studio's own sources: a fresh clone
+# then builds the libraries from the cache (the Makefile sets the cache's base folder).
+launcher=()
+if command -v ccache > /dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 # Configures, builds and installs one CMake project as static libraries, once.
 build() {
     local name="$1" source="$2"
     shift 2
     [[ -f "$deps/build/$name.done" ]] && return
     rm -rf "$deps/build/$name"
-    cmake -S "$source" -B "$deps/build/$name" -G Ninja --log-level=WARNING \
+    cmake -S "$source" -B "$deps/build/$name" -G Ninja --log-level=WARNING "${launcher[@]}" \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKALVOR_WINDOWS_DEPS="$install" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$install" \
         -DCMAKE_PREFIX_PATH="$install" -DBUILD_SHARED_LIBS=OFF "$@" > /dev/null
