@@ -22,7 +22,6 @@
 #include <system_error>
 
 using kiteditor::detail::fileOf;
-using kiteditor::detail::localStoredPathOf;
 using kiteditor::detail::textMember;
 
 namespace
@@ -312,7 +311,7 @@ void KitComponent::loadKitPicture()
 {
     kitPicture = {};
 
-    if (const auto picture = resolveKitPath (localStoredPathOf (document, "picture")); ! picture.empty())
+    if (const auto picture = resolveStoredPath (document, "picture"); ! picture.empty())
         kitPicture = picturefiles::loadFileCached (fileOf (picture));
 }
 
@@ -345,7 +344,7 @@ std::filesystem::path KitComponent::getSelectedSoundPath() const
     if (const auto* instrument = selectedInstrument.has_value() ? instrumentAt (*selectedInstrument) : nullptr)
         if (const auto* articulations = kitdocument::articulationsOf (*instrument);
             articulations != nullptr && selectedArticulation >= 0 && static_cast<rapidjson::SizeType> (selectedArticulation) < articulations->Size())
-            return resolveKitPath (localStoredPathOf ((*articulations)[static_cast<rapidjson::SizeType> (selectedArticulation)], "soundPath"));
+            return resolveStoredPath ((*articulations)[static_cast<rapidjson::SizeType> (selectedArticulation)], "soundPath");
 
     if (const auto* pad = findSelectedPad())
         return pad->getSoundFile();
@@ -360,7 +359,7 @@ std::vector<std::filesystem::path> KitComponent::getSelectedSoundPaths() const
     const auto addSoundOf = [this, &sounds] (const rapidjson::Value& articulation)
     {
         if (kiteditor::detail::hasNonEmptyText (articulation, "soundPath"))
-            sounds.push_back (resolveKitPath (localStoredPathOf (articulation, "soundPath")));
+            sounds.push_back (resolveStoredPath (articulation, "soundPath"));
     };
 
     const auto* selected = selectedInstrument.has_value() ? instrumentAt (*selectedInstrument) : nullptr;
@@ -405,7 +404,7 @@ std::vector<size_t> KitComponent::getSelectedInstrumentIndices() const
 
 std::filesystem::path KitComponent::getKitPicturePath() const
 {
-    return resolveKitPath (localStoredPathOf (document, "picture"));
+    return resolveStoredPath (document, "picture");
 }
 
 SoundComponent* KitComponent::findSelectedPad() const
@@ -450,7 +449,7 @@ void KitComponent::refreshSoundName (const std::filesystem::path& soundFile, juc
 
     for (int i = 0; i < static_cast<int> (articulations->Size()) && i < shown; ++i)
     {
-        if (resolveKitPath (localStoredPathOf ((*articulations)[static_cast<rapidjson::SizeType> (i)], "soundPath")) != soundFile)
+        if (resolveStoredPath ((*articulations)[static_cast<rapidjson::SizeType> (i)], "soundPath") != soundFile)
             continue;
 
         articulationPanel.setArticulationName (i, name);
@@ -476,9 +475,7 @@ void KitComponent::refreshSoundTrackNames (const std::filesystem::path& soundFil
 //==============================================================================
 std::filesystem::path KitComponent::resolveKitPath (const std::filesystem::path& stored) const
 {
-    // Someone else's kit can name a server or a device, which no file call may touch. The
-    // callers judged the text as stored (localStoredPathOf); a path still shows a device
-    // name or a drive's current folder, though not always a share.
+    // Someone else's kit can name a server or a device, which no file call may touch.
     if (! kitdocument::isLocalStoredPath (kalvor::studio::genericUtf8Of (stored)))
         return {};
 
@@ -486,6 +483,16 @@ std::filesystem::path KitComponent::resolveKitPath (const std::filesystem::path&
         return stored;
 
     return kitFile.parent_path() / stored;
+}
+
+std::filesystem::path KitComponent::resolveStoredPath (const rapidjson::Value& object, const char* key) const
+{
+    const auto* member = textMember (object, key);
+    if (member == nullptr)
+        return {};
+
+    const std::string_view text { member->GetString(), member->GetStringLength() };
+    return kitdocument::isLocalStoredPath (text) ? resolveKitPath (kitdocument::pathFromStoredText (text)) : std::filesystem::path();
 }
 
 std::filesystem::path KitComponent::makeKitRelativePath (const std::filesystem::path& chosen) const

@@ -334,10 +334,13 @@ public:
 
     /** A stored path resolved against the kit folder: unchanged when empty, absolute, or
         when no kit file is set; empty, naming no file, when it may not be opened here (a
-        network or device path, kitdocument::isLocalStoredPath). The kit's own paths come
-        through kiteditor::detail::localStoredPathOf, which judges them as stored: a path
-        made of the text need not show a share. */
+        network or device path, kitdocument::isLocalStoredPath). */
     std::filesystem::path resolveKitPath (const std::filesystem::path& stored) const;
+    /** The path the kit stores as object[key], resolved as resolveKitPath does; empty
+        without one. The text is judged as it is stored, before a path is made of it: the
+        path need not show a share (Debian's mingw C++ library reads "//host/share/x" as
+        "/host/share/x", which the kit folder then takes in). */
+    std::filesystem::path resolveStoredPath (const rapidjson::Value& object, const char* key) const;
     /** A chosen file relative to the kit folder when a relative path exists; otherwise,
         or without a kit file, unchanged. */
     std::filesystem::path makeKitRelativePath (const std::filesystem::path& chosen) const;

@@ -21,7 +21,6 @@
 #include <system_error>
 
 using kiteditor::detail::fileOf;
-using kiteditor::detail::localStoredPathOf;
 
 namespace
 {
@@ -294,7 +293,7 @@ bool KitComponent::addCapturedSounds (const std::filesystem::path& soundFile,
                 if (kitdocument::mappingKey (kitdocument::mappingOf (articulation), kitdocument::mappingGroupOf (articulation)) != key)
                     continue;
 
-                const auto entry = entryOfPath.find (kitediting::normalisedAbsolutePath (resolveKitPath (localStoredPathOf (articulation, "soundPath"))));
+                const auto entry = entryOfPath.find (kitediting::normalisedAbsolutePath (resolveStoredPath (articulation, "soundPath")));
 
                 if (entry == entryOfPath.end())
                     throw std::runtime_error (mappingText.empty()

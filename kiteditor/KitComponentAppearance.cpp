@@ -23,7 +23,6 @@
 
 using kalvor::studio::pathFromUtf8;
 using kiteditor::detail::fileOf;
-using kiteditor::detail::localStoredPathOf;
 using kiteditor::detail::pathOf;
 using kiteditor::detail::textMember;
 using kiteditor::detail::textOf;
@@ -179,11 +178,11 @@ void KitComponent::setInstrumentImage (std::uint64_t instrument, juce::String ke
 void KitComponent::applyInstrumentImage (SoundComponent& pad, const rapidjson::Value& instrument) const
 {
     const auto* key = textMember (instrument, "image");
-    const auto path = localStoredPathOf (instrument, "imagePath");
+    const auto path = resolveStoredPath (instrument, "imagePath");
 
     juce::Image image;
     if (! path.empty())
-        image = instrumentimages::loadPicture (fileOf (resolveKitPath (path)));
+        image = instrumentimages::loadPicture (fileOf (path));
 
     pad.setImage (key != nullptr ? textOf (instrument, "image") : juce::String ("none"), image);
 }

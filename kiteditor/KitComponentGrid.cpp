@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <limits>
 
-using kiteditor::detail::localStoredPathOf;
 using kiteditor::detail::storedPathOf;
 using kiteditor::detail::textOf;
 
@@ -218,7 +217,7 @@ void KitComponent::deselectPad (SoundComponent& pad)
             if (const auto* articulations = kitdocument::articulationsOf (*instrument))
                 for (const auto& articulation : articulations->GetArray())
                     if (kiteditor::detail::hasNonEmptyText (articulation, "soundPath"))
-                        released.push_back (resolveKitPath (localStoredPathOf (articulation, "soundPath")));
+                        released.push_back (resolveStoredPath (articulation, "soundPath"));
 
         for (const auto& sound : released)
             onSoundReleased (sound);
@@ -278,8 +277,8 @@ void KitComponent::rebuildSoundComponents()
                 if (const auto text = textOf (*representative, "color"); text.isNotEmpty())
                     colour = juce::Colour::fromString (text);
 
-            const auto local = representative != nullptr ? localStoredPathOf (*representative, "soundPath") : std::filesystem::path();
-            auto pad = std::make_unique<SoundComponent> (i, stored, resolveKitPath (local), colour);
+            const auto soundFile = representative != nullptr ? resolveStoredPath (*representative, "soundPath") : std::filesystem::path();
+            auto pad = std::make_unique<SoundComponent> (i, stored, soundFile, colour);
 
             if (const auto name = textOf (instrument, "name"); name.isNotEmpty())
                 pad->setInstrumentName (name);

@@ -10,7 +10,6 @@
 #include "kiteditor/detail/KitText.h"
 #include "ui/style/StudioColours.h"
 
-using kiteditor::detail::localStoredPathOf;
 using kiteditor::detail::textOf;
 
 namespace
@@ -99,7 +98,7 @@ std::vector<ArticulationPanel::Entry> KitComponent::panelEntriesFor (size_t inst
         const auto& articulation = (*articulations)[i];
         ArticulationPanel::Entry entry;
 
-        entry.soundName = readSoundDisplayName (resolveKitPath (localStoredPathOf (articulation, "soundPath")));
+        entry.soundName = readSoundDisplayName (resolveStoredPath (articulation, "soundPath"));
         entry.soundPath = textOf (articulation, "soundPath");
         entry.mapping = textOf (articulation, "mapping");
 

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-using kiteditor::detail::localStoredPathOf;
 
 namespace
 {
@@ -90,7 +89,7 @@ void KitComponent::confirmRemoveArticulation (int articulation)
     if (confirmationOpen || articulations == nullptr || articulation < 0 || articulation >= static_cast<int> (articulations->Size()))
         return;
 
-    const auto sound = resolveKitPath (localStoredPathOf ((*articulations)[static_cast<rapidjson::SizeType> (articulation)], "soundPath"));
+    const auto sound = resolveStoredPath ((*articulations)[static_cast<rapidjson::SizeType> (articulation)], "soundPath");
     const auto message = "Remove " + quoted (readSoundDisplayName (sound)) + " from this instrument?" + soundStaysOnDisk;
 
     confirmationOpen = true;
@@ -120,7 +119,7 @@ void KitComponent::removeArticulation (size_t instrument, int articulation)
     if (unchangedArticulations == nullptr || articulation < 0 || articulation >= static_cast<int> (unchangedArticulations->Size()))
         return;
 
-    const auto released = resolveKitPath (localStoredPathOf ((*unchangedArticulations)[static_cast<rapidjson::SizeType> (articulation)], "soundPath"));
+    const auto released = resolveStoredPath ((*unchangedArticulations)[static_cast<rapidjson::SizeType> (articulation)], "soundPath");
     auto copy = kitediting::copyDocument (document);
 
     try
@@ -230,7 +229,7 @@ void KitComponent::removeInstruments (std::vector<size_t> instruments)
             if (const auto* articulations = kitdocument::articulationsOf (list[static_cast<rapidjson::SizeType> (index)]))
                 for (const auto& articulation : articulations->GetArray())
                     if (kiteditor::detail::hasNonEmptyText (articulation, "soundPath"))
-                        released.push_back (resolveKitPath (localStoredPathOf (articulation, "soundPath")));
+                        released.push_back (resolveStoredPath (articulation, "soundPath"));
         }
 
         const auto pictures = picturePathsOf (removed);

@@ -31,13 +31,4 @@ namespace kiteditor::detail
         const auto* text = textMember (object, key);
         return text != nullptr ? kitdocument::pathFromStoredText ({ text->GetString(), text->GetStringLength() }) : std::filesystem::path();
     }
-
-    std::filesystem::path localStoredPathOf (const rapidjson::Value& object, const char* key)
-    {
-        const auto* text = textMember (object, key);
-        if (text == nullptr || ! kitdocument::isLocalStoredPath ({ text->GetString(), text->GetStringLength() }))
-            return {};
-
-        return kitdocument::pathFromStoredText ({ text->GetString(), text->GetStringLength() });
-    }
 } // namespace kiteditor::detail

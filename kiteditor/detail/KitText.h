@@ -26,12 +26,6 @@ namespace kiteditor::detail
         textMember finds none. */
     std::filesystem::path storedPathOf (const rapidjson::Value& object, const char* key);
 
-    /** As storedPathOf, but empty also when the text names a file that may not be opened
-        here (a network or device path, kitdocument::isLocalStoredPath). The text is judged
-        as it is stored: the path made of it need not show it (Debian's mingw C++ library
-        reads "//host/share/x" as "/host/share/x", which a kit folder then takes in). */
-    std::filesystem::path localStoredPathOf (const rapidjson::Value& object, const char* key);
-
     using kalvor::studio::fileOf;
     using kalvor::studio::pathOf;
 } // namespace kiteditor::detail
